@@ -1,0 +1,76 @@
+// The transcoding engine as its hosts see it: one run per engine_main call, the host hooks (progress
+// callback, message pump, stop flag) and the probe used when a video is added to the task list.
+// Everything here runs on the caller's thread; the engine is not re-entrant.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Filled by every progress report and handed to the host's callback by address; valid only during the call.
+struct ProgressRecord {
+    double time_seconds = 0;  // output position; 1e10 while no output stream has a position
+    int64_t size_kb = 0;      // size of output file 0
+    char report_line[2048] = {};
+};
+
+using ProgressCallback = void (*)(const ProgressRecord* record, void* context);
+// Runs the host's pending events without waiting for new ones; called once per handled packet.
+using MessagePump = void (*)(void* context);
+
+struct HostHooks {
+    ProgressCallback progress_callback = nullptr;
+    void* progress_context = nullptr;
+    MessagePump message_pump = nullptr;
+    void* pump_context = nullptr;
+    int stop_flag = 0;
+};
+
+// What probe_media_file reports about a source file.
+struct MediaInfo {
+    std::string file_name;
+    std::string format_name;
+    float size_kb = 0;
+    float duration = 0;    // seconds
+    float start_time = 0;  // seconds
+    int bit_rate = 0;      // kbit/s
+    int stream_count = 0;
+    int width = 0;
+    int height = 0;
+    float frame_rate = 0;
+    int has_video = 0;
+    int has_audio = 0;
+};
+
+// One run with a command-line style argument vector (argv[0] is the program name, used in messages).
+// Returns 0 when the run completed, 255 when the host stopped it, non-zero for every failed run.
+int engine_main(int argc, const char* const* argv);
+
+// Gives every engine setting and run value its run-start default.
+void reset_engine_settings();
+
+// Both may be null. The hook survives runs.
+void set_progress_hook(ProgressCallback callback, void* context);
+// The pump is called between packets so that the host's window stays alive. Either may be null.
+void set_message_pump(MessagePump pump, void* context);
+// Safe to call from a handler the message pump runs; acts only on the run in progress.
+void request_engine_stop();
+// Runs the host's pump once, if one is set.
+void pump_host_messages();
+
+// The engine's log: level 0 error, 1 information, 2 debug. `context` may be null or an FFmpeg object
+// whose first field is its AVClass.
+void engine_log(void* context, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void default_log_sink(void* context, int level, const char* format, va_list arguments);
+
+// User-mode CPU time of the process in microseconds.
+int64_t process_user_time();
+
+// Opens `path`, reads its stream information and fills `info`. Returns 1 on success, 0 when the file
+// cannot be opened (info untouched). Independent of any run.
+int probe_media_file(const std::string& path, MediaInfo& info);
+
+// Calls engine_main with `arguments` (entry 0 the program name), catching every exception: then it requests
+// a stop, empties the arguments down to the program name and returns -1.
+int run_engine_guarded(std::vector<std::string>& arguments);

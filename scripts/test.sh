@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the project with AddressSanitizer and UndefinedBehaviorSanitizer (warnings are
+# errors) and runs every test. Exits non-zero when anything fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+bash scripts/build.sh build-test -DQUILLON_WERROR=ON -DQUILLON_SANITIZE=ON
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-test --output-on-failure -j"$(nproc)"
