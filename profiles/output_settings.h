@@ -1,0 +1,31 @@
+// The output settings every task of a run uses, filled once at the start of the run from the selected
+// profile or from the setting boxes.
+#pragma once
+
+#include <string>
+
+struct OutputSettings {
+    std::string vcodec;       // "libx264", "libxvid", "wmv2", or empty
+    int width = 0;            // 0 = keep the source's
+    int height = 0;
+    double frame_rate = 0;    // 0 = keep
+    int video_bitrate = 0;    // kbit/s, 0 = engine default
+    std::string aspect;       // "4:3", "16:9", empty = keep
+    int channels = 0;         // 0 = keep
+    std::string acodec;       // "libfaac", "wmav2", or empty
+    double audio_bitrate = 0; // kbit/s, 0 = engine default
+    int sample_rate = 0;      // Hz, 0 = keep
+    int volume = 0;           // 256 = unchanged, 0 = not given
+    std::string format;       // output container and file extension: "mp4" or "wmv"
+    std::string target;       // engine target preset, empty = none
+    std::string author, album, comment, year, track;
+    int bitexact = -1, level = -1, coder = -1, bitrate_tolerance = -1, buffer_size = -1, max_rate = -1,
+        gop_size = -1;        // -1 = not given
+    int video_disabled = -1;
+};
+
+// The run's settings; they hold their reset values at program start.
+extern OutputSettings output_settings;
+
+// Empty strings, zero for the first group of numbers, -1 for the encoder settings.
+void ResetOutputSettings(OutputSettings& settings);
