@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-namespace {
-
 // Holders of library options set by name through the catch-all option; streams and files copy from them.
 bool create_option_defaults()
 {
@@ -21,6 +19,8 @@ bool create_option_defaults()
         sws_getContext(16, 16, AVPixelFormat(0), 16, 16, AVPixelFormat(0), engine.sws_flags, nullptr, nullptr, nullptr));
     return engine.format_option_defaults && engine.scaler_option_defaults;
 }
+
+namespace {
 
 // A run that wrote no packet into one of its outputs produced no usable file.
 bool wrote_every_output()
