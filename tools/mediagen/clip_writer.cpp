@@ -63,6 +63,15 @@ public:
         if (err < 0 || !raw) return fail(std::string("no '") + plan_->muxer + "' muxer: " + av_error_text(err));
         out_.reset(raw);
 
+        if (plan_->starts_at_zero && spec_.start_time_seconds != 0)
+            return fail("the " + spec_.container + " container has no start time; every stream starts at 0");
+        const AVRational tb = spec_.video_time_base;
+        if (spec_.video && plan_->frame_rate_timing && tb.num > 0 && av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
+            return fail("the " + spec_.container +
+                        " container times video by its frame rate and cannot keep a time base of " +
+                        std::to_string(tb.num) + "/" + std::to_string(tb.den) + " for " +
+                        std::to_string(spec_.frame_rate.num) + "/" + std::to_string(spec_.frame_rate.den) +
+                        " frames a second");
         if (spec_.video && !open_video()) return false;
         if (spec_.audio && !open_audio()) return false;
 
@@ -221,7 +230,8 @@ private:
     // else its largest layout below that count, else its first.
     bool choose_layout(const AVCodec* codec, AVChannelLayout* layout) const {
         AVChannelLayout wanted{};
-        av_channel_layout_default(&wanted, spec_.channels);
+        av_channel_layout_default(&wanted, codec->ch_layouts ? spec_.channels
+                                                              : std::min(spec_.channels, plan_->max_audio_channels));
         if (!codec->ch_layouts) return av_channel_layout_copy(layout, &wanted) >= 0;
         const AVChannelLayout* best = nullptr;
         for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
@@ -367,6 +377,18 @@ private:
             if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
             if (err < 0)
                 return fail(std::string("the ") + enc->codec->name + " encoder failed: " + av_error_text(err));
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && enc->max_b_frames == 0 && packet->pts != AV_NOPTS_VALUE) {
+                // Without B-frames nothing is reordered, so each picture decodes when it is shown. MPEG-1
+                // video still stamps decoding one frame early, which would push the whole clip one frame
+                // later in containers that cannot store a negative time.
+                packet->dts = packet->pts;
+            }
+            if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !plan_->edit_lists) {
+                // The encoder's priming samples come before the first tone sample; in a container with no
+                // edit list they are part of the stream, which must still start at the requested time.
+                if (packet->pts != AV_NOPTS_VALUE) packet->pts += enc->initial_padding;
+                if (packet->dts != AV_NOPTS_VALUE) packet->dts += enc->initial_padding;
+            }
             av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
             packet->stream_index = stream->index;
             err = av_interleaved_write_frame(out_.get(), packet.get());
