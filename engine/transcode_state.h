@@ -25,6 +25,8 @@ struct InputStreamState {
     int64_t expected_pts = AV_NOPTS_VALUE;  // µs
     int64_t current_pts = 0;                // µs
     int at_start = 1;
+    int64_t last_packet_dts = AV_NOPTS_VALUE;  // stream time base, after the input offset
+    int64_t last_frame_ts = AV_NOPTS_VALUE;  // µs, timestamp of the last decoded frame that had one
     float quality = 0;  // quality of the last decoded picture (sameq)
 
     // Decoded audio is handed on as signed 16-bit interleaved samples with this layout.
