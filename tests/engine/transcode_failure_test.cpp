@@ -1,0 +1,65 @@
+// Runs that cannot convert: each prints why, returns non-zero (never success) and leaves nothing behind
+// for the next run (the sanitizer build checks that every failure path releases what it made).
+#include "tests/engine/transcode_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using namespace transcode_test;
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> options;  // between the input and the output
+    const char* output;                // file name in the temporary folder
+    const char* message;               // part of what the run prints
+};
+
+class FailedRun : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailedRun, PrintsWhyAndReturnsNonZero)
+{
+    const FailureCase& c = GetParam();
+    TempFolder folder;
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 1.0;
+    spec.width = 160;
+    spec.height = 120;
+    const std::string source = folder.clip("source.avi", spec);
+    std::vector<std::string> arguments{"-y", "-i", source};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.push_back(folder.path(c.output));
+
+    ::testing::internal::CaptureStderr();
+    const int result = run_engine(arguments);
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(result, 0);
+    EXPECT_NE(result, 255);
+    EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+
+    // The engine is fit for the next run.
+    EXPECT_EQ(run_engine({"-y", "-i", source, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4",
+                          folder.path("next.mp4")}),
+              0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FailedRun,
+    ::testing::Values(
+        FailureCase{"too_few_maps", {"-map", "0:0", "-f", "mp4"}, "out.mp4",
+                    "Number of stream maps must match number of output streams\n"},
+        FailureCase{"map_to_missing_stream", {"-map", "0:0", "-map", "0:7", "-f", "mp4"}, "out.mp4",
+                    "Could not find input stream #0.7\n"},
+        FailureCase{"map_of_wrong_type", {"-map", "0:1", "-map", "0:0", "-f", "mp4"}, "out.mp4",
+                    "Codec type mismatch for mapping #0.1 -> #0.0\n"},
+        FailureCase{"encoder_refuses_rate", {"-vcodec", "mpeg1video", "-r", "13", "-f", "mpeg"}, "out.mpg",
+                    "Error while opening codec for output stream #0.0 - maybe incorrect parameters"},
+        FailureCase{"missing_pass_log", {"-pass", "2", "-passlogfile", "/nonexistent-dir/log", "-f", "mp4"},
+                    "out.mp4", "/nonexistent-dir/log-0.log: "},
+        FailureCase{"output_not_opened", {"-f", "mp4"}, "missing-folder/out.mp4", "Could not open"},
+        FailureCase{"nothing_to_write", {"-ss", "30", "-f", "mp4"}, "out.mp4", "Nothing was written"}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+} // namespace
