@@ -41,7 +41,9 @@ std::array<bool, cell_count> cells_for(int index) {
     return cells;
 }
 
-int scaled(double fraction, int size) { return static_cast<int>(std::lround(fraction * size)); }
+int scaled(double fraction, int size) {
+    return static_cast<int>(std::lround(fraction * size));
+}
 
 int cell_left(int cell, int width) {
     return scaled(strip_left + (strip_right - strip_left) * cell / cell_count, width);
@@ -73,7 +75,8 @@ void draw_picture(AVFrame* frame, int index) {
     const int bx0 = scaled(border_left, w), bx1 = scaled(border_right, w);
     const int by0 = scaled(border_top, h), by1 = scaled(border_bottom, h);
     for (int y = by0; y < by1; ++y)
-        std::fill(luma + static_cast<long long>(y) * ls + bx0, luma + static_cast<long long>(y) * ls + bx1, grey);
+        std::fill(luma + static_cast<long long>(y) * ls + bx0, luma + static_cast<long long>(y) * ls + bx1,
+                  grey);
 
     const auto cells = cells_for(index);
     const int sy0 = scaled(strip_top, h), sy1 = scaled(strip_bottom, h);
@@ -81,7 +84,8 @@ void draw_picture(AVFrame* frame, int index) {
         const int x0 = cell_left(cell, w), x1 = cell_left(cell + 1, w);
         const uint8_t value = cells[cell] ? white : black;
         for (int y = sy0; y < sy1; ++y)
-            std::fill(luma + static_cast<long long>(y) * ls + x0, luma + static_cast<long long>(y) * ls + x1, value);
+            std::fill(luma + static_cast<long long>(y) * ls + x0, luma + static_cast<long long>(y) * ls + x1,
+                      value);
     }
 
     // Colour: hues that change across the picture and slowly with time, neutral behind the strip so the
@@ -117,7 +121,8 @@ int read_frame_index(const uint8_t* luma, int linesize, int width, int height) {
         long long sum = 0;
         for (int y = y0; y < y1; ++y) {
             const uint8_t* row = luma + static_cast<long long>(y) * linesize;
-            for (int x = x0; x < x1; ++x) sum += row[x];
+            for (int x = x0; x < x1; ++x)
+                sum += row[x];
         }
         mean[cell] = static_cast<double>(sum) / ((y1 - y0) * (x1 - x0));
     }
