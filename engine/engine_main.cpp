@@ -4,8 +4,6 @@
 
 #include <cstdio>
 
-namespace {
-
 // Holders of library options set by name through the catch-all option; streams and files copy from them.
 bool create_option_defaults()
 {
@@ -20,8 +18,6 @@ bool create_option_defaults()
         sws_getContext(16, 16, AVPixelFormat(0), 16, 16, AVPixelFormat(0), engine.sws_flags, nullptr, nullptr, nullptr));
     return engine.format_option_defaults && engine.scaler_option_defaults;
 }
-
-} // namespace
 
 int engine_main(int argc, const char* const* argv)
 {

@@ -17,6 +17,8 @@ void reset_engine_settings()
     engine.default_option_names.clear();
     engine.private_codec_options.clear();
     engine.metadata_options.clear();
+    for (auto& names : engine.codec_option_names) names.clear();
+    engine.private_format_options.clear();
 
     engine.video_output_buffer_size = 262144;
     engine.video_bytes = engine.audio_bytes = engine.header_bytes = 0;
