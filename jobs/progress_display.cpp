@@ -16,10 +16,12 @@ double EnginePercent(const TaskRecord& task, double span)
 }
 
 // Seconds left: measured speed once more than 20 s are done, else the part of the range not yet done.
+// Never below zero, so a position past the end shows 00:00:00.
 long long RemainingSeconds(const TaskRecord& task, double span)
 {
-    if (task.speed > 0 && task.done_seconds > 20) return WholeSeconds((span - task.done_seconds) / task.speed);
-    return WholeSeconds(span - task.done_seconds);
+    const double left = task.speed > 0 && task.done_seconds > 20 ? (span - task.done_seconds) / task.speed
+                                                                  : span - task.done_seconds;
+    return left > 0 ? WholeSeconds(left) : 0;
 }
 
 std::string LongText(double percent, int output_kb, long long remaining)

@@ -79,8 +79,10 @@ std::string WindowSettingsPath(const char* xdg_config_home, const char* home)
     return ConfigHome(xdg_config_home, home) + "/Quillon/Quillon.conf";
 }
 
-std::string UnescapeSettingsValue(const std::string& raw)
+std::string UnescapeSettingsValue(const std::string& text)
 {
+    // Blanks around the value are not part of it; blanks inside quotes are.
+    const std::string raw = Trim(text);
     std::string out;
     bool quoted = false;
     for (size_t i = 0; i < raw.size(); ++i) {
@@ -90,8 +92,11 @@ std::string UnescapeSettingsValue(const std::string& raw)
             continue;
         }
         if (c != '\\' || i + 1 >= raw.size()) {
-            // Unquoted blanks around the value are not part of it; a ';' outside quotes starts a comment.
-            if (!quoted && c == ';') break;
+            // A ';' outside quotes starts a comment.
+            if (!quoted && c == ';') {
+                while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+                break;
+            }
             out += c;
             continue;
         }
@@ -118,7 +123,6 @@ std::string UnescapeSettingsValue(const std::string& raw)
         default: out += e; break;
         }
     }
-    out = Trim(out);
     if (out.rfind("@@", 0) == 0) out.erase(0, 1);
     return out;
 }
