@@ -98,6 +98,42 @@ int Usage(const std::string& error)
     return exit_usage;
 }
 
+// A well-formed line that asks for something that is not there.
+int Refuse(const std::string& error)
+{
+    std::fprintf(stderr, "quillon-batch: %s\n", error.c_str());
+    return exit_usage;
+}
+
+std::string Squeezed(const std::string& text)
+{
+    std::string result;
+    for (unsigned char c : text)
+        if (!std::isspace(c)) result += char(std::tolower(c));
+    return result;
+}
+
+// The item `text` names: as the box finds it, else the one equal to it when blanks and case are ignored
+// ("768kbps" for "768   kbps"), else the only one whose text before its remark in parentheses matches
+// ("320x240" for "320x240 (QVGA)").
+int FindSettingItem(const MemoryChoiceBox& box, const std::string& text)
+{
+    const int item = box.FindItem(text);
+    if (item >= 0) return item;
+    const std::string wanted = Squeezed(text);
+    if (wanted.empty()) return -1;
+    for (int i = 0; i < box.ItemCount(); ++i)
+        if (Squeezed(box.ItemText(i)) == wanted) return i;
+    int found = -1;
+    for (int i = 0; i < box.ItemCount(); ++i) {
+        const std::string item_text = box.ItemText(i);
+        if (Squeezed(item_text.substr(0, item_text.find('('))) != wanted) continue;
+        if (found >= 0) return -1;
+        found = i;
+    }
+    return found;
+}
+
 // A path the engine reads as the local file meant, whatever it starts with.
 std::string Absolute(const std::string& path)
 {
@@ -137,16 +173,16 @@ int main(int argc, char** argv)
     const SettingBoxes boxes = setting_boxes.View();
     catalog.FillBoxes(profile_box, boxes);
     const std::optional<int> profile = ProfileIndex(names, options.profile);
-    if (!profile) return Usage("no profile " + options.profile + " (see --list-profiles)");
+    if (!profile) return Refuse("no profile " + options.profile + " (see --list-profiles)");
     profile_box.SetSelectedIndex(*profile);
     if (!options.sets.empty() && *profile != 0)
-        return Usage("--set works only with --profile 0 (" + names[0] + ")");
+        return Refuse("--set works only with --profile 0 (" + names[0] + ")");
     for (const auto& [list_name, text] : options.sets) {
         const std::optional<SettingList> list = SettingListFromName(list_name);
         if (!list) return Usage("--set: no setting list " + list_name);
         MemoryChoiceBox& box = setting_boxes[*list];
-        const int item = box.FindItem(text);
-        if (item < 0) return Usage("--set " + list_name + ": no item " + text + "; the items are " + Items(box));
+        const int item = FindSettingItem(box, text);
+        if (item < 0) return Refuse("--set " + list_name + ": no item " + text + "; the items are " + Items(box));
         box.SetSelectedIndex(item);
     }
 
