@@ -113,11 +113,18 @@ TEST_F(DriverMediaTest, StopDuringTheSecondTaskEndsTheRun)
     AddClip("b.avi", 3.0);
     AddClip("c.avi");
     window.shutdown_checked = true;
-    // The window's Stop button, pressed while the engine pumps events during the second task.
+    // The window's Stop button, pressed while the engine pumps events during the second task (its output
+    // file exists from the moment the engine parsed its arguments).
+    struct Stopper {
+        ConversionDriver* driver;
+        std::string second_output;
+    } stopper{&driver, out / "b.mp4"};
     set_message_pump([](void* context) {
-        auto* d = static_cast<ConversionDriver*>(context);
-        if (d->Converting() && d->ConvertingRow() == 1 && !d->StopRequested()) d->StopConverting();
-    }, &driver);
+        auto* s = static_cast<Stopper*>(context);
+        if (s->driver->Converting() && s->driver->ConvertingRow() == 1 && !s->driver->StopRequested() &&
+            std::filesystem::exists(s->second_output))
+            s->driver->StopConverting();
+    }, &stopper);
     driver.StartConverting();
 
     EXPECT_EQ(tasks[0].status, task_finished);
@@ -139,6 +146,23 @@ TEST_F(DriverMediaTest, StopDuringTheSecondTaskEndsTheRun)
     for (const TaskRecord& task : tasks) EXPECT_EQ(task.status, task_finished);
     EXPECT_EQ(tasks[1].output_name, "b_2");
     EXPECT_EQ(tasks[2].output_name, "c");
+}
+
+TEST_F(DriverMediaTest, AStopBetweenTwoTasksStartsNoFurtherTask)
+{
+    AddClip("a.avi");
+    AddClip("b.avi");
+    // Stop arrives after the first task's last packet: the driver's own check of pending events sees it.
+    set_message_pump([](void* context) {
+        auto* d = static_cast<ConversionDriver*>(context);
+        if (d->ConvertingRow() == 1 && !d->StopRequested()) d->StopConverting();
+    }, &driver);
+    driver.StartConverting();
+    EXPECT_EQ(tasks[0].status, task_finished);
+    EXPECT_EQ(tasks[1].status, task_not_converted);
+    EXPECT_FALSE(std::filesystem::exists(out / "b.mp4"));
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].first, CenterMessageText("Conversion stopped , 1 of 2 files finished ."));
 }
 
 TEST_F(DriverMediaTest, TwoRunsInARowShareNoArguments)

@@ -209,7 +209,6 @@ int main(int argc, char** argv)
                 continue;
             }
             TaskRecord task = NewTaskFromProbe(file.path, info);
-            task.source_path = Absolute(file.path);
             if (file.from_seconds) task.begin_seconds = *file.from_seconds;
             if (file.to_seconds) task.end_seconds = *file.to_seconds;
             AppendTask(tasks, task);
@@ -233,7 +232,7 @@ int main(int argc, char** argv)
     set_message_pump(nullptr, nullptr);
 
     // The summary: every file with how it ended and, for a written file, where it is.
-    std::printf("\n");
+    if (!tasks.empty()) std::printf("\n");
     for (const TaskRecord& task : tasks) {
         const char* state = task.status == task_finished  ? "Finished"
                             : task.status == task_failed  ? "Failed"
