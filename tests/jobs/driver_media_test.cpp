@@ -139,6 +139,7 @@ TEST_F(DriverMediaTest, StopDuringTheSecondTaskEndsTheRun)
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].first, CenterMessageText("Conversion stopped , 1 of 3 files finished ."));
     EXPECT_TRUE(driver.StopRequested());
+    EXPECT_EQ(settings.arguments.Count(), 1);  // Stop empties the vector once the engine has returned
 
     // The next Start clears the stop and converts everything again, next to the earlier files.
     set_message_pump(nullptr, nullptr);
@@ -163,6 +164,20 @@ TEST_F(DriverMediaTest, AStopBetweenTwoTasksStartsNoFurtherTask)
     EXPECT_FALSE(std::filesystem::exists(out / "b.mp4"));
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].first, CenterMessageText("Conversion stopped , 1 of 2 files finished ."));
+}
+
+TEST_F(DriverMediaTest, NamesThatLookLikeOptionsReachTheEngineAsFiles)
+{
+    AddClip("-dash.avi");
+    std::filesystem::create_directory(sources / "-folder");
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(sources.Path());
+    tasks[0].source_path = "-dash.avi";
+    window.folder = "-folder";
+    driver.StartConverting();
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(tasks[0].status, task_finished);
+    EXPECT_TRUE(std::filesystem::is_regular_file(sources / "-folder/-dash.mp4"));
 }
 
 TEST_F(DriverMediaTest, TwoRunsInARowShareNoArguments)

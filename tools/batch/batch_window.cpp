@@ -32,12 +32,12 @@ BatchWindow::BatchWindow(std::string output_folder, const TaskArray& tasks, Prof
 {
 }
 
-void BatchWindow::ShowMessage(const std::string& text, const std::string& caption)
+void BatchWindow::ShowMessage(const std::string& text, const std::string&)
 {
+    // The run's last word heads the summary on standard output, whatever its caption.
     m_final_text = Trimmed(text);
-    FILE* out = caption == "Error" && m_capture ? m_capture->Real() : stdout;
-    std::fprintf(out, "%s\n", m_final_text.c_str());
-    std::fflush(out);
+    std::fprintf(stdout, "%s\n", m_final_text.c_str());
+    std::fflush(stdout);
 }
 
 void BatchWindow::ApplyOutputSettings(OutputSettings& settings) { m_catalog.Apply(m_profile_box, m_boxes, settings); }

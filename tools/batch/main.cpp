@@ -238,9 +238,13 @@ int main(int argc, char** argv)
                             : task.status == task_failed  ? "Failed"
                             : task.status == task_stopped ? "Stopped"
                                                           : "Not converted";
-        const bool written = task.status == task_finished || task.status == task_stopped;
-        std::printf("%-14s %s%s%s\n", state, task.source_path.c_str(), written ? " -> " : "",
-                    written ? task.output_path.c_str() : "");
+        // A failed run can leave the start of a file behind; it is named, never removed.
+        std::error_code missing;
+        const bool written = task.status != task_not_converted && !task.output_path.empty() &&
+                             std::filesystem::is_regular_file(task.output_path, missing);
+        std::printf("%-14s %s%s%s%s\n", state, task.source_path.c_str(), written ? " -> " : "",
+                    written ? task.output_path.c_str() : "",
+                    written && task.status == task_failed ? " (incomplete)" : "");
     }
     for (const std::string& path : unopened) std::printf("%-14s %s\n", "Not opened", path.c_str());
     std::fflush(stdout);
