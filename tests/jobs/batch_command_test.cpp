@@ -20,35 +20,32 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
+std::string ReadAll(const std::string& path) {
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-int Count(const std::string& text, const std::string& part)
-{
+int Count(const std::string& text, const std::string& part) {
     int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
     return count;
 }
 
 struct BatchCommandTest : ::testing::Test {
-    TempFolder home;     // HOME and XDG_CONFIG_HOME of the command: never the real user's settings
+    TempFolder home; // HOME and XDG_CONFIG_HOME of the command: never the real user's settings
     TempFolder sources;
     TempFolder out;
     std::string stdout_text, stderr_text;
 
-    static std::string Program()
-    {
+    static std::string Program() {
         return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillon-batch").string();
     }
 
     // Starts the command with `arguments`; its output goes to files in the home folder.
-    pid_t Start(const std::vector<std::string>& arguments)
-    {
+    pid_t Start(const std::vector<std::string>& arguments) {
         const std::string config = home / ".config";
         std::filesystem::create_directories(config);
         const pid_t pid = fork();
@@ -62,7 +59,8 @@ struct BatchCommandTest : ::testing::Test {
             std::vector<char*> argv;
             const std::string program = Program();
             argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
             execv(program.c_str(), argv.data());
             _exit(127);
@@ -70,8 +68,7 @@ struct BatchCommandTest : ::testing::Test {
         return pid;
     }
 
-    int Wait(pid_t pid)
-    {
+    int Wait(pid_t pid) {
         int status = 0;
         waitpid(pid, &status, 0);
         stdout_text = ReadAll(home / "stdout");
@@ -81,8 +78,7 @@ struct BatchCommandTest : ::testing::Test {
 
     int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
 
-    std::string Clip(const std::string& name, double seconds = 1.0)
-    {
+    std::string Clip(const std::string& name, double seconds = 1.0) {
         mediagen::ClipSpec spec;
         spec.duration_seconds = seconds;
         spec.width = 160;
@@ -94,15 +90,13 @@ struct BatchCommandTest : ::testing::Test {
     }
 };
 
-TEST_F(BatchCommandTest, ListsTheProfilesWithTheCustomSettingsFirst)
-{
+TEST_F(BatchCommandTest, ListsTheProfilesWithTheCustomSettingsFirst) {
     ASSERT_EQ(Run({"--list-profiles"}), 0) << stderr_text;
     EXPECT_EQ(stdout_text.rfind("  0  Customize Zune Setting\n", 0), 0u) << stdout_text;
     EXPECT_NE(stdout_text.find("  1  "), std::string::npos);
 }
 
-TEST_F(BatchCommandTest, ConvertsTwiceIntoTheSameFolderWithoutOverwriting)
-{
+TEST_F(BatchCommandTest, ConvertsTwiceIntoTheSameFolderWithoutOverwriting) {
     const std::string clip = Clip("clip.avi");
     ASSERT_EQ(Run({"--profile", "0", "--output", out.Path(), clip}), 0) << stderr_text << stdout_text;
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "clip.mp4"));
@@ -118,13 +112,13 @@ TEST_F(BatchCommandTest, ConvertsTwiceIntoTheSameFolderWithoutOverwriting)
         << stdout_text;
 }
 
-TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert)
-{
+TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert) {
     const std::string first = Clip("first.avi");
     const std::string broken = sources.Touch("broken.avi", "this is no video at all\n");
     const std::string last = Clip("last.avi");
     EXPECT_EQ(Run({"--output", out.Path(), first, broken, last}), 1);
-    EXPECT_EQ(Count(stderr_text, "the file " + broken + " could not be opened , sorry !\n"), 1) << stderr_text;
+    EXPECT_EQ(Count(stderr_text, "the file " + broken + " could not be opened , sorry !\n"), 1)
+        << stderr_text;
     EXPECT_EQ(Count(stderr_text, "could not be opened"), 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "first.mp4"));
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "last.mp4"));
@@ -132,8 +126,7 @@ TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert)
     EXPECT_NE(stdout_text.find("Not opened     " + broken), std::string::npos) << stdout_text;
 }
 
-TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput)
-{
+TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput) {
     const std::string clip = Clip("clip.avi");
     ASSERT_EQ(Run({"--set", "vcodec=WMV", "--output", out.Path(), clip}), 0) << stderr_text << stdout_text;
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "clip.wmv"));
@@ -150,8 +143,7 @@ TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput)
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "clip_2.wmv")) << name;
 }
 
-TEST_F(BatchCommandTest, MistakesAreRefusedBeforeAnythingIsWritten)
-{
+TEST_F(BatchCommandTest, MistakesAreRefusedBeforeAnythingIsWritten) {
     const std::string clip = Clip("clip.avi");
     struct Case {
         std::vector<std::string> arguments;
@@ -178,8 +170,7 @@ TEST_F(BatchCommandTest, MistakesAreRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
 }
 
-TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther)
-{
+TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther) {
     const std::string longer = Clip("longer.avi", 30.0);
     const std::string next = Clip("next.avi");
     const pid_t pid = Start({"--output", out.Path(), longer, next});
@@ -187,7 +178,8 @@ TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::error_code error;
     while (std::chrono::steady_clock::now() < deadline &&
-           !(std::filesystem::exists(out / "longer.mp4") && std::filesystem::file_size(out / "longer.mp4", error) > 0))
+           !(std::filesystem::exists(out / "longer.mp4") &&
+             std::filesystem::file_size(out / "longer.mp4", error) > 0))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 130) << stderr_text << stdout_text;

@@ -26,8 +26,7 @@ struct DriverMediaTest : ::testing::Test {
     void TearDown() override { set_message_pump(nullptr, nullptr); }
 
     // A short generated clip, probed and added as the window adds a video.
-    void AddClip(const std::string& name, double seconds = 1.0)
-    {
+    void AddClip(const std::string& name, double seconds = 1.0) {
         mediagen::ClipSpec spec;
         spec.duration_seconds = seconds;
         spec.width = 160;
@@ -41,16 +40,14 @@ struct DriverMediaTest : ::testing::Test {
     }
 
     // A file whose content no demuxer takes; added without a probe so that the engine meets it.
-    void AddBroken(const std::string& name)
-    {
+    void AddBroken(const std::string& name) {
         TaskRecord task = NewTaskFromProbe(sources.Touch(name, "this is no video at all\n"), MediaInfo{});
         task.end_seconds = 1;
         AppendTask(tasks, task);
     }
 };
 
-TEST_F(DriverMediaTest, AFullRunFinishesEveryTaskAndShutsDownWhenAsked)
-{
+TEST_F(DriverMediaTest, AFullRunFinishesEveryTaskAndShutsDownWhenAsked) {
     AddClip("clip.avi");
     AddClip("other.avi");
     window.shutdown_checked = true;
@@ -66,13 +63,12 @@ TEST_F(DriverMediaTest, AFullRunFinishesEveryTaskAndShutsDownWhenAsked)
     EXPECT_EQ(tasks[0].output_path, out / "clip.mp4");
     EXPECT_EQ(tasks[1].output_path, out / "other.mp4");
     EXPECT_EQ(window.shutdowns, 1);
-    EXPECT_TRUE(window.messages.empty());  // the shutdown replaces the message
+    EXPECT_TRUE(window.messages.empty()); // the shutdown replaces the message
     EXPECT_EQ(window.highlighted, (std::vector<int>{0, 1}));
     EXPECT_FALSE(driver.Converting());
 }
 
-TEST_F(DriverMediaTest, ASecondRunIntoTheSameFolderNumbersTheNames)
-{
+TEST_F(DriverMediaTest, ASecondRunIntoTheSameFolderNumbersTheNames) {
     AddClip("clip.avi");
     driver.StartConverting();
     ASSERT_EQ(tasks[0].status, task_finished);
@@ -88,8 +84,7 @@ TEST_F(DriverMediaTest, ASecondRunIntoTheSameFolderNumbersTheNames)
     EXPECT_EQ(window.messages[1].second, "Information");
 }
 
-TEST_F(DriverMediaTest, ABrokenSourceFailsAloneAndBlocksTheShutdown)
-{
+TEST_F(DriverMediaTest, ABrokenSourceFailsAloneAndBlocksTheShutdown) {
     AddClip("first.avi");
     AddBroken("broken.avi");
     AddClip("last.avi");
@@ -107,8 +102,7 @@ TEST_F(DriverMediaTest, ABrokenSourceFailsAloneAndBlocksTheShutdown)
     EXPECT_EQ(driver.LastRun().failed, 1);
 }
 
-TEST_F(DriverMediaTest, StopDuringTheSecondTaskEndsTheRun)
-{
+TEST_F(DriverMediaTest, StopDuringTheSecondTaskEndsTheRun) {
     AddClip("a.avi");
     AddClip("b.avi", 3.0);
     AddClip("c.avi");
@@ -119,12 +113,14 @@ TEST_F(DriverMediaTest, StopDuringTheSecondTaskEndsTheRun)
         ConversionDriver* driver;
         std::string second_output;
     } stopper{&driver, out / "b.mp4"};
-    set_message_pump([](void* context) {
-        auto* s = static_cast<Stopper*>(context);
-        if (s->driver->Converting() && s->driver->ConvertingRow() == 1 && !s->driver->StopRequested() &&
-            std::filesystem::exists(s->second_output))
-            s->driver->StopConverting();
-    }, &stopper);
+    set_message_pump(
+        [](void* context) {
+            auto* s = static_cast<Stopper*>(context);
+            if (s->driver->Converting() && s->driver->ConvertingRow() == 1 && !s->driver->StopRequested() &&
+                std::filesystem::exists(s->second_output))
+                s->driver->StopConverting();
+        },
+        &stopper);
     driver.StartConverting();
 
     EXPECT_EQ(tasks[0].status, task_finished);
@@ -139,25 +135,27 @@ TEST_F(DriverMediaTest, StopDuringTheSecondTaskEndsTheRun)
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].first, CenterMessageText("Conversion stopped , 1 of 3 files finished ."));
     EXPECT_TRUE(driver.StopRequested());
-    EXPECT_EQ(settings.arguments.Count(), 1);  // Stop empties the vector once the engine has returned
+    EXPECT_EQ(settings.arguments.Count(), 1); // Stop empties the vector once the engine has returned
 
     // The next Start clears the stop and converts everything again, next to the earlier files.
     set_message_pump(nullptr, nullptr);
     driver.StartConverting();
-    for (const TaskRecord& task : tasks) EXPECT_EQ(task.status, task_finished);
+    for (const TaskRecord& task : tasks)
+        EXPECT_EQ(task.status, task_finished);
     EXPECT_EQ(tasks[1].output_name, "b_2");
     EXPECT_EQ(tasks[2].output_name, "c");
 }
 
-TEST_F(DriverMediaTest, AStopBetweenTwoTasksStartsNoFurtherTask)
-{
+TEST_F(DriverMediaTest, AStopBetweenTwoTasksStartsNoFurtherTask) {
     AddClip("a.avi");
     AddClip("b.avi");
     // Stop arrives after the first task's last packet: the driver's own check of pending events sees it.
-    set_message_pump([](void* context) {
-        auto* d = static_cast<ConversionDriver*>(context);
-        if (d->ConvertingRow() == 1 && !d->StopRequested()) d->StopConverting();
-    }, &driver);
+    set_message_pump(
+        [](void* context) {
+            auto* d = static_cast<ConversionDriver*>(context);
+            if (d->ConvertingRow() == 1 && !d->StopRequested()) d->StopConverting();
+        },
+        &driver);
     driver.StartConverting();
     EXPECT_EQ(tasks[0].status, task_finished);
     EXPECT_EQ(tasks[1].status, task_not_converted);
@@ -166,8 +164,7 @@ TEST_F(DriverMediaTest, AStopBetweenTwoTasksStartsNoFurtherTask)
     EXPECT_EQ(window.messages[0].first, CenterMessageText("Conversion stopped , 1 of 2 files finished ."));
 }
 
-TEST_F(DriverMediaTest, NamesThatLookLikeOptionsReachTheEngineAsFiles)
-{
+TEST_F(DriverMediaTest, NamesThatLookLikeOptionsReachTheEngineAsFiles) {
     AddClip("-dash.avi");
     std::filesystem::create_directory(sources / "-folder");
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -180,8 +177,7 @@ TEST_F(DriverMediaTest, NamesThatLookLikeOptionsReachTheEngineAsFiles)
     EXPECT_TRUE(std::filesystem::is_regular_file(sources / "-folder/-dash.mp4"));
 }
 
-TEST_F(DriverMediaTest, TwoRunsInARowShareNoArguments)
-{
+TEST_F(DriverMediaTest, TwoRunsInARowShareNoArguments) {
     AddClip("clip.avi");
     settings.title = "left over";
     settings.vcodec = "wmv2";

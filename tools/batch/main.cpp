@@ -33,10 +33,11 @@ volatile std::sig_atomic_t interrupted = 0;
 
 // Only a flag: the engine's message pump turns it into the Stop command between two packets. A second
 // Ctrl-C finds the default action back in place and ends the program at once.
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int) {
+    interrupted = 1;
+}
 
-void CatchInterrupt()
-{
+void CatchInterrupt() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -48,23 +49,22 @@ struct PumpContext {
     ConversionDriver* driver = nullptr;
 };
 
-void BatchPump(void* context)
-{
+void BatchPump(void* context) {
     auto* pump = static_cast<PumpContext*>(context);
     if (interrupted && pump->driver && pump->driver->Converting() && !pump->driver->StopRequested())
         pump->driver->StopConverting();
 }
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
 // The Select Profile index that `choice` names: a whole index, else a name (exact, then ignoring case).
-std::optional<int> ProfileIndex(const std::vector<std::string>& names, const std::string& choice)
-{
-    if (!choice.empty() && std::all_of(choice.begin(), choice.end(), [](unsigned char c) { return std::isdigit(c); })) {
+std::optional<int> ProfileIndex(const std::vector<std::string>& names, const std::string& choice) {
+    if (!choice.empty() &&
+        std::all_of(choice.begin(), choice.end(), [](unsigned char c) { return std::isdigit(c); })) {
         if (choice.size() > 9) return std::nullopt;
         const int index = std::stoi(choice);
         return index < int(names.size()) ? std::optional<int>(index) : std::nullopt;
@@ -74,39 +74,36 @@ std::optional<int> ProfileIndex(const std::vector<std::string>& names, const std
     std::optional<int> found;
     for (size_t i = 0; i < names.size(); ++i) {
         if (Lower(names[i]) != Lower(choice)) continue;
-        if (found) return std::nullopt;  // ambiguous
+        if (found) return std::nullopt; // ambiguous
         found = int(i);
     }
     return found;
 }
 
-void ListProfiles(const std::vector<std::string>& names)
-{
-    for (size_t i = 0; i < names.size(); ++i) std::printf("%3zu  %s\n", i, names[i].c_str());
+void ListProfiles(const std::vector<std::string>& names) {
+    for (size_t i = 0; i < names.size(); ++i)
+        std::printf("%3zu  %s\n", i, names[i].c_str());
 }
 
-std::string Items(const MemoryChoiceBox& box)
-{
+std::string Items(const MemoryChoiceBox& box) {
     std::string text;
-    for (const std::string& item : box.Items()) text += (text.empty() ? "" : ", ") + ("\"" + item + "\"");
+    for (const std::string& item : box.Items())
+        text += (text.empty() ? "" : ", ") + ("\"" + item + "\"");
     return text;
 }
 
-int Usage(const std::string& error)
-{
+int Usage(const std::string& error) {
     std::fprintf(stderr, "quillon-batch: %s\n\n%s", error.c_str(), BatchUsage().c_str());
     return exit_usage;
 }
 
 // A well-formed line that asks for something that is not there.
-int Refuse(const std::string& error)
-{
+int Refuse(const std::string& error) {
     std::fprintf(stderr, "quillon-batch: %s\n", error.c_str());
     return exit_usage;
 }
 
-std::string Squeezed(const std::string& text)
-{
+std::string Squeezed(const std::string& text) {
     std::string result;
     for (unsigned char c : text)
         if (!std::isspace(c)) result += char(std::tolower(c));
@@ -116,8 +113,7 @@ std::string Squeezed(const std::string& text)
 // The item `text` names: as the box finds it, else the one equal to it when blanks and case are ignored
 // ("768kbps" for "768   kbps"), else the only one whose text before its remark in parentheses matches
 // ("320x240" for "320x240 (QVGA)").
-int FindSettingItem(const MemoryChoiceBox& box, const std::string& text)
-{
+int FindSettingItem(const MemoryChoiceBox& box, const std::string& text) {
     const int item = box.FindItem(text);
     if (item >= 0) return item;
     const std::string wanted = Squeezed(text);
@@ -135,8 +131,7 @@ int FindSettingItem(const MemoryChoiceBox& box, const std::string& text)
 }
 
 // A path the engine reads as the local file meant, whatever it starts with.
-std::string Absolute(const std::string& path)
-{
+std::string Absolute(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
@@ -144,8 +139,7 @@ std::string Absolute(const std::string& path)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string error;
     const std::optional<BatchOptions> parsed =
         ParseBatchArguments(std::vector<std::string>(argv + 1, argv + std::max(argc, 1)), error);
@@ -159,7 +153,8 @@ int main(int argc, char** argv)
     ProfileCatalog catalog(SettingFolderOf(RunningProgramFolder()));
     const std::vector<std::string> names = catalog.ProfileNames();
     if (names.empty()) {
-        std::fprintf(stderr, "quillon-batch: no profile could be read from %s\n", catalog.ProfileFile().c_str());
+        std::fprintf(stderr, "quillon-batch: no profile could be read from %s\n",
+                     catalog.ProfileFile().c_str());
         return exit_failed;
     }
     if (options.list_profiles) {
@@ -182,11 +177,13 @@ int main(int argc, char** argv)
         if (!list) return Usage("--set: no setting list " + list_name);
         MemoryChoiceBox& box = setting_boxes[*list];
         const int item = FindSettingItem(box, text);
-        if (item < 0) return Refuse("--set " + list_name + ": no item " + text + "; the items are " + Items(box));
+        if (item < 0)
+            return Refuse("--set " + list_name + ": no item " + text + "; the items are " + Items(box));
         box.SetSelectedIndex(item);
     }
 
-    const std::string folder = Absolute(options.output_folder ? *options.output_folder : WindowOutputFolder());
+    const std::string folder =
+        Absolute(options.output_folder ? *options.output_folder : WindowOutputFolder());
     std::error_code folder_error;
     if (!std::filesystem::is_directory(folder, folder_error)) {
         std::fprintf(stderr, "quillon-batch: the output folder %s does not exist\n", folder.c_str());
@@ -246,7 +243,8 @@ int main(int argc, char** argv)
                     written ? task.output_path.c_str() : "",
                     written && task.status == task_failed ? " (incomplete)" : "");
     }
-    for (const std::string& path : unopened) std::printf("%-14s %s\n", "Not opened", path.c_str());
+    for (const std::string& path : unopened)
+        std::printf("%-14s %s\n", "Not opened", path.c_str());
     std::fflush(stdout);
 
     if (driver.StopRequested() || interrupted) return exit_stopped;
