@@ -43,6 +43,9 @@ void CatchInterrupt() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
+    // A reader of the output that goes away (a pager, a pipe closed by the same Ctrl-C) must not end the
+    // program before the engine has completed the file it is writing.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 struct PumpContext {
