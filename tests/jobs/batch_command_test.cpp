@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,42 @@ TEST_F(BatchCommandTest, ConvertsTwiceIntoTheSameFolderWithoutOverwriting) {
     EXPECT_NE(stdout_text.find("Conversion finished successfully ."), std::string::npos);
     EXPECT_NE(stdout_text.find("Finished       " + clip + " -> " + (out / "clip_2.mp4")), std::string::npos)
         << stdout_text;
+}
+
+TEST_F(BatchCommandTest, ATerminalGetsOneLineRewrittenInPlacePerTask) {
+    const std::string clip = Clip("clip.avi");
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", home.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        const int slave = open(terminal.c_str(), O_RDWR);
+        dup2(slave, STDOUT_FILENO);
+        const int err_fd = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err_fd, STDERR_FILENO);
+        const std::string program = Program();
+        execl(program.c_str(), program.c_str(), "--output", out.Path().c_str(), clip.c_str(), nullptr);
+        _exit(127);
+    }
+    // Read until the program has closed its side of the terminal.
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, size_t(got));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(home / "stderr");
+    EXPECT_NE(shown.find("\r\033[K[1/1] clip.avi -> clip.mp4"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[K[1/1] clip.avi -> clip.mp4  Finished\r\n"), std::string::npos) << shown;
+    // The task's line ends only once: every earlier state was rewritten in place.
+    EXPECT_EQ(Count(shown, "[1/1] clip.avi -> clip.mp4  Finished"), 1);
+    EXPECT_EQ(Count(shown.substr(0, shown.find("Finished")), "\n"), 0) << shown;
 }
 
 TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert) {
