@@ -168,6 +168,17 @@ TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput) {
     ASSERT_EQ(Run({"--set", "vcodec=WMV", "--output", out.Path(), clip}), 0) << stderr_text << stdout_text;
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "clip.wmv"));
 
+    // Items named without their padding, remark or unit.
+    ASSERT_EQ(Run({"--set", "vcodec=H.264", "--set", "vsize=176x144", "--set", "framerate=25", "--set",
+                   "abitrate=64kbps", "--set", "avolume=150", "--output", out.Path(), clip}),
+              0)
+        << stderr_text << stdout_text;
+    MediaInfo info;
+    ASSERT_EQ(probe_media_file(out / "clip.mp4", info), 1);
+    EXPECT_EQ(info.width, 176);
+    EXPECT_EQ(info.height, 144);
+    EXPECT_EQ(info.has_audio, 1);
+
     // A profile by its name, ignoring case; the remembered folder is the default output.
     ASSERT_EQ(Run({"--list-profiles"}), 0);
     const size_t wmv = stdout_text.find("WMV");

@@ -114,8 +114,8 @@ std::string Squeezed(const std::string& text) {
 }
 
 // The item `text` names: as the box finds it, else the one equal to it when blanks and case are ignored
-// ("768kbps" for "768   kbps"), else the only one whose text before its remark in parentheses matches
-// ("320x240" for "320x240 (QVGA)").
+// ("768kbps" for "768   kbps"), else the only one whose text before its remark in parentheses or before its
+// unit matches ("320x240" for "320x240 (QVGA)", "25" for "25  fps").
 int FindSettingItem(const MemoryChoiceBox& box, const std::string& text) {
     const int item = box.FindItem(text);
     if (item >= 0) return item;
@@ -123,14 +123,21 @@ int FindSettingItem(const MemoryChoiceBox& box, const std::string& text) {
     if (wanted.empty()) return -1;
     for (int i = 0; i < box.ItemCount(); ++i)
         if (Squeezed(box.ItemText(i)) == wanted) return i;
-    int found = -1;
-    for (int i = 0; i < box.ItemCount(); ++i) {
-        const std::string item_text = box.ItemText(i);
-        if (Squeezed(item_text.substr(0, item_text.find('('))) != wanted) continue;
-        if (found >= 0) return -1;
-        found = i;
+    for (const char* ends : {"(", " (%"}) {
+        int found = -1;
+        bool ambiguous = false;
+        for (int i = 0; i < box.ItemCount(); ++i) {
+            const std::string item_text = box.ItemText(i);
+            const size_t start = item_text.find_first_not_of(' ');
+            if (start == std::string::npos) continue;
+            if (Squeezed(item_text.substr(start, item_text.find_first_of(ends, start) - start)) != wanted)
+                continue;
+            ambiguous = ambiguous || found >= 0;
+            found = i;
+        }
+        if (found >= 0) return ambiguous ? -1 : found;
     }
-    return found;
+    return -1;
 }
 
 // A path the engine reads as the local file meant, whatever it starts with.
