@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Sets everything up, builds Quillon and runs it. Arguments go to the engine's command-line front end;
-# without arguments it prints its usage message.
+# Sets everything up, builds Quillon and runs it.
+#   bash scripts/run.sh                      converts a generated sample clip with quillon-batch (no display needed)
+#   bash scripts/run.sh batch ARGS...        runs quillon-batch with ARGS
+#   bash scripts/run.sh engine ARGS...       runs the engine's command-line front end with ARGS
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ $# -eq 0 ]; then
+    exec bash scripts/demo.sh
+fi
 bash scripts/setup.sh
-bash scripts/build.sh build -DQUILLON_TESTS=OFF
-exec build/bin/quillon-engine "$@"
+bash scripts/build.sh build -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF
+mode=$1
+shift
+case "$mode" in
+    batch) exec build/bin/quillon-batch "$@" ;;
+    engine) exec build/bin/quillon-engine "$@" ;;
+    *) echo "usage: scripts/run.sh [batch|engine ARGS...]" >&2; exit 2 ;;
+esac
