@@ -177,6 +177,23 @@ TEST_F(DriverMediaTest, NamesThatLookLikeOptionsReachTheEngineAsFiles) {
     EXPECT_TRUE(std::filesystem::is_regular_file(sources / "-folder/-dash.mp4"));
 }
 
+TEST_F(DriverMediaTest, ProgressReportsMeasureSpeedFromTheTaskStart) {
+    AddClip("clip.avi", 2.0);
+    // The task starts at 1000 ms; every report comes 10.5 s later, which counts as 10 whole seconds.
+    int calls = 0;
+    driver.clock_ms = [&calls] { return int64_t(calls++ == 0 ? 1000 : 11500); };
+    std::vector<std::string> texts;
+    window.on_redraw = [&](int row, int column) {
+        if (column == 4 && tasks[size_t(row)].status == task_not_converted)
+            texts.push_back(ProgressCellOf(tasks[size_t(row)]).text);
+    };
+    driver.StartConverting();
+    ASSERT_EQ(tasks[0].status, task_finished);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_GT(tasks[0].output_kb, 0);
+    EXPECT_DOUBLE_EQ(tasks[0].speed, tasks[0].done_seconds / 10);
+}
+
 TEST_F(DriverMediaTest, TwoRunsInARowShareNoArguments) {
     AddClip("clip.avi");
     settings.title = "left over";
