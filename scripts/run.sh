@@ -4,16 +4,17 @@
 #   bash scripts/run.sh batch ARGS...        runs quillon-batch with ARGS
 #   bash scripts/run.sh engine ARGS...       runs the engine's command-line front end with ARGS
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# File arguments are taken relative to the folder the command was started from.
+root=$(cd "$(dirname "$0")/.." && pwd)
 if [ $# -eq 0 ]; then
-    exec bash scripts/demo.sh
+    exec bash "$root/scripts/demo.sh"
 fi
-bash scripts/setup.sh
-bash scripts/build.sh build -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF
+bash "$root/scripts/setup.sh"
+(cd "$root" && bash scripts/build.sh build -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF)
 mode=$1
 shift
 case "$mode" in
-    batch) exec build/bin/quillon-batch "$@" ;;
-    engine) exec build/bin/quillon-engine "$@" ;;
+    batch) exec "$root/build/bin/quillon-batch" "$@" ;;
+    engine) exec "$root/build/bin/quillon-engine" "$@" ;;
     *) echo "usage: scripts/run.sh [batch|engine ARGS...]" >&2; exit 2 ;;
 esac
