@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "profiles/apply_output_settings.h"
 #include "profiles/choice_lists.h"
 #include "profiles/profile_catalog.h"
@@ -197,9 +199,9 @@ TEST_F(ShippedProfiles, EveryChoiceItemReadsAsANumberOrAKnownWord) {
 class CatalogFolder : public testing::Test {
   protected:
     void SetUp() override {
-        m_folder =
-            std::filesystem::temp_directory_path() /
-            ("quillon_catalog_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("quillon_catalog_" + std::to_string(::getpid()) + "_" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_folder);
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
