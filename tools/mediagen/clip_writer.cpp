@@ -20,6 +20,10 @@ namespace mediagen {
 namespace {
 
 constexpr double tone_amplitude = 0.5;
+// The encoders' own warnings and statistics (clipped coefficients at sharp edges, rate-control summaries) say
+// nothing to a test about its media; moving them two levels down keeps test logs readable while errors still
+// show, and every failure is reported through make_clip's result anyway.
+constexpr int encoder_log_offset = AV_LOG_VERBOSE - AV_LOG_WARNING;
 // Codecs whose frame size the caller chooses get this many samples a frame.
 constexpr int default_audio_frame = 1024;
 
@@ -191,6 +195,7 @@ class ClipWriter {
         enc->gop_size = 12;
         enc->max_b_frames = 0;
         enc->thread_count = 1;
+        enc->log_level_offset = encoder_log_offset;
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (std::string_view(codec->name) == "libx264") av_opt_set(enc->priv_data, "preset", "veryfast", 0);
 
@@ -270,6 +275,7 @@ class ClipWriter {
         if (std::string_view(codec->name) != "real_144")
             enc->bit_rate = std::min(64000 * enc->ch_layout.nb_channels, 384000);
         enc->thread_count = 1;
+        enc->log_level_offset = encoder_log_offset;
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
         int err = avcodec_open2(enc, codec, nullptr);
