@@ -1,5 +1,7 @@
+#include "engine/ffmpeg_ptr.h"
 #include "tools/decoded_clip.h"
 #include "tools/mediagen/mediagen.h"
+#include "tools/mediagen/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -280,6 +284,39 @@ TEST_F(Mediagen, FrameIndexSurvivesScaling) {
         const DecodedClip clip = make_and_decode(folder_, spec, width, height);
         ASSERT_TRUE(clip.video);
         expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 10);
+    }
+}
+
+// Pictures straight from the drawing, at sizes from small phone screens to HD, and inside black bars.
+TEST(FrameCode, ReadsWhatWasDrawn) {
+    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{176, 144}, std::pair{320, 240},
+                                        std::pair{352, 288}, std::pair{1280, 720}}) {
+        FramePtr frame(av_frame_alloc());
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = width;
+        frame->height = height;
+        ASSERT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+        for (const int index : {0, 1, 2, 77, 1000, 2730, mediagen::max_frame_index}) {
+            mediagen::draw_picture(frame.get(), index);
+            EXPECT_EQ(mediagen::read_frame_index(frame->data[0], frame->linesize[0], width, height), index)
+                << width << "x" << height;
+        }
+        // Past the largest index the code starts again from 0.
+        mediagen::draw_picture(frame.get(), mediagen::max_frame_index + 3);
+        EXPECT_EQ(mediagen::read_frame_index(frame->data[0], frame->linesize[0], width, height), 2);
+
+        // The same picture letterboxed and pillarboxed in black, as a converter keeping the shape does.
+        mediagen::draw_picture(frame.get(), 1234);
+        for (const auto& [pad_x, pad_y] : {std::pair{0, height / 6}, std::pair{width / 8, 0}}) {
+            const int padded_width = width + 2 * pad_x, padded_height = height + 2 * pad_y;
+            std::vector<uint8_t> padded(static_cast<size_t>(padded_width) * padded_height, 16);
+            for (int y = 0; y < height; ++y)
+                std::copy_n(frame->data[0] + y * frame->linesize[0], width,
+                            padded.begin() + (y + pad_y) * padded_width + pad_x);
+            EXPECT_EQ(mediagen::read_frame_index(padded.data(), padded_width, padded_width, padded_height),
+                      1234)
+                << width << "x" << height << " padded by " << pad_x << "," << pad_y;
+        }
     }
 }
 
