@@ -60,6 +60,7 @@ class ClipWriter {
         if (!plan)
             return fail("unknown container '" + spec_.container + "' (known: " + container_names() + ")");
         plan_ = plan;
+        if (!check_plan()) return false;
 
         AVFormatContext* raw = nullptr;
         int err = avformat_alloc_output_context2(&raw, nullptr, plan_->muxer, path_.c_str());
@@ -67,17 +68,6 @@ class ClipWriter {
             return fail(std::string("no '") + plan_->muxer + "' muxer: " + av_error_text(err));
         out_.reset(raw);
 
-        if (plan_->starts_at_zero && spec_.start_time_seconds != 0)
-            return fail("the " + spec_.container +
-                        " container cannot store a start time; every stream starts at 0");
-        const AVRational tb = spec_.video_time_base;
-        if (spec_.video && plan_->frame_rate_timing && tb.num > 0 &&
-            av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
-            return fail("the " + spec_.container +
-                        " container times video by its frame rate and cannot keep a time base of " +
-                        std::to_string(tb.num) + "/" + std::to_string(tb.den) + " for " +
-                        std::to_string(spec_.frame_rate.num) + "/" + std::to_string(spec_.frame_rate.den) +
-                        " frames a second");
         if (spec_.video && !open_video()) return false;
         if (spec_.audio && !open_audio()) return false;
 
@@ -88,7 +78,8 @@ class ClipWriter {
         }
         AVDictionary* options = nullptr;
         // Program-stream muxers delay every timestamp by half a second of decoder buffering by default;
-        // the clip must start exactly where the caller asked.
+        // the clip must start exactly where the caller asked. Without that lead the muxer logs buffer
+        // underflows for the first packets, which matter only to a hardware player's buffer model.
         if (is_program_stream()) av_dict_set(&options, "preload", "0", 0);
         err = avformat_write_header(out_.get(), &options);
         DictPtr left_over(options);
@@ -122,6 +113,22 @@ class ClipWriter {
     bool is_program_stream() const {
         const std::string_view muxer = plan_->muxer;
         return muxer == "mpeg" || muxer == "vcd" || muxer == "vob" || muxer == "dvd" || muxer == "svcd";
+    }
+
+    // A start time or time base the container cannot represent is refused: callers rely on both being exact.
+    bool check_plan() {
+        if (plan_->starts_at_zero && spec_.start_time_seconds != 0)
+            return fail("the " + spec_.container +
+                        " container cannot store a start time; every stream starts at 0");
+        const AVRational tb = spec_.video_time_base;
+        if (spec_.video && plan_->frame_rate_timing && tb.num > 0 &&
+            av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
+            return fail("the " + spec_.container +
+                        " container times video by its frame rate and cannot keep a time base of " +
+                        std::to_string(tb.num) + "/" + std::to_string(tb.den) + " for " +
+                        std::to_string(spec_.frame_rate.num) + "/" + std::to_string(spec_.frame_rate.den) +
+                        " frames a second");
+        return true;
     }
 
     bool check_spec() {
