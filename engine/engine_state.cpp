@@ -12,11 +12,14 @@ void reset_engine_settings()
 
     engine.sws_flags = SWS_BICUBIC;
     engine.reads_standard_input = 0;
+    engine.setup_errors = 0;
     engine.stream_maps.clear();
     engine.meta_data_maps.clear();
     engine.default_option_names.clear();
     engine.private_codec_options.clear();
     engine.metadata_options.clear();
+    for (auto& names : engine.codec_option_names) names.clear();
+    engine.private_format_options.clear();
 
     engine.video_output_buffer_size = 262144;
     engine.video_bytes = engine.audio_bytes = engine.header_bytes = 0;

@@ -104,12 +104,15 @@ struct OutputFile {
     OutputContextPtr context;
     std::vector<OutputStream> streams;  // same order as context->streams
     int file_opened = 0;  // the byte stream is open and every check passed: the transcode may write here
+    int64_t packets_written = 0;  // counted by the transcode: a run that wrote nothing here has failed
 };
 
 struct InputFile {
     InputContextPtr context;
     int64_t ts_offset = 0;                  // microseconds, added to every timestamp read
     std::vector<CodecContextPtr> decoders;  // one per stream, made from its parameters at open (may be null)
+    int rate_emulation = 0;                 // re: read this input at its native rate
+    int loop_input = 0;                     // loop_input when the input was opened
 };
 
 struct StreamMapEntry {
@@ -133,6 +136,7 @@ struct EngineState {
 
     int sws_flags = SWS_BICUBIC;
     int reads_standard_input = 0;
+    int setup_errors = 0;  // failures met while parsing and opening (counted by their handlers): the run fails
     std::vector<InputFile> input_files;
     std::vector<OutputFile> output_files;
     std::vector<StreamMapEntry> stream_maps;
@@ -140,6 +144,12 @@ struct EngineState {
     std::vector<std::string> default_option_names;
     std::vector<PrivateCodecOption> private_codec_options;
     std::vector<std::pair<std::string, std::string>> metadata_options;  // year, track: output metadata keys
+    // Names the catch-all set on each entry of codec_option_defaults: a new stream or decoder copies only the
+    // names set on its own media type's entry, so an encoder keeps its own defaults for everything else.
+    std::array<std::vector<std::string>, media_type_count> codec_option_names;
+    // Catch-all options that only a muxer's private options know (muxrate, for example): applied to every
+    // later output file whose muxer has them.
+    std::vector<PrivateCodecOption> private_format_options;
 
     // Option-default objects, made at the start of every run.
     std::array<CodecContextPtr, media_type_count> codec_option_defaults;
@@ -157,6 +167,10 @@ struct EngineState {
 // The one engine-wide state. Only the engine's own routines touch it.
 extern EngineState engine;
 extern HostHooks host_hooks;
+
+// Makes the run's option-default objects (one codec context per media type, a format context, a scaler).
+// False when the library could not allocate them.
+bool create_option_defaults();
 
 // Releases everything a run created (outputs, inputs, matrices, statistics file, texts), in that order.
 void release_run_state();

@@ -1,6 +1,10 @@
 // The engine's option table and the parser that walks an argument vector against it.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
 // Flag bits of an option row.
 enum OptionFlags : unsigned {
     HAS_ARG = 0x1,
@@ -22,6 +26,21 @@ using PlainHandler = void (*)(const char* argument);
 using NamedHandler = int (*)(const char* name, const char* argument);
 using NonOptionHandler = void (*)(const char* text);
 
+// One row of the option table. The flags say which of the targets is used: a storing row writes through
+// its pointer into engine.settings, a handler row calls its handler.
+struct OptionDef {
+    const char* name;
+    unsigned flags;
+    int* int_target = nullptr;                          // OPT_BOOL, OPT_INT
+    int64_t* int64_target = nullptr;                    // OPT_INT64
+    float* float_target = nullptr;                      // OPT_FLOAT
+    std::optional<std::string>* text_target = nullptr;  // OPT_STRING
+    PlainHandler handler = nullptr;                     // rows without a storing kind
+    NamedHandler named_handler = nullptr;               // OPT_FUNC2
+    const char* help = nullptr;
+    const char* argument_name = nullptr;
+};
+
 // The table, ended by a row whose name is null.
 extern const OptionDef option_table[];
 
@@ -33,3 +52,6 @@ void parse_arguments(int argc, const char* const* argv, const OptionDef* table,
 
 // The first row named `name`, or the terminating row.
 const OptionDef* find_option(const OptionDef* table, const char* name);
+
+// Names the catch-all option accepts without a value (they are switches, not settings with a value).
+bool catch_all_takes_no_value(const char* name);

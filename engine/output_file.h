@@ -3,5 +3,29 @@
 
 #include "engine/engine_state.h"
 
-// The handler of every non-option argument: creates the output file `name` with its streams.
+// The handler of every non-option argument: creates the output file `name` with its streams and appends it
+// to engine.output_files. OutputFile::file_opened is 1 only when every check passed and the byte stream is
+// open; an output that failed a late check stays listed with file_opened 0 and must not be written.
 void open_output_file(const char* name);
+
+// Add one stream to `output` with the settings given so far (encoder context in OutputStream::encoder,
+// made from the chosen encoder's own defaults, not opened) and consume the per-stream settings.
+void new_video_stream(OutputFile& output);
+void new_audio_stream(OutputFile& output);
+void new_subtitle_stream(OutputFile& output);
+
+// The codec choice of media type `media_type` for its next stream: "copy" marks a stream copy, any other
+// text names the encoder.
+void select_codec(int media_type, const char* text);
+
+// Appends a context of the bitstream filter named `text` to `chain`; an unknown name leaves it unchanged.
+void append_bitstream_filter(std::vector<BsfPtr>& chain, const char* text);
+
+// The rate of `list` (ended by a 0 denominator, not empty) nearest to `requested`; ties keep the earlier.
+AVRational nearest_frame_rate(AVRational requested, const AVRational* list);
+
+struct InputMediaTypes {
+    int has_video = 0, has_audio = 0, has_subtitle = 0;
+};
+// The media types carried by the streams of every input opened so far.
+InputMediaTypes find_input_media_types();

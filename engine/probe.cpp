@@ -1,0 +1,46 @@
+// The host's probe of a source file when it is added to the task list.
+#include "engine/input_file.h"
+
+#include <cstring>
+
+int probe_media_file(const std::string& path, MediaInfo& info)
+{
+    const char* name = path == "-" ? "pipe:" : path.c_str();
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, name, nullptr, nullptr) < 0) return 0;
+    InputContextPtr input(raw);
+    // A file whose stream information cannot be read completely is still described as far as it is known.
+    (void)avformat_find_stream_info(input.get(), nullptr);
+
+    MediaInfo probed;
+    probed.file_name = input->url ? input->url : "";
+    probed.format_name = input->iformat && input->iformat->name ? input->iformat->name : "";
+    const int64_t size = input->pb ? avio_size(input->pb) : 0;
+    probed.size_kb = float(size > 0 ? size / 1024 : 0);
+    probed.duration = float(double(input->duration) * 0.000001);
+    probed.start_time = float(double(input->start_time) * 0.000001);
+    probed.bit_rate = int(input->bit_rate / 1000);
+    probed.stream_count = int(input->nb_streams);
+    probed.width = info.width;
+    probed.height = info.height;
+    probed.frame_rate = info.frame_rate;
+    probed.has_video = 0;
+    probed.has_audio = 0;
+    for (unsigned index = 0; index < input->nb_streams; ++index) {
+        const AVStream* stream = input->streams[index];
+        const AVCodecParameters* par = stream->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            probed.width = par->width;
+            probed.height = par->height;
+            const AVRational rate = stream->r_frame_rate;
+            const AVRational tb = codec_time_base(stream);
+            if (rate.num && rate.den) probed.frame_rate = float(double(rate.num) / rate.den);
+            else if (tb.num) probed.frame_rate = float(double(tb.den) / tb.num);
+            probed.has_video = 1;
+        } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+            probed.has_audio = 1;
+        }
+    }
+    info = std::move(probed);
+    return 1;
+}
