@@ -345,12 +345,16 @@ TEST_F(Mediagen, BadRequestsFailWithAReasonAndNoFile) {
     zero.duration_seconds = 0;
     mediagen::ClipSpec odd_size;
     odd_size.width = 321;
+    mediagen::ClipSpec mpeg1_rate; // MPEG-1 video knows only the film, PAL and NTSC rates
+    mpeg1_rate.container = "mpg";
+    mpeg1_rate.frame_rate = {15, 1};
     const Case cases[] = {
         {"unknown container", unknown, folder_.file("a.mkv")},
         {"no stream", empty, folder_.file("b.avi")},
         {"no duration", zero, folder_.file("c.avi")},
         {"odd size", odd_size, folder_.file("d.avi")},
         {"missing folder", mediagen::ClipSpec{}, folder_.file("missing/e.avi")},
+        {"rate the codec lacks", mpeg1_rate, folder_.file("f.mpg")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -209,8 +209,9 @@ class ClipWriter {
         const int err = avcodec_open2(enc, codec, nullptr);
         if (err < 0)
             return fail(std::string("cannot open the ") + codec->name + " encoder for " +
-                        std::to_string(enc->width) + "x" + std::to_string(enc->height) + ": " +
-                        av_error_text(err));
+                        std::to_string(enc->width) + "x" + std::to_string(enc->height) + " at " +
+                        std::to_string(fps.num) + "/" + std::to_string(fps.den) +
+                        " frames a second: " + av_error_text(err));
         video_.stream = add_stream(enc);
         if (!video_.stream) return false;
         video_.stream->avg_frame_rate = fps;
