@@ -259,6 +259,18 @@ TEST_F(Mediagen, SampleRateFollowsWhatTheContainerTakes) {
     }
 }
 
+TEST_F(Mediagen, ToneLastsAsLongAsThePictures) {
+    mediagen::ClipSpec spec;
+    spec.container = "mp4";       // its edit list hides the AAC priming, so the decoded tone can be counted
+    spec.duration_seconds = 1.01; // rounds to 25 frames
+    const DecodedClip clip = make_and_decode(folder_, spec);
+    ASSERT_TRUE(clip.video && clip.audio);
+    EXPECT_EQ(clip.video->indexes.size(), 25u);
+    EXPECT_GE(clip.audio->first_channel.size(), 44100u);
+    ASSERT_TRUE(clip.audio->duration_seconds);
+    EXPECT_NEAR(*clip.audio->duration_seconds, 1.0, 0.5 / 44100);
+}
+
 TEST_F(Mediagen, NtscRateAndOtherSizes) {
     mediagen::ClipSpec spec;
     spec.container = "mpg";

@@ -297,7 +297,10 @@ class ClipWriter {
         const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
         audio_.frame_size = enc->frame_size > 0 && !variable ? enc->frame_size : default_audio_frame;
         audio_.short_last_frame = variable || (codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-        audio_.sample_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
+        // The tone lasts exactly as long as the pictures: a whole number of frames.
+        audio_.sample_count =
+            video_.enc ? av_rescale_q(video_.frame_count, video_.frame_duration, enc->time_base)
+                       : std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
 
         SwrContext* swr = nullptr;
         err = swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &enc->ch_layout,
