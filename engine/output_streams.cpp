@@ -239,7 +239,9 @@ void new_video_stream(OutputFile& output)
         output.streams.push_back(std::move(out));
         return;
     }
-    if (c->rc_initial_buffer_occupancy == 0) c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
+    // Unset is 0 for most encoders and -1 for libx264's own defaults.
+    if (c->rc_initial_buffer_occupancy <= 0 && c->rc_buffer_size > 0)
+        c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
     // me_threshold has no counterpart in today's encoders; the setting is kept but reaches no encoder.
     c->intra_dc_precision = s.dc - 8;
     c->strict_std_compliance = s.strict;

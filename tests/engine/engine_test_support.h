@@ -68,6 +68,8 @@ class ParsedRun {
 public:
     ParsedRun()
     {
+        // The libraries' own log (stream dumps, encoder chatter) would mix with the engine's messages.
+        av_log_set_level(AV_LOG_QUIET);
         reset_engine_settings();
         EXPECT_TRUE(create_option_defaults());
     }
@@ -99,6 +101,7 @@ inline int run_engine(const std::vector<std::string>& arguments, std::string* er
     std::vector<const char*> argv{"quillon-engine"};
     for (const std::string& argument : arguments) argv.push_back(argument.c_str());
     argv.push_back(nullptr);
+    av_log_set_level(AV_LOG_QUIET);
     StderrCapture capture;
     const int result = engine_main(int(argv.size() - 1), argv.data());
     const std::string text = capture.text();
