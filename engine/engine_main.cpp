@@ -1,6 +1,7 @@
 #include "engine/engine_state.h"
 #include "engine/option_table.h"
 #include "engine/output_file.h"
+#include "engine/transcode.h"
 
 #include <cstdio>
 
@@ -18,6 +19,18 @@ bool create_option_defaults()
         sws_getContext(16, 16, AVPixelFormat(0), 16, 16, AVPixelFormat(0), engine.sws_flags, nullptr, nullptr, nullptr));
     return engine.format_option_defaults && engine.scaler_option_defaults;
 }
+
+namespace {
+
+// A run that wrote no packet into one of its outputs produced no usable file.
+bool wrote_every_output()
+{
+    for (const OutputFile& output : engine.output_files)
+        if (!output.packets_written) return false;
+    return true;
+}
+
+} // namespace
 
 int engine_main(int argc, const char* const* argv)
 {
@@ -43,13 +56,26 @@ int engine_main(int argc, const char* const* argv)
         return 1;
     }
 
-    const int64_t t0 = process_user_time();
-    // The transcode is not wired in yet: a run parses, opens its inputs and creates its outputs, then
-    // releases them.
-    const int64_t t1 = process_user_time();
-    if (engine.settings.benchmark) std::printf("bench: utime=%0.3fs\n", double(t1 - t0) * 0.000001);
+    // An output whose file could not be opened (or that failed a late check) must not be written into:
+    // the run fails before anything is transcoded. Its reason has been printed when it was created.
+    bool outputs_ready = true;
+    for (const OutputFile& output : engine.output_files) outputs_ready = outputs_ready && output.file_opened;
+
+    int result = 1;
+    if (outputs_ready && !engine.setup_errors) {
+        const int64_t t0 = process_user_time();
+        result = transcode(engine.output_files, engine.input_files, engine.stream_maps);
+        const int64_t t1 = process_user_time();
+        if (engine.settings.benchmark) std::printf("bench: utime=%0.3fs\n", double(t1 - t0) * 0.000001);
+        if (result == 0 && !wrote_every_output()) {
+            std::fprintf(stderr, "Nothing was written to the output\n");
+            result = 1;
+        }
+    }
 
     release_run_state();
+    // A failure is never reported as success; a stop that left complete files is reported as a stop.
+    if (result != 0) return result > 0 && result < 255 ? result : 1;
     return host_hooks.stop_flag ? 255 : 0;
 }
 

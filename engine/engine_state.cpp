@@ -12,6 +12,7 @@ void reset_engine_settings()
 
     engine.sws_flags = SWS_BICUBIC;
     engine.reads_standard_input = 0;
+    engine.setup_errors = 0;
     engine.stream_maps.clear();
     engine.meta_data_maps.clear();
     engine.default_option_names.clear();

@@ -105,6 +105,7 @@ struct OutputFile {
     std::vector<OutputStream> streams;  // same order as context->streams
     int file_opened = 0;  // the byte stream is open and every check passed: the transcode may write here
     std::string created_path;  // the local file this run created (empty when it existed before or is no file)
+    int64_t packets_written = 0;  // counted by the transcode: a run that wrote nothing here has failed
 };
 
 struct InputFile {
@@ -136,6 +137,7 @@ struct EngineState {
 
     int sws_flags = SWS_BICUBIC;
     int reads_standard_input = 0;
+    int setup_errors = 0;  // failures met while parsing and opening (counted by their handlers): the run fails
     std::vector<InputFile> input_files;
     std::vector<OutputFile> output_files;
     std::vector<StreamMapEntry> stream_maps;

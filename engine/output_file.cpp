@@ -93,6 +93,7 @@ void open_output_file(const char* name)
     EngineSettings& s = engine.settings;
     if (engine.output_files.size() >= size_t(max_files)) {
         std::fprintf(stderr, "Too many output files (at most %d)\n", max_files);
+        ++engine.setup_errors;
         return;
     }
     if (std::strcmp(name, "-") == 0) name = "pipe:";
@@ -102,12 +103,14 @@ void open_output_file(const char* name)
     if (!format) format = av_guess_format(nullptr, name, nullptr);
     if (!format) {
         std::fprintf(stderr, "Unable to find a suitable output format for '%s'\n", name);
+        ++engine.setup_errors;
         return;
     }
     AVFormatContext* raw = nullptr;
     const int allocated = avformat_alloc_output_context2(&raw, format, nullptr, stored_name.c_str());
     if (allocated < 0) {
         print_open_error(name, allocated);
+        ++engine.setup_errors;
         return;
     }
     OutputFile file;

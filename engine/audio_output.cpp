@@ -1,0 +1,243 @@
+// Audio output: drift correction against the sync input's clock, channel and rate conversion, the FIFO
+// that cuts the sample stream into encoder frames, and the last-step conversion into the encoder's own
+// sample format. Inside the engine audio is signed 16-bit interleaved.
+#include "engine/transcode_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Engine-wide work buffers, kept for the life of the process and only ever grown.
+std::vector<uint8_t> resample_buffer(262144);
+std::vector<uint8_t> frame_buffer(262144);
+std::vector<uint8_t> silence_buffer;
+constexpr int64_t max_silence_unit = 131072;
+
+int fifo_bytes(const OutputStreamState& ost) { return int(av_fifo_can_read(ost.audio_fifo.get())); }
+
+AVChannelLayout layout_of(int channels)
+{
+    AVChannelLayout layout{};
+    av_channel_layout_default(&layout, channels);
+    return layout;
+}
+
+// Converts `samples` s16 interleaved into the encoder's sample format and sends them as one frame.
+void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, const uint8_t* samples, int sample_count)
+{
+    AVCodecContext* enc = ost.encoder;
+    FramePtr frame(av_frame_alloc());
+    if (!frame) return;
+    frame->nb_samples = sample_count;
+    frame->format = enc->sample_fmt;
+    frame->sample_rate = enc->sample_rate;
+    if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0) return;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) return;
+
+    const int channels = enc->ch_layout.nb_channels;
+    if (enc->sample_fmt == AV_SAMPLE_FMT_S16) {
+        std::memcpy(frame->data[0], samples, size_t(sample_count) * 2 * size_t(channels));
+    } else {
+        if (!ost.to_encoder_format) {
+            SwrContext* swr = nullptr;
+            AVChannelLayout in_layout = layout_of(channels);
+            if (swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &in_layout,
+                                    AV_SAMPLE_FMT_S16, enc->sample_rate, 0, nullptr) < 0)
+                return;
+            ost.to_encoder_format.reset(swr);
+            if (swr_init(swr) < 0) {
+                ost.to_encoder_format.reset();
+                return;
+            }
+        }
+        const uint8_t* in[] = {samples};
+        if (swr_convert(ost.to_encoder_format.get(), frame->extended_data, sample_count, in, sample_count) < 0)
+            return;
+    }
+
+    // The frame's position is the output's sample count; it never goes back behind a frame already sent.
+    int64_t pts = ost.sync_position;
+    if (ost.next_audio_pts != AV_NOPTS_VALUE && pts < ost.next_audio_pts) pts = ost.next_audio_pts;
+    frame->pts = pts;
+    ost.next_audio_pts = pts + sample_count;
+    if (avcodec_send_frame(enc, frame.get()) < 0) return;  // an encoder failure loses this frame only
+    drain_encoder(run, ost);
+}
+
+// Keeps the output's sample count in step with the sync input's clock: silence inserted or the head of the
+// unit dropped (hard correction), or the resampler asked to stretch (soft correction). Returns false when
+// nothing of the unit is left.
+bool correct_drift(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const uint8_t*& samples,
+                   int& size)
+{
+    const EngineSettings& s = engine.settings;
+    const AVCodecContext* enc = ost.encoder;
+    const int enc_channels = enc->ch_layout.nb_channels;
+    const int enc_rate = enc->sample_rate;
+    const double delta = sync_input_time(run, ost) * enc_rate - double(ost.sync_position) -
+                         double(fifo_bytes(ost) / (enc_channels * 2));
+    const double idelta = delta * ist.unit_sample_rate / enc_rate;
+    int64_t byte_delta = int64_t(idelta) * 2 * ist.unit_channels;
+
+    if (std::fabs(delta) <= 50) return true;
+    if (ist.at_start || std::fabs(delta) > double(s.adrift_threshold) * enc_rate) {
+        if (byte_delta < 0) {
+            byte_delta = std::max<int64_t>(byte_delta, -size);
+            samples += -byte_delta;
+            size += int(byte_delta);
+            if (s.v > 2) std::fprintf(stderr, "discarding %d audio samples\n", int(-delta));
+            if (size <= 0) return false;
+            ist.at_start = 0;
+        } else {
+            if (byte_delta + size <= max_silence_unit) {
+                ist.at_start = 0;
+            } else {
+                // The rest of the gap is filled in front of the next unit.
+                byte_delta = std::max<int64_t>(max_silence_unit - size, 0);
+            }
+            if (silence_buffer.size() < size_t(byte_delta + size)) silence_buffer.resize(size_t(byte_delta + size));
+            std::memset(silence_buffer.data(), 0, size_t(byte_delta));
+            std::memcpy(silence_buffer.data() + byte_delta, samples, size_t(size));
+            samples = silence_buffer.data();
+            size += int(byte_delta);
+            if (s.v > 2) std::fprintf(stderr, "adding %d audio samples of silence\n", int(delta));
+        }
+    } else if (s.async > 1 && ost.audio_resampler) {
+        const int comp = std::clamp(int(delta), -s.async, s.async);
+        if (s.v > 2)
+            std::fprintf(stderr, "compensating audio timestamp drift:%f compensation:%d in:%d\n", delta, comp,
+                         enc_rate);
+        swr_set_compensation(ost.audio_resampler.get(), comp, enc_rate);
+    }
+    return true;
+}
+
+// The recording time `t` ends each audio output at exactly t: what lies beyond is not handed on.
+void apply_recording_limit(OutputStreamState& ost, int& size)
+{
+    const int64_t t = engine.settings.t;
+    if (t <= 0 || size <= 0) return;
+    const int frame_bytes = ost.encoder->ch_layout.nb_channels * 2;
+    const int64_t limit = av_rescale(t, ost.encoder->sample_rate, 1000000);
+    const int64_t accepted = ost.sync_position + fifo_bytes(ost) / frame_bytes;
+    const int64_t room = limit - accepted;
+    if (room * frame_bytes < size) {
+        size = int(std::max<int64_t>(room, 0) * frame_bytes);
+        ost.reached_limit = 1;
+    }
+}
+
+} // namespace
+
+void output_audio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const uint8_t* samples,
+                  int size)
+{
+    AVCodecContext* enc = ost.encoder;
+    const int enc_channels = enc->ch_layout.nb_channels;
+    if (enc_channels <= 0 || ist.unit_channels <= 0 || size <= 0 || ost.reached_limit) return;
+
+    if (engine.settings.async) {
+        if (!correct_drift(run, ost, ist, samples, size)) return;
+    } else {
+        const float position = float(sync_input_time(run, ost) * enc->sample_rate);
+        ost.sync_position = int64_t(std::round(position)) - fifo_bytes(ost) / (enc_channels * 2);
+    }
+
+    if (ost.audio_resample) {
+        const int in_samples = size / (ist.unit_channels * 2);
+        const int out_max = swr_get_out_samples(ost.audio_resampler.get(), in_samples);
+        if (out_max <= 0) return;
+        const size_t needed = size_t(out_max) * size_t(enc_channels) * 2;
+        if (resample_buffer.size() < needed) resample_buffer.resize(needed);
+        uint8_t* out[] = {resample_buffer.data()};
+        const uint8_t* in[] = {samples};
+        const int got = swr_convert(ost.audio_resampler.get(), out, out_max, in, in_samples);
+        if (got <= 0) return;
+        samples = resample_buffer.data();
+        size = got * enc_channels * 2;
+    }
+
+    apply_recording_limit(ost, size);
+    if (size <= 0) return;
+
+    const int frame_bytes = enc_channels * 2;
+    if (enc->frame_size > 1) {
+        if (av_fifo_write(ost.audio_fifo.get(), samples, size_t(size)) < 0) return;
+        const int bytes = enc->frame_size * frame_bytes;
+        if (frame_buffer.size() < size_t(bytes)) frame_buffer.resize(size_t(bytes));
+        while (fifo_bytes(ost) >= bytes) {
+            av_fifo_read(ost.audio_fifo.get(), frame_buffer.data(), size_t(bytes));
+            encode_audio_frame(run, ost, frame_buffer.data(), enc->frame_size);
+            ost.sync_position += enc->frame_size;
+        }
+    } else {
+        // Encoders without a fixed frame size take each unit as it is.
+        const int count = size / frame_bytes;
+        encode_audio_frame(run, ost, samples, count);
+        ost.sync_position += count;
+    }
+}
+
+void flush_audio_encoder(TranscodeRun& run, OutputStreamState& ost)
+{
+    AVCodecContext* enc = ost.encoder;
+    const int frame_bytes = enc->ch_layout.nb_channels * 2;
+    const int left = fifo_bytes(ost);
+    if (enc->frame_size > 1 && left >= frame_bytes &&
+        (enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))) {
+        if (frame_buffer.size() < size_t(left)) frame_buffer.resize(size_t(left));
+        av_fifo_read(ost.audio_fifo.get(), frame_buffer.data(), size_t(left));
+        encode_audio_frame(run, ost, frame_buffer.data(), left / frame_bytes);
+        ost.sync_position += left / frame_bytes;
+    }
+    if (avcodec_send_frame(enc, nullptr) < 0) return;
+    drain_encoder(run, ost);
+}
+
+int convert_decoded_audio(InputStreamState& ist, const AVFrame* frame, std::vector<uint8_t>& buffer)
+{
+    const int channels = frame->ch_layout.nb_channels;
+    if (channels <= 0 || frame->nb_samples <= 0) return 0;
+    if (ist.unit_channels == 0) {
+        ist.unit_channels = channels;
+        ist.unit_sample_rate = frame->sample_rate;
+    }
+    const size_t frame_bytes = size_t(ist.unit_channels) * 2;
+    if (frame->format == AV_SAMPLE_FMT_S16 && channels == ist.unit_channels &&
+        frame->sample_rate == ist.unit_sample_rate) {
+        const size_t bytes = size_t(frame->nb_samples) * frame_bytes;
+        if (buffer.size() < bytes) buffer.resize(bytes);
+        std::memcpy(buffer.data(), frame->data[0], bytes);
+        return int(bytes);
+    }
+    if (!ist.to_s16 || ist.to_s16_format != frame->format || ist.to_s16_channels != channels ||
+        ist.to_s16_rate != frame->sample_rate) {
+        AVChannelLayout in_layout{};
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in_layout, channels);
+        else av_channel_layout_copy(&in_layout, &frame->ch_layout);
+        AVChannelLayout out_layout = layout_of(ist.unit_channels);
+        SwrContext* swr = nullptr;
+        const int ret = swr_alloc_set_opts2(&swr, &out_layout, AV_SAMPLE_FMT_S16, ist.unit_sample_rate, &in_layout,
+                                            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        av_channel_layout_uninit(&in_layout);
+        ist.to_s16.reset(swr);
+        if (ret < 0 || swr_init(swr) < 0) {
+            ist.to_s16.reset();
+            return AVERROR(EINVAL);
+        }
+        ist.to_s16_format = frame->format;
+        ist.to_s16_channels = channels;
+        ist.to_s16_rate = frame->sample_rate;
+    }
+    const int out_max = swr_get_out_samples(ist.to_s16.get(), frame->nb_samples);
+    if (out_max <= 0) return 0;
+    if (buffer.size() < size_t(out_max) * frame_bytes) buffer.resize(size_t(out_max) * frame_bytes);
+    uint8_t* out[] = {buffer.data()};
+    const int got = swr_convert(ist.to_s16.get(), out, out_max, const_cast<const uint8_t**>(frame->extended_data),
+                                frame->nb_samples);
+    if (got < 0) return got;
+    return int(size_t(got) * frame_bytes);
+}

@@ -1,0 +1,328 @@
+// Packet processing: decoding one packet unit by unit (or passing it through for stream copy), the input
+// stream clock, volume and pacing, dispatch to the outputs, subtitles, and the writer in front of the muxer.
+#include "engine/transcode_state.h"
+
+extern "C" {
+#include <libavutil/intreadwrite.h>
+#include <libavutil/time.h>
+}
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Grown, never shrunk: audio decoding allocates nothing per packet once it is large enough.
+std::vector<uint8_t> decoded_samples;
+constexpr int subtitle_buffer_size = 65536;
+std::vector<uint8_t> subtitle_buffer;
+
+bool dispatch_allowed(const InputStreamState& ist)
+{
+    return engine.settings.ss == 0 || ist.current_pts >= engine.settings.ss;
+}
+
+int64_t to_us(int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AV_TIME_BASE_Q); }
+
+// Length of one picture of the input stream in microseconds, 0 when the stream does not say.
+int64_t picture_duration_us(const InputStreamState& ist)
+{
+    AVRational rate = ist.stream->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = ist.stream->avg_frame_rate;
+    if ((rate.num <= 0 || rate.den <= 0) && ist.decoder) rate = ist.decoder->framerate;
+    if (rate.num <= 0 || rate.den <= 0) return 0;
+    return av_rescale(1000000, rate.den, rate.num);
+}
+
+void apply_volume(uint8_t* data, int size)
+{
+    const int vol = engine.settings.vol;
+    if (vol == 256) return;
+    auto* samples = reinterpret_cast<int16_t*>(data);
+    for (int i = 0, n = size / 2; i < n; ++i) {
+        const int v = (samples[i] * vol + 128) >> 8;
+        samples[i] = int16_t(std::clamp(v, -32768, 32767));
+    }
+}
+
+void pace_native_rate(InputStreamState& ist)
+{
+    if (!engine.settings.re || !ist.decoder) return;
+    const AVRational tb = ist.decoder->time_base.num ? ist.decoder->time_base : av_inv_q(ist.stream->r_frame_rate);
+    if (tb.num <= 0 || tb.den <= 0) return;
+    const int64_t due = av_rescale(int64_t(ist.paced_frames) * tb.num, 1000000, tb.den);
+    const int64_t elapsed = wall_time_us() - ist.read_start_time;
+    if (due > elapsed) av_usleep(unsigned(due - elapsed));
+    ++ist.paced_frames;
+}
+
+// The unit's position: the frame's own timestamp when the decoder gives one (it already carries the input
+// offset), else the predicted position.
+void set_unit_clock(InputStreamState& ist, const AVFrame* frame, int64_t duration_us)
+{
+    const int64_t ts = frame->best_effort_timestamp;
+    if (ts != AV_NOPTS_VALUE) ist.current_pts = to_us(ts, ist.stream->time_base);
+    else if (ist.expected_pts != AV_NOPTS_VALUE) ist.current_pts = ist.expected_pts;
+    ist.expected_pts = ist.current_pts + duration_us;
+}
+
+void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame)
+{
+    InputStreamState& ist = run.inputs[input_index];
+    const int bytes = convert_decoded_audio(ist, frame, decoded_samples);
+    if (bytes <= 0) return;
+    const int64_t duration = ist.unit_sample_rate > 0 && ist.unit_channels > 0
+                                 ? int64_t(bytes) * 500000 / (int64_t(ist.unit_sample_rate) * ist.unit_channels)
+                                 : 0;
+    set_unit_clock(ist, frame, duration);
+    apply_volume(decoded_samples.data(), bytes);
+    pace_native_rate(ist);
+    if (!dispatch_allowed(ist)) return;
+    for (OutputStreamState& ost : run.outputs)
+        if (ost.source_stream == input_index && ost.needs_encoding &&
+            ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+            output_audio(run, ost, ist, decoded_samples.data(), bytes);
+}
+
+void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decoded)
+{
+    InputStreamState& ist = run.inputs[input_index];
+    ist.quality = float(decoded->quality);
+    set_unit_clock(ist, decoded, picture_duration_us(ist));
+    const FramePtr deinterlaced = prepare_video_frame(decoded);
+    const AVFrame* picture = deinterlaced ? deinterlaced.get() : decoded;
+    pace_native_rate(ist);
+    if (!dispatch_allowed(ist)) return;
+    for (OutputStreamState& ost : run.outputs) {
+        if (ost.source_stream != input_index || !ost.needs_encoding ||
+            ost.encoder->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        const int frame_size = output_video(run, ost, ist, picture);
+        if (engine.settings.vstats_file && frame_size) write_video_stats(ost, frame_size);
+    }
+}
+
+void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVSubtitle& sub,
+                     int64_t pts)
+{
+    if (pts == AV_NOPTS_VALUE) {
+        std::fprintf(stderr, "Subtitle packets must have a pts\n");
+        return;
+    }
+    if (subtitle_buffer.empty()) subtitle_buffer.resize(subtitle_buffer_size);
+    const bool dvb = ost.encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+    const int packets = dvb ? 2 : 1;
+    for (int i = 0; i < packets; ++i) {
+        const int size = avcodec_encode_subtitle(ost.encoder, subtitle_buffer.data(), subtitle_buffer_size, &sub);
+        if (size < 0) {
+            std::fprintf(stderr, "Subtitle encoding failed\n");
+            return;
+        }
+        PacketPtr packet(av_packet_alloc());
+        if (!packet || av_new_packet(packet.get(), size) < 0) return;
+        std::copy_n(subtitle_buffer.data(), size, packet->data);
+        packet->stream_index = ost.stream->index;
+        int64_t out = av_rescale_q(pts, ist.stream->time_base, ost.stream->time_base);
+        if (dvb) out += av_rescale_q(90 * int64_t(i == 0 ? sub.start_display_time : sub.end_display_time),
+                                     AVRational{1, 90000}, ost.stream->time_base);
+        packet->pts = packet->dts = out;
+        write_packet(run, ost, packet.get());
+    }
+}
+
+int decode_subtitle(TranscodeRun& run, int input_index, const AVPacket* packet)
+{
+    InputStreamState& ist = run.inputs[input_index];
+    if (!packet) return 0;
+    AVSubtitle sub{};
+    int got = 0;
+    if (avcodec_decode_subtitle2(ist.decoder, &sub, &got, const_cast<AVPacket*>(packet)) < 0) return -1;
+    if (!got) return 0;
+    if (dispatch_allowed(ist))
+        for (OutputStreamState& ost : run.outputs)
+            if (ost.source_stream == input_index && ost.needs_encoding &&
+                ost.encoder->codec_type == AVMEDIA_TYPE_SUBTITLE)
+                output_subtitle(run, ost, ist, sub, packet->pts);
+    avsubtitle_free(&sub);
+    return 0;
+}
+
+void copy_packet(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet)
+{
+    // A copied stream starts at a key frame.
+    if (ost.frame_count == 0 && !(packet->flags & AV_PKT_FLAG_KEY)) return;
+    if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
+        engine.audio_bytes += packet->size;
+    } else if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+        engine.video_bytes += packet->size;
+        ost.sync_position += 1;
+    }
+    PacketPtr out(av_packet_clone(packet));
+    if (!out) return;
+    const AVRational in_tb = ist.stream->time_base, out_tb = ost.stream->time_base;
+    // The output starts at the trim start, as the re-encoded streams do.
+    const int64_t shift = av_rescale_q(engine.settings.ss, AV_TIME_BASE_Q, out_tb);
+    out->stream_index = ost.stream->index;
+    out->pts = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(packet->pts, in_tb, out_tb) - shift;
+    if (packet->dts != AV_NOPTS_VALUE) out->dts = av_rescale_q(packet->dts, in_tb, out_tb) - shift;
+    else out->dts = av_rescale_q(ist.expected_pts, AV_TIME_BASE_Q, out_tb) - shift;
+    out->duration = av_rescale_q(packet->duration, in_tb, out_tb);
+    out->time_base = out_tb;
+    write_packet(run, ost, out.get());
+    ost.frame_count += 1;
+}
+
+int process_copy_packet(TranscodeRun& run, int input_index, const AVPacket* packet)
+{
+    InputStreamState& ist = run.inputs[input_index];
+    if (!packet) return 0;  // copied outputs receive nothing at the end of the run
+    const AVCodecParameters* par = ist.stream->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+        const int64_t per_second = int64_t(par->sample_rate) * par->ch_layout.nb_channels;
+        if (per_second > 0 && ist.expected_pts != AV_NOPTS_VALUE)
+            ist.expected_pts += int64_t(1000000) * par->frame_size / per_second;
+    } else if (par->codec_type == AVMEDIA_TYPE_VIDEO && ist.expected_pts != AV_NOPTS_VALUE) {
+        ist.expected_pts += picture_duration_us(ist);
+    }
+    if (!dispatch_allowed(ist)) return 0;
+    for (OutputStreamState& ost : run.outputs)
+        if (ost.source_stream == input_index && !ost.needs_encoding) copy_packet(run, ost, ist, packet);
+    return 0;
+}
+
+// End of input for the encoders this input stream feeds.
+void flush_encoders(TranscodeRun& run, int input_index)
+{
+    for (OutputStreamState& ost : run.outputs) {
+        if (ost.source_stream != input_index || !ost.needs_encoding) continue;
+        if (ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO) flush_audio_encoder(run, ost);
+        else if (ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO) flush_video_encoder(run, ost);
+    }
+}
+
+} // namespace
+
+int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet)
+{
+    InputStreamState& ist = run.inputs[input_index];
+    if (!packet) {
+        if (ist.expected_pts != AV_NOPTS_VALUE) ist.current_pts = ist.expected_pts;
+    } else if (packet->dts != AV_NOPTS_VALUE) {
+        ist.expected_pts = ist.current_pts = to_us(packet->dts, ist.stream->time_base);
+    }
+
+    if (!ist.needs_decoding) return process_copy_packet(run, input_index, packet);
+
+    AVCodecContext* dec = ist.decoder;
+    if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) return decode_subtitle(run, input_index, packet);
+    if (dec->codec_type != AVMEDIA_TYPE_AUDIO && dec->codec_type != AVMEDIA_TYPE_VIDEO) return -1;
+
+    if (packet && dec->codec_type == AVMEDIA_TYPE_AUDIO) {
+        const size_t wanted = std::max<size_t>(size_t(2) * size_t(packet->size), 192000);
+        if (decoded_samples.size() < wanted) decoded_samples.resize(wanted);
+    }
+    // A packet of size 0 would mean "end of input" to the decoder.
+    if (packet && packet->size == 0) return 0;
+    int ret = avcodec_send_packet(dec, packet);
+    if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) return -1;
+
+    AVFrame* frame = ist.frame.get();
+    for (;;) {
+        ret = avcodec_receive_frame(dec, frame);
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+        if (ret < 0) return -1;
+        if (dec->codec_type == AVMEDIA_TYPE_AUDIO) handle_audio_frame(run, input_index, frame);
+        else handle_video_frame(run, input_index, frame);
+        av_frame_unref(frame);
+    }
+    if (!packet) flush_encoders(run, input_index);
+    return 0;
+}
+
+void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet)
+{
+    AVFormatContext* output = run.output_files[ost.output_file].context.get();
+    const std::vector<BsfPtr>& chain = ost.output->bitstream_filters;
+
+    std::vector<PacketPtr> ready;
+    ready.emplace_back(av_packet_alloc());
+    if (!ready.back()) return;
+    av_packet_move_ref(ready.back().get(), packet);
+    for (const BsfPtr& filter : chain) {
+        std::vector<PacketPtr> next;
+        for (PacketPtr& p : ready) {
+            if (av_bsf_send_packet(filter.get(), p.get()) < 0) {
+                std::fprintf(stderr, "Failed to filter a packet for output stream #%d.%d\n", ost.output_file,
+                             ost.stream_index);
+                continue;
+            }
+            for (;;) {
+                PacketPtr out(av_packet_alloc());
+                if (!out || av_bsf_receive_packet(filter.get(), out.get()) < 0) break;
+                next.push_back(std::move(out));
+            }
+        }
+        ready = std::move(next);
+    }
+
+    for (PacketPtr& p : ready) {
+        p->stream_index = ost.stream->index;
+        // The muxer takes strictly increasing decoding timestamps per stream; an encoder or a source that
+        // repeats one gets the next free tick.
+        if (p->dts != AV_NOPTS_VALUE && ost.last_dts != AV_NOPTS_VALUE && p->dts <= ost.last_dts) {
+            p->dts = ost.last_dts + 1;
+            if (p->pts != AV_NOPTS_VALUE && p->pts < p->dts) p->pts = p->dts;
+        }
+        if (p->dts != AV_NOPTS_VALUE) ost.last_dts = p->dts;
+        const int64_t ts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+        if (ts != AV_NOPTS_VALUE) {
+            const int64_t end = ts + std::max<int64_t>(p->duration, 0);
+            if (ost.mux_position == AV_NOPTS_VALUE || end > ost.mux_position) ost.mux_position = end;
+        }
+        const int ret = av_interleaved_write_frame(output, p.get());
+        if (ret < 0) {
+            char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+            av_strerror(ret, reason, sizeof reason);
+            std::fprintf(stderr, "Error writing a packet to output file #%d stream %d: %s\n", ost.output_file,
+                         ost.stream_index, reason);
+            ++run.write_errors;
+        } else {
+            ++ost.packets_written;
+            ++run.output_files[ost.output_file].packets_written;
+        }
+    }
+}
+
+int drain_encoder(TranscodeRun& run, OutputStreamState& ost)
+{
+    AVCodecContext* enc = ost.encoder;
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) return AVERROR(ENOMEM);
+    int last_size = 0;
+    for (;;) {
+        const int ret = avcodec_receive_packet(enc, packet.get());
+        if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
+        if (ret < 0) return ret;
+        if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+            engine.audio_bytes += packet->size;
+            packet->flags |= AV_PKT_FLAG_KEY;
+        } else {
+            engine.video_bytes += packet->size;
+        }
+        size_t stats_size = 0;
+        if (const uint8_t* stats = av_packet_get_side_data(packet.get(), AV_PKT_DATA_QUALITY_STATS, &stats_size);
+            stats && stats_size >= 5) {
+            ost.has_coded_frame = 1;
+            ost.coded_quality = int(AV_RL32(stats));
+            ost.coded_pict_type = stats[4];
+            for (int i = 0; i < 3 && stats_size >= size_t(8 + 8 * (i + 1)); ++i)
+                ost.coded_error[i] = AV_RL64(stats + 8 + 8 * i);
+        }
+        ost.coded_key_frame = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+        if (ost.pass_log && enc->stats_out) std::fputs(enc->stats_out, ost.pass_log.get());
+        last_size = packet->size;
+        av_packet_rescale_ts(packet.get(), enc->time_base, ost.stream->time_base);
+        write_packet(run, ost, packet.get());
+    }
+    return last_size;
+}

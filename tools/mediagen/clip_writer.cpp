@@ -1,0 +1,431 @@
+// make_clip: encodes the generator's picture and tone with the container's codecs and muxes them in
+// presentation order. Each stream is timed in its own units (frames, samples) so that durations are exact.
+#include "engine/ffmpeg_ptr.h"
+#include "tools/mediagen/containers.h"
+#include "tools/mediagen/mediagen.h"
+#include "tools/mediagen/picture.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <span>
+#include <vector>
+
+namespace mediagen {
+namespace {
+
+constexpr double tone_amplitude = 0.5;
+// Codecs whose frame size the caller chooses get this many samples a frame.
+constexpr int default_audio_frame = 1024;
+
+std::string av_error_text(int err) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(err, text, sizeof text);
+    return text;
+}
+
+struct VideoOut {
+    CodecContextPtr enc;
+    AVStream* stream = nullptr;
+    SwsPtr sws;                  // from the yuv420p drawing to the encoder's pixel format, when they differ
+    AVRational frame_duration{}; // 1/fps
+    int64_t next_frame = 0, frame_count = 0;
+};
+
+struct AudioOut {
+    CodecContextPtr enc;
+    AVStream* stream = nullptr;
+    SwrPtr swr; // from interleaved float to the encoder's sample format
+    int frame_size = 0;
+    bool short_last_frame = false;
+    int64_t next_sample = 0, sample_count = 0;
+};
+
+class ClipWriter {
+  public:
+    ClipWriter(const std::string& path, const ClipSpec& spec) : path_(path), spec_(spec) {}
+
+    bool write() {
+        if (!check_spec()) return false;
+        const ContainerPlan* plan = find_container(spec_.container);
+        if (!plan)
+            return fail("unknown container '" + spec_.container + "' (known: " + container_names() + ")");
+        plan_ = plan;
+
+        AVFormatContext* raw = nullptr;
+        int err = avformat_alloc_output_context2(&raw, nullptr, plan_->muxer, path_.c_str());
+        if (err < 0 || !raw)
+            return fail(std::string("no '") + plan_->muxer + "' muxer: " + av_error_text(err));
+        out_.reset(raw);
+
+        if (plan_->starts_at_zero && spec_.start_time_seconds != 0)
+            return fail("the " + spec_.container +
+                        " container cannot store a start time; every stream starts at 0");
+        const AVRational tb = spec_.video_time_base;
+        if (spec_.video && plan_->frame_rate_timing && tb.num > 0 &&
+            av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
+            return fail("the " + spec_.container +
+                        " container times video by its frame rate and cannot keep a time base of " +
+                        std::to_string(tb.num) + "/" + std::to_string(tb.den) + " for " +
+                        std::to_string(spec_.frame_rate.num) + "/" + std::to_string(spec_.frame_rate.den) +
+                        " frames a second");
+        if (spec_.video && !open_video()) return false;
+        if (spec_.audio && !open_audio()) return false;
+
+        if (!(out_->oformat->flags & AVFMT_NOFILE)) {
+            err = avio_open(&out_->pb, path_.c_str(), AVIO_FLAG_WRITE);
+            if (err < 0) return fail("cannot create " + path_ + ": " + av_error_text(err));
+            created_ = true;
+        }
+        AVDictionary* options = nullptr;
+        // Program-stream muxers delay every timestamp by half a second of decoder buffering by default;
+        // the clip must start exactly where the caller asked.
+        if (is_program_stream()) av_dict_set(&options, "preload", "0", 0);
+        err = avformat_write_header(out_.get(), &options);
+        DictPtr left_over(options);
+        if (err < 0) return fail("cannot write the " + spec_.container + " header: " + av_error_text(err));
+
+        if (!encode_all()) return false;
+        err = av_write_trailer(out_.get());
+        if (err < 0) return fail("cannot finish " + path_ + ": " + av_error_text(err));
+        err = out_->pb ? out_->pb->error : 0;
+        if (err < 0) return fail("cannot write " + path_ + ": " + av_error_text(err));
+        return true;
+    }
+
+    // Removes a half-written file: a clip is either complete or absent.
+    ~ClipWriter() {
+        if (!failed_ || !created_) return;
+        out_.reset();
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+
+    const std::string& error() const { return error_; }
+
+  private:
+    bool fail(std::string reason) {
+        failed_ = true;
+        if (error_.empty()) error_ = std::move(reason);
+        return false;
+    }
+
+    bool is_program_stream() const {
+        const std::string_view muxer = plan_->muxer;
+        return muxer == "mpeg" || muxer == "vcd" || muxer == "vob" || muxer == "dvd" || muxer == "svcd";
+    }
+
+    bool check_spec() {
+        if (!spec_.video && !spec_.audio) return fail("a clip needs a video or an audio stream");
+        if (!(spec_.duration_seconds > 0) || spec_.duration_seconds > 3600)
+            return fail("the duration must be more than 0 and at most 3600 seconds");
+        if (!(spec_.start_time_seconds >= 0) || spec_.start_time_seconds > 36000)
+            return fail("the start time must be between 0 and 36000 seconds");
+        if (spec_.video) {
+            if (spec_.width < 16 || spec_.height < 16 || spec_.width > 4096 || spec_.height > 4096)
+                return fail("the picture size must be between 16x16 and 4096x4096");
+            if (spec_.width % 2 || spec_.height % 2) return fail("the picture width and height must be even");
+            if (spec_.frame_rate.num <= 0 || spec_.frame_rate.den <= 0 || av_q2d(spec_.frame_rate) > 1000)
+                return fail("the frame rate must be positive and at most 1000");
+            const AVRational tb = spec_.video_time_base;
+            if ((tb.num != 0 || tb.den != 0) && (tb.num <= 0 || tb.den <= 0))
+                return fail("the video time base must be positive");
+            if (spec_.video_bitrate_kbps <= 0) return fail("the video bit rate must be positive");
+        }
+        if (spec_.audio) {
+            if (spec_.sample_rate < 1000 || spec_.sample_rate > 192000)
+                return fail("the sample rate must be between 1000 and 192000 Hz");
+            if (spec_.channels < 1 || spec_.channels > 8) return fail("the channel count must be 1 to 8");
+        }
+        return true;
+    }
+
+    const AVCodec* find_encoder(const char* name) {
+        const AVCodec* codec = avcodec_find_encoder_by_name(name);
+        if (!codec) fail(std::string("this FFmpeg has no '") + name + "' encoder");
+        return codec;
+    }
+
+    AVStream* add_stream(AVCodecContext* enc) {
+        AVStream* stream = avformat_new_stream(out_.get(), nullptr);
+        if (!stream) {
+            fail("out of memory");
+            return nullptr;
+        }
+        const int err = avcodec_parameters_from_context(stream->codecpar, enc);
+        if (err < 0) {
+            fail("cannot describe the " + std::string(enc->codec->name) + " stream: " + av_error_text(err));
+            return nullptr;
+        }
+        stream->time_base = enc->time_base;
+        return stream;
+    }
+
+    bool open_video() {
+        const AVCodec* codec = find_encoder(plan_->video_encoder);
+        if (!codec) return false;
+        video_.enc.reset(avcodec_alloc_context3(codec));
+        if (!video_.enc) return fail("out of memory");
+        AVCodecContext* enc = video_.enc.get();
+
+        const AVRational fps = spec_.frame_rate;
+        const AVRational tb = spec_.video_time_base.num > 0 ? spec_.video_time_base : av_inv_q(fps);
+        enc->width = spec_.width;
+        enc->height = spec_.height;
+        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        if (codec->pix_fmts) {
+            bool takes_yuv420p = false;
+            for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
+                takes_yuv420p = takes_yuv420p || *f == AV_PIX_FMT_YUV420P;
+            if (!takes_yuv420p) enc->pix_fmt = codec->pix_fmts[0];
+        }
+        enc->time_base = tb;
+        enc->framerate = fps;
+        enc->sample_aspect_ratio = AVRational{1, 1};
+        enc->bit_rate = static_cast<int64_t>(spec_.video_bitrate_kbps) * 1000;
+        enc->gop_size = 12;
+        enc->max_b_frames = 0;
+        enc->thread_count = 1;
+        if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        if (std::string_view(codec->name) == "libx264") av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+
+        const int err = avcodec_open2(enc, codec, nullptr);
+        if (err < 0)
+            return fail(std::string("cannot open the ") + codec->name + " encoder for " +
+                        std::to_string(enc->width) + "x" + std::to_string(enc->height) + ": " +
+                        av_error_text(err));
+        video_.stream = add_stream(enc);
+        if (!video_.stream) return false;
+        video_.stream->avg_frame_rate = fps;
+        video_.stream->r_frame_rate = fps;
+        if (plan_->video_tag) {
+            const char* t = plan_->video_tag;
+            video_.stream->codecpar->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
+        }
+        if (enc->pix_fmt != AV_PIX_FMT_YUV420P) {
+            video_.sws.reset(sws_getContext(enc->width, enc->height, AV_PIX_FMT_YUV420P, enc->width,
+                                            enc->height, enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
+                                            nullptr));
+            if (!video_.sws)
+                return fail("cannot convert pictures for the " + std::string(codec->name) + " encoder");
+        }
+        video_.frame_duration = av_inv_q(fps);
+        video_.frame_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * av_q2d(fps)));
+        return true;
+    }
+
+    // The supported rate nearest to the requested one.
+    int choose_sample_rate(const AVCodec* codec) const {
+        std::vector<int> rates(plan_->audio_rates.begin(), plan_->audio_rates.end());
+        if (rates.empty() && codec->supported_samplerates)
+            for (const int* r = codec->supported_samplerates; *r; ++r)
+                rates.push_back(*r);
+        if (rates.empty()) return spec_.sample_rate;
+        return *std::min_element(rates.begin(), rates.end(), [&](int a, int b) {
+            return std::abs(a - spec_.sample_rate) < std::abs(b - spec_.sample_rate);
+        });
+    }
+
+    // The encoder's layout with the requested channel count (the usual one for that count when it has it),
+    // else its largest layout below that count, else its first.
+    bool choose_layout(const AVCodec* codec, AVChannelLayout* layout) const {
+        AVChannelLayout wanted{};
+        av_channel_layout_default(&wanted, codec->ch_layouts
+                                               ? spec_.channels
+                                               : std::min(spec_.channels, plan_->max_audio_channels));
+        if (!codec->ch_layouts) return av_channel_layout_copy(layout, &wanted) >= 0;
+        const AVChannelLayout* best = nullptr;
+        for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
+            if (!av_channel_layout_compare(l, &wanted)) {
+                best = l;
+                break;
+            }
+            if (!best) {
+                best = l;
+                continue;
+            }
+            const bool fits = l->nb_channels <= spec_.channels;
+            const bool best_fits = best->nb_channels <= spec_.channels;
+            if ((fits && !best_fits) || (fits && best_fits && l->nb_channels > best->nb_channels)) best = l;
+        }
+        return av_channel_layout_copy(layout, best) >= 0;
+    }
+
+    bool open_audio() {
+        const AVCodec* codec = find_encoder(plan_->audio_encoder);
+        if (!codec) return false;
+        audio_.enc.reset(avcodec_alloc_context3(codec));
+        if (!audio_.enc) return fail("out of memory");
+        AVCodecContext* enc = audio_.enc.get();
+
+        enc->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_FLTP;
+        enc->sample_rate = choose_sample_rate(codec);
+        if (!choose_layout(codec, &enc->ch_layout)) return fail("out of memory");
+        enc->time_base = AVRational{1, enc->sample_rate};
+        if (std::string_view(codec->name) != "real_144")
+            enc->bit_rate = std::min(64000 * enc->ch_layout.nb_channels, 384000);
+        enc->thread_count = 1;
+        if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+
+        int err = avcodec_open2(enc, codec, nullptr);
+        if (err < 0)
+            return fail(std::string("cannot open the ") + codec->name + " encoder at " +
+                        std::to_string(enc->sample_rate) + " Hz, " +
+                        std::to_string(enc->ch_layout.nb_channels) + " channels: " + av_error_text(err));
+        audio_.stream = add_stream(enc);
+        if (!audio_.stream) return false;
+
+        const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
+        audio_.frame_size = enc->frame_size > 0 && !variable ? enc->frame_size : default_audio_frame;
+        audio_.short_last_frame = variable || (codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
+        audio_.sample_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
+
+        SwrContext* swr = nullptr;
+        err = swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &enc->ch_layout,
+                                  AV_SAMPLE_FMT_FLT, enc->sample_rate, 0, nullptr);
+        audio_.swr.reset(swr);
+        if (err >= 0) err = swr_init(swr);
+        if (err < 0) return fail("cannot set up the audio conversion: " + av_error_text(err));
+        return true;
+    }
+
+    // Sends every frame of both streams, earliest first, then drains the encoders.
+    bool encode_all() {
+        while (true) {
+            const bool video_left = video_.enc && video_.next_frame < video_.frame_count;
+            const bool audio_left = audio_.enc && audio_.next_sample < audio_.sample_count;
+            if (!video_left && !audio_left) break;
+            bool take_video = video_left;
+            if (video_left && audio_left)
+                take_video = av_compare_ts(video_.next_frame, video_.frame_duration, audio_.next_sample,
+                                           audio_.enc->time_base) <= 0;
+            if (!(take_video ? send_video_frame() : send_audio_frame())) return false;
+        }
+        if (video_.enc && !send(video_.enc.get(), video_.stream, nullptr)) return false;
+        if (audio_.enc && !send(audio_.enc.get(), audio_.stream, nullptr)) return false;
+        return true;
+    }
+
+    bool send_video_frame() {
+        AVCodecContext* enc = video_.enc.get();
+        FramePtr picture(av_frame_alloc());
+        if (!picture) return fail("out of memory");
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = enc->width;
+        picture->height = enc->height;
+        if (av_frame_get_buffer(picture.get(), 0) < 0) return fail("out of memory");
+        draw_picture(picture.get(), static_cast<int>(video_.next_frame % (max_frame_index + 1)));
+
+        FramePtr frame;
+        if (video_.sws) {
+            frame.reset(av_frame_alloc());
+            if (!frame) return fail("out of memory");
+            frame->format = enc->pix_fmt;
+            frame->width = enc->width;
+            frame->height = enc->height;
+            if (av_frame_get_buffer(frame.get(), 0) < 0) return fail("out of memory");
+            sws_scale(video_.sws.get(), picture->data, picture->linesize, 0, enc->height, frame->data,
+                      frame->linesize);
+        } else {
+            frame = std::move(picture);
+        }
+        frame->pts = av_rescale_q(video_.next_frame, video_.frame_duration, enc->time_base);
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        ++video_.next_frame;
+        return send(enc, video_.stream, frame.get());
+    }
+
+    bool send_audio_frame() {
+        AVCodecContext* enc = audio_.enc.get();
+        const int64_t left = audio_.sample_count - audio_.next_sample;
+        const int samples = static_cast<int>(std::min<int64_t>(left, audio_.frame_size));
+        const int channels = enc->ch_layout.nb_channels;
+
+        FramePtr frame(av_frame_alloc());
+        if (!frame) return fail("out of memory");
+        frame->format = enc->sample_fmt;
+        frame->sample_rate = enc->sample_rate;
+        frame->nb_samples = audio_.short_last_frame ? samples : audio_.frame_size;
+        if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0) return fail("out of memory");
+        if (av_frame_get_buffer(frame.get(), 0) < 0) return fail("out of memory");
+
+        // The tone, the same on every channel; a padded last frame is filled with silence.
+        std::vector<float> tone(static_cast<size_t>(frame->nb_samples) * channels, 0.0f);
+        const double step = 2 * std::numbers::pi * tone_hz / enc->sample_rate;
+        for (int i = 0; i < samples; ++i) {
+            const auto value = static_cast<float>(tone_amplitude * std::sin(step * (audio_.next_sample + i)));
+            std::fill_n(tone.begin() + static_cast<ptrdiff_t>(i) * channels, channels, value);
+        }
+        const uint8_t* in[] = {reinterpret_cast<const uint8_t*>(tone.data())};
+        const int converted =
+            swr_convert(audio_.swr.get(), frame->data, frame->nb_samples, in, frame->nb_samples);
+        if (converted != frame->nb_samples) return fail("cannot convert the tone to the encoder's format");
+
+        frame->pts = audio_.next_sample;
+        audio_.next_sample += samples;
+        return send(enc, audio_.stream, frame.get());
+    }
+
+    // Sends one frame (null: end of stream) and writes every packet the encoder has ready.
+    bool send(AVCodecContext* enc, AVStream* stream, AVFrame* frame) {
+        int err = avcodec_send_frame(enc, frame);
+        if (err < 0)
+            return fail(std::string("the ") + enc->codec->name + " encoder failed: " + av_error_text(err));
+        PacketPtr packet(av_packet_alloc());
+        if (!packet) return fail("out of memory");
+        while (true) {
+            err = avcodec_receive_packet(enc, packet.get());
+            if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
+            if (err < 0)
+                return fail(std::string("the ") + enc->codec->name +
+                            " encoder failed: " + av_error_text(err));
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && enc->max_b_frames == 0 &&
+                packet->pts != AV_NOPTS_VALUE) {
+                // Without B-frames nothing is reordered, so each picture decodes when it is shown. MPEG-1
+                // video still stamps decoding one frame early, which would push the whole clip one frame
+                // later in containers that cannot store a negative time.
+                packet->dts = packet->pts;
+            }
+            if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !plan_->edit_lists) {
+                // The encoder's priming samples come before the first tone sample; in a container with no
+                // edit list they are part of the stream, which must still start at the requested time.
+                if (packet->pts != AV_NOPTS_VALUE) packet->pts += enc->initial_padding;
+                if (packet->dts != AV_NOPTS_VALUE) packet->dts += enc->initial_padding;
+            }
+            av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
+            // The start time is added in the stream's own units, usually much finer than a frame, so that a
+            // start between two frames stays where it was asked.
+            const int64_t start = std::llround(spec_.start_time_seconds / av_q2d(stream->time_base));
+            if (packet->pts != AV_NOPTS_VALUE) packet->pts += start;
+            if (packet->dts != AV_NOPTS_VALUE) packet->dts += start;
+            packet->stream_index = stream->index;
+            err = av_interleaved_write_frame(out_.get(), packet.get());
+            if (err < 0) return fail("cannot write a packet to " + path_ + ": " + av_error_text(err));
+        }
+    }
+
+    std::string path_;
+    ClipSpec spec_;
+    const ContainerPlan* plan_ = nullptr;
+    OutputContextPtr out_;
+    VideoOut video_;
+    AudioOut audio_;
+    std::string error_;
+    bool failed_ = false, created_ = false;
+};
+
+} // namespace
+
+bool make_clip(const std::string& path, const ClipSpec& spec, std::string* error) {
+    ClipWriter writer(path, spec);
+    const bool ok = writer.write();
+    if (!ok && error) *error = writer.error();
+    return ok;
+}
+
+} // namespace mediagen

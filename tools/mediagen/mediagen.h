@@ -1,0 +1,44 @@
+// Test-media generator: writes short synthetic clips (a moving picture whose frames can be told apart and a
+// sine tone) into the containers the converter reads, so tests make their media at run time.
+#pragma once
+
+extern "C" {
+#include <libavutil/rational.h>
+}
+
+#include <cstdint>
+#include <string>
+
+namespace mediagen {
+
+// What to write. Codecs follow from the container; a codec that cannot carry the requested sample rate or
+// channel count gets the nearest one it can (RealAudio 1.0 is always 8000 Hz mono, FLV and SWF MP3 audio
+// is 44100, 22050 or 11025 Hz, MP2/MP3/WMA are at most stereo).
+struct ClipSpec {
+    std::string container = "avi"; // avi, divx, xvid, mpg, dat, vob, wmv, asf, flv, swf, mov, mp4, rm
+    double duration_seconds = 2.0;
+    int width = 320, height = 240;
+    AVRational frame_rate{25, 1};
+    bool video = true, audio = true;
+    int sample_rate = 44100;
+    int channels = 2;                 // 6 = 5.1
+    double start_time_seconds = 0;    // non-zero start time of every stream
+    AVRational video_time_base{0, 0}; // odd codec time base (e.g. 1/50 for a 25 fps stream); {0,0} = 1/fps
+    int video_bitrate_kbps = 800;
+};
+
+// Writes the clip to `path` (the extension does not choose the container; spec.container does).
+// Returns true on success; on failure false with a reason in *error (may be null).
+bool make_clip(const std::string& path, const ClipSpec& spec, std::string* error = nullptr);
+
+// The frame index the generator drew into a picture, read back from its luma plane (works after lossy
+// coding and after scaling to another size, e.g. 320x240 -> 176x144 or 640x480); -1 when unreadable.
+int read_frame_index(const uint8_t* luma, int linesize, int width, int height);
+
+// The tone frequency (Hz) the generator uses, so that tests can check audio.
+inline constexpr double tone_hz = 440.0;
+
+// The largest frame index the picture code holds; later frames repeat the code modulo this plus one.
+inline constexpr int max_frame_index = 4095;
+
+} // namespace mediagen
