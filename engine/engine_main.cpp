@@ -50,6 +50,8 @@ int engine_main(int argc, const char* const* argv)
     }
     if (engine.input_files.empty()) {
         std::fprintf(stderr, "Must supply at least one input file\n");
+        // Nothing will be written: leave no empty file behind.
+        discard_created_outputs();
         release_run_state();
         return 1;
     }

@@ -104,6 +104,7 @@ struct OutputFile {
     OutputContextPtr context;
     std::vector<OutputStream> streams;  // same order as context->streams
     int file_opened = 0;  // the byte stream is open and every check passed: the transcode may write here
+    std::string created_path;  // the local file this run created (empty when it existed before or is no file)
     int64_t packets_written = 0;  // counted by the transcode: a run that wrote nothing here has failed
 };
 

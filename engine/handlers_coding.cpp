@@ -47,6 +47,7 @@ void parse_matrix(QuantMatrix& matrix, const char* text)
         p = std::strchr(p, ',');
         if (!p) {
             std::fprintf(stderr, "Syntax error in matrix \"%s\" at coeff %d\n", text, i - 1);
+            ++engine.setup_errors;
             return;
         }
         ++p;

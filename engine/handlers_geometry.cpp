@@ -52,7 +52,9 @@ void crop(const CropSide& side, const char* text)
     const int band = std::atoi(text);
     *side.band = band;
     if (band < 0) {
+        // A negative band must never reach the picture crop: the run fails.
         std::fprintf(stderr, "%s", side.incorrect);
+        ++engine.setup_errors;
         return;
     }
     if (band % 2 != 0) {
@@ -71,7 +73,9 @@ void pad(int* band_setting, const char* text, const char* incorrect, const char*
     const int band = std::atoi(text);
     *band_setting = band;
     if (band < 0) {
+        // A negative band must never reach the picture pad: the run fails.
         std::fprintf(stderr, "%s", incorrect);
+        ++engine.setup_errors;
         return;
     }
     if (band % 2 != 0) std::fprintf(stderr, "%s", odd);

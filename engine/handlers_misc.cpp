@@ -21,8 +21,10 @@ void opt_format(const char* text)
     }
     s.forced_input_format = av_find_input_format(name);
     s.forced_output_format = av_guess_format(name, nullptr, nullptr);
-    if (!s.forced_input_format && !s.forced_output_format)
+    if (!s.forced_input_format && !s.forced_output_format) {
         std::fprintf(stderr, "Unknown input or output format: %s\n", text);
+        ++engine.setup_errors;
+    }
 }
 
 void opt_verbose(const char* text)
@@ -73,6 +75,7 @@ void parse_duration(int64_t& setting, const char* option, const char* text)
     int64_t us = 0;
     if (av_parse_time(&us, text, 1) < 0) {
         std::fprintf(stderr, "Invalid duration for -%s: %s\n", option, text);
+        ++engine.setup_errors;
         return;
     }
     setting = us;
@@ -91,6 +94,7 @@ void opt_timestamp(const char* text)
     int64_t us = 0;
     if (av_parse_time(&us, text, 0) < 0) {
         std::fprintf(stderr, "Invalid date for -timestamp: %s\n", text);
+        ++engine.setup_errors;
         return;
     }
     engine.settings.timestamp = us / 1000000;
@@ -112,6 +116,7 @@ bool map_list_full(size_t count)
 {
     if (count < size_t(max_maps)) return false;
     std::fprintf(stderr, "Too many maps (at most %d)\n", max_maps);
+    ++engine.setup_errors;
     return true;
 }
 

@@ -60,10 +60,12 @@ const AVCodec* find_codec(const char* name, int media_type, int encoder)
     }
     if (!codec) {
         engine_log(nullptr, 0, "Unknown codec '%s'\n", name);
+        ++engine.setup_errors;
         return nullptr;
     }
     if (codec->type != media_type) {
         engine_log(nullptr, 0, "Invalid codec type '%s'\n", name);
+        ++engine.setup_errors;
         return nullptr;
     }
     return codec;
@@ -185,6 +187,7 @@ void open_input_file(const char* name)
     EngineSettings& s = engine.settings;
     if (engine.input_files.size() >= size_t(max_files)) {
         std::fprintf(stderr, "Too many input files (at most %d)\n", max_files);
+        ++engine.setup_errors;
         return;
     }
     if (std::strcmp(name, "-") == 0) name = "pipe:";
@@ -194,6 +197,7 @@ void open_input_file(const char* name)
     InputContextPtr prepared(avformat_alloc_context());
     if (!prepared) {
         print_open_error(name, AVERROR(ENOMEM));
+        ++engine.setup_errors;
         return;
     }
     copy_options(engine.format_option_defaults.get(), prepared.get(), engine.default_option_names,
@@ -219,11 +223,13 @@ void open_input_file(const char* name)
     InputContextPtr input(raw);
     if (opened < 0) {
         print_open_error(name, opened);
+        ++engine.setup_errors;
         return;
     }
 
     if (avformat_find_stream_info(input.get(), nullptr) < 0 && s.v >= 0) {
         std::fprintf(stderr, "%s: could not find codec parameters\n", name);
+        ++engine.setup_errors;
         return;
     }
 
@@ -240,6 +246,7 @@ void open_input_file(const char* name)
         CodecContextPtr decoder = prepare_stream(int(index), input->streams[index], input.get());
         if (!decoder) {
             print_open_error(name, AVERROR(ENOMEM));
+            ++engine.setup_errors;
             return;
         }
         file.decoders.push_back(std::move(decoder));

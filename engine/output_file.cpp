@@ -46,16 +46,22 @@ void write_metadata(AVFormatContext* output)
     }
 }
 
+// The path of a local file name ("file:" prefix removed); empty for other protocols.
+std::string local_path(const char* name)
+{
+    if (std::strncmp(name, "file:", 5) == 0) return name + 5;
+    if (std::strchr(name, ':')) return {};
+    return name;
+}
+
 // Asks before an existing file is replaced. Without a terminal to ask on, the answer is no.
 bool may_write(const char* name)
 {
     const EngineSettings& s = engine.settings;
     if (s.y) return true;
-    const bool local = !std::strchr(name, ':') || std::strncmp(name, "file:", 5) == 0;
-    if (!local) return true;
-    const char* path = std::strncmp(name, "file:", 5) == 0 ? name + 5 : name;
+    const std::string path = local_path(name);
     struct stat info {};
-    if (stat(path, &info) != 0) return true;
+    if (path.empty() || stat(path.c_str(), &info) != 0) return true;
     if (engine.reads_standard_input) {
         std::fprintf(stderr, "File '%s' already exists. Exiting.\n", name);
         return false;
@@ -87,6 +93,7 @@ void open_output_file(const char* name)
     EngineSettings& s = engine.settings;
     if (engine.output_files.size() >= size_t(max_files)) {
         std::fprintf(stderr, "Too many output files (at most %d)\n", max_files);
+        ++engine.setup_errors;
         return;
     }
     if (std::strcmp(name, "-") == 0) name = "pipe:";
@@ -96,12 +103,14 @@ void open_output_file(const char* name)
     if (!format) format = av_guess_format(nullptr, name, nullptr);
     if (!format) {
         std::fprintf(stderr, "Unable to find a suitable output format for '%s'\n", name);
+        ++engine.setup_errors;
         return;
     }
     AVFormatContext* raw = nullptr;
     const int allocated = avformat_alloc_output_context2(&raw, format, nullptr, stored_name.c_str());
     if (allocated < 0) {
         print_open_error(name, allocated);
+        ++engine.setup_errors;
         return;
     }
     OutputFile file;
@@ -136,10 +145,14 @@ void open_output_file(const char* name)
     }
     if (!(format->flags & AVFMT_NOFILE)) {
         if (!may_write(oc->url)) return;
+        const std::string path = local_path(oc->url);
+        struct stat info {};
+        const bool existed = path.empty() || stat(path.c_str(), &info) == 0;
         if (avio_open(&oc->pb, oc->url, AVIO_FLAG_WRITE) < 0) {
             std::fprintf(stderr, "Could not open '%s'\n", oc->url);
             return;
         }
+        if (!existed) output.created_path = path;
     }
     // Muxing settings: maximum delay on the context; preload and loop count where the muxer has them.
     oc->max_delay = int(s.muxdelay * 1000000);
@@ -152,4 +165,15 @@ void open_output_file(const char* name)
 
     s.forced_input_format = nullptr;
     s.forced_output_format = nullptr;
+}
+
+void discard_created_outputs()
+{
+    for (OutputFile& output : engine.output_files) {
+        AVFormatContext* oc = output.context.get();
+        if (oc && oc->oformat && !(oc->oformat->flags & AVFMT_NOFILE)) avio_closep(&oc->pb);
+        output.file_opened = 0;
+        if (!output.created_path.empty()) std::remove(output.created_path.c_str());
+        output.created_path.clear();
+    }
 }

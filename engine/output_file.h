@@ -29,3 +29,7 @@ struct InputMediaTypes {
 };
 // The media types carried by the streams of every input opened so far.
 InputMediaTypes find_input_media_types();
+
+// Closes the byte streams of every listed output and deletes the files this run created, for a run that
+// ends before anything was written into them.
+void discard_created_outputs();

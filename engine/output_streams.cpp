@@ -26,11 +26,13 @@ AVStream* add_stream(OutputFile& output)
 {
     if (output.streams.size() >= size_t(max_streams_per_file)) {
         std::fprintf(stderr, "Too many streams in one output file (at most %d)\n", max_streams_per_file);
+        ++engine.setup_errors;
         return nullptr;
     }
     AVStream* stream = avformat_new_stream(output.context.get(), nullptr);
     if (!stream) {
         std::fprintf(stderr, "Could not alloc stream\n");
+        ++engine.setup_errors;
         return nullptr;
     }
     stream->id = int(output.context->nb_streams) - 1;
@@ -171,6 +173,7 @@ void new_video_stream(OutputFile& output)
     CodecContextPtr context = make_encoder_context(encoder, AVMEDIA_TYPE_VIDEO);
     if (!context) {
         std::fprintf(stderr, "Could not alloc stream\n");
+        ++engine.setup_errors;
         return;
     }
     AVStream* stream = add_stream(output);
@@ -235,11 +238,14 @@ void new_video_stream(OutputFile& output)
 
     if (s.rc_override && !parse_rc_override(c, *s.rc_override)) {
         std::fprintf(stderr, "error parsing rc_override\n");
+        ++engine.setup_errors;
         out.encoder = std::move(context);
         output.streams.push_back(std::move(out));
         return;
     }
-    if (c->rc_initial_buffer_occupancy == 0) c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
+    // Unset is 0 for most encoders and -1 for libx264's own defaults.
+    if (c->rc_initial_buffer_occupancy <= 0 && c->rc_buffer_size > 0)
+        c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
     // me_threshold has no counterpart in today's encoders; the setting is kept but reaches no encoder.
     c->intra_dc_precision = s.dc - 8;
     c->strict_std_compliance = s.strict;
@@ -260,6 +266,7 @@ void new_audio_stream(OutputFile& output)
     CodecContextPtr context = make_encoder_context(encoder, AVMEDIA_TYPE_AUDIO);
     if (!context) {
         std::fprintf(stderr, "Could not alloc stream\n");
+        ++engine.setup_errors;
         return;
     }
     AVStream* stream = add_stream(output);
@@ -314,6 +321,7 @@ void new_subtitle_stream(OutputFile& output)
     CodecContextPtr context = make_encoder_context(encoder, AVMEDIA_TYPE_SUBTITLE);
     if (!context) {
         std::fprintf(stderr, "Could not alloc stream\n");
+        ++engine.setup_errors;
         return;
     }
     context->thread_count = 1;
@@ -355,6 +363,7 @@ void append_bitstream_filter(std::vector<BsfPtr>& chain, const char* text)
     AVBSFContext* raw = nullptr;
     if (!filter || av_bsf_alloc(filter, &raw) < 0) {
         std::fprintf(stderr, "Unknown bitstream filter %s\n", text);
+        ++engine.setup_errors;
         return;
     }
     chain.emplace_back(raw);
@@ -387,6 +396,7 @@ OutputFile* last_output()
 {
     if (engine.output_files.empty()) {
         std::fprintf(stderr, "At least one output file must be specified\n");
+        ++engine.setup_errors;
         return nullptr;
     }
     return &engine.output_files.back();

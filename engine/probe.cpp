@@ -17,8 +17,9 @@ int probe_media_file(const std::string& path, MediaInfo& info)
     probed.format_name = input->iformat && input->iformat->name ? input->iformat->name : "";
     const int64_t size = input->pb ? avio_size(input->pb) : 0;
     probed.size_kb = float(size > 0 ? size / 1024 : 0);
-    probed.duration = float(double(input->duration) * 0.000001);
-    probed.start_time = float(double(input->start_time) * 0.000001);
+    // A time the library does not know is 0 here: the host builds its trim range from these.
+    probed.duration = input->duration == AV_NOPTS_VALUE ? 0.0f : float(double(input->duration) * 0.000001);
+    probed.start_time = input->start_time == AV_NOPTS_VALUE ? 0.0f : float(double(input->start_time) * 0.000001);
     probed.bit_rate = int(input->bit_rate / 1000);
     probed.stream_count = int(input->nb_streams);
     probed.width = info.width;

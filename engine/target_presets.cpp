@@ -61,6 +61,7 @@ void opt_target(const char* text)
             std::fprintf(stderr, "Could not determine norm (PAL/NTSC/NTSC-Film) for target.\n");
             std::fprintf(stderr, "Please prefix target with \"pal-\", \"ntsc-\" or \"film-\",\n");
             std::fprintf(stderr, "or set a framerate with \"-r xxx\".\n");
+            ++engine.setup_errors;
             return;
         }
         if (s.v) std::fprintf(stderr, "Assuming %s for target.\n", norm == norm_pal ? "PAL" : "NTSC");
@@ -128,5 +129,6 @@ void opt_target(const char* text)
         s.ac = 2;
     } else {
         std::fprintf(stderr, "Unknown target: %s\n", name);
+        ++engine.setup_errors;
     }
 }

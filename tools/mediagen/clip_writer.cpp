@@ -20,6 +20,10 @@ namespace mediagen {
 namespace {
 
 constexpr double tone_amplitude = 0.5;
+// The encoders' own warnings and statistics (clipped coefficients at sharp edges, rate-control summaries) say
+// nothing to a test about its media; moving them two levels down keeps test logs readable while errors still
+// show, and every failure is reported through make_clip's result anyway.
+constexpr int encoder_log_offset = AV_LOG_VERBOSE - AV_LOG_WARNING;
 // Codecs whose frame size the caller chooses get this many samples a frame.
 constexpr int default_audio_frame = 1024;
 
@@ -32,10 +36,9 @@ std::string av_error_text(int err) {
 struct VideoOut {
     CodecContextPtr enc;
     AVStream* stream = nullptr;
-    SwsPtr sws; // from the yuv420p drawing to the encoder's pixel format, when they differ
+    SwsPtr sws;                  // from the yuv420p drawing to the encoder's pixel format, when they differ
     AVRational frame_duration{}; // 1/fps
     int64_t next_frame = 0, frame_count = 0;
-    int64_t pts_offset = 0; // the start time, in the encoder's time base
 };
 
 struct AudioOut {
@@ -45,33 +48,26 @@ struct AudioOut {
     int frame_size = 0;
     bool short_last_frame = false;
     int64_t next_sample = 0, sample_count = 0;
-    int64_t pts_offset = 0; // the start time, in samples
 };
 
 class ClipWriter {
-public:
+  public:
     ClipWriter(const std::string& path, const ClipSpec& spec) : path_(path), spec_(spec) {}
 
     bool write() {
         if (!check_spec()) return false;
         const ContainerPlan* plan = find_container(spec_.container);
-        if (!plan) return fail("unknown container '" + spec_.container + "' (known: " + container_names() + ")");
+        if (!plan)
+            return fail("unknown container '" + spec_.container + "' (known: " + container_names() + ")");
         plan_ = plan;
+        if (!check_plan()) return false;
 
         AVFormatContext* raw = nullptr;
         int err = avformat_alloc_output_context2(&raw, nullptr, plan_->muxer, path_.c_str());
-        if (err < 0 || !raw) return fail(std::string("no '") + plan_->muxer + "' muxer: " + av_error_text(err));
+        if (err < 0 || !raw)
+            return fail(std::string("no '") + plan_->muxer + "' muxer: " + av_error_text(err));
         out_.reset(raw);
 
-        if (plan_->starts_at_zero && spec_.start_time_seconds != 0)
-            return fail("the " + spec_.container + " container has no start time; every stream starts at 0");
-        const AVRational tb = spec_.video_time_base;
-        if (spec_.video && plan_->frame_rate_timing && tb.num > 0 && av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
-            return fail("the " + spec_.container +
-                        " container times video by its frame rate and cannot keep a time base of " +
-                        std::to_string(tb.num) + "/" + std::to_string(tb.den) + " for " +
-                        std::to_string(spec_.frame_rate.num) + "/" + std::to_string(spec_.frame_rate.den) +
-                        " frames a second");
         if (spec_.video && !open_video()) return false;
         if (spec_.audio && !open_audio()) return false;
 
@@ -82,7 +78,8 @@ public:
         }
         AVDictionary* options = nullptr;
         // Program-stream muxers delay every timestamp by half a second of decoder buffering by default;
-        // the clip must start exactly where the caller asked.
+        // the clip must start exactly where the caller asked. Without that lead the muxer logs buffer
+        // underflows for the first packets, which matter only to a hardware player's buffer model.
         if (is_program_stream()) av_dict_set(&options, "preload", "0", 0);
         err = avformat_write_header(out_.get(), &options);
         DictPtr left_over(options);
@@ -106,7 +103,7 @@ public:
 
     const std::string& error() const { return error_; }
 
-private:
+  private:
     bool fail(std::string reason) {
         failed_ = true;
         if (error_.empty()) error_ = std::move(reason);
@@ -116,6 +113,22 @@ private:
     bool is_program_stream() const {
         const std::string_view muxer = plan_->muxer;
         return muxer == "mpeg" || muxer == "vcd" || muxer == "vob" || muxer == "dvd" || muxer == "svcd";
+    }
+
+    // A start time or time base the container cannot represent is refused: callers rely on both being exact.
+    bool check_plan() {
+        if (plan_->starts_at_zero && spec_.start_time_seconds != 0)
+            return fail("the " + spec_.container +
+                        " container cannot store a start time; every stream starts at 0");
+        const AVRational tb = spec_.video_time_base;
+        if (spec_.video && plan_->frame_rate_timing && tb.num > 0 &&
+            av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
+            return fail("the " + spec_.container +
+                        " container times video by its frame rate and cannot keep a time base of " +
+                        std::to_string(tb.num) + "/" + std::to_string(tb.den) + " for " +
+                        std::to_string(spec_.frame_rate.num) + "/" + std::to_string(spec_.frame_rate.den) +
+                        " frames a second");
+        return true;
     }
 
     bool check_spec() {
@@ -189,13 +202,16 @@ private:
         enc->gop_size = 12;
         enc->max_b_frames = 0;
         enc->thread_count = 1;
+        enc->log_level_offset = encoder_log_offset;
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (std::string_view(codec->name) == "libx264") av_opt_set(enc->priv_data, "preset", "veryfast", 0);
 
         const int err = avcodec_open2(enc, codec, nullptr);
         if (err < 0)
-            return fail(std::string("cannot open the ") + codec->name + " encoder for " + std::to_string(enc->width) +
-                        "x" + std::to_string(enc->height) + ": " + av_error_text(err));
+            return fail(std::string("cannot open the ") + codec->name + " encoder for " +
+                        std::to_string(enc->width) + "x" + std::to_string(enc->height) + " at " +
+                        std::to_string(fps.num) + "/" + std::to_string(fps.den) +
+                        " frames a second: " + av_error_text(err));
         video_.stream = add_stream(enc);
         if (!video_.stream) return false;
         video_.stream->avg_frame_rate = fps;
@@ -205,13 +221,14 @@ private:
             video_.stream->codecpar->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
         }
         if (enc->pix_fmt != AV_PIX_FMT_YUV420P) {
-            video_.sws.reset(sws_getContext(enc->width, enc->height, AV_PIX_FMT_YUV420P, enc->width, enc->height,
-                                            enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
-            if (!video_.sws) return fail("cannot convert pictures for the " + std::string(codec->name) + " encoder");
+            video_.sws.reset(sws_getContext(enc->width, enc->height, AV_PIX_FMT_YUV420P, enc->width,
+                                            enc->height, enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
+                                            nullptr));
+            if (!video_.sws)
+                return fail("cannot convert pictures for the " + std::string(codec->name) + " encoder");
         }
         video_.frame_duration = av_inv_q(fps);
         video_.frame_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * av_q2d(fps)));
-        video_.pts_offset = std::llround(spec_.start_time_seconds / av_q2d(tb));
         return true;
     }
 
@@ -219,7 +236,8 @@ private:
     int choose_sample_rate(const AVCodec* codec) const {
         std::vector<int> rates(plan_->audio_rates.begin(), plan_->audio_rates.end());
         if (rates.empty() && codec->supported_samplerates)
-            for (const int* r = codec->supported_samplerates; *r; ++r) rates.push_back(*r);
+            for (const int* r = codec->supported_samplerates; *r; ++r)
+                rates.push_back(*r);
         if (rates.empty()) return spec_.sample_rate;
         return *std::min_element(rates.begin(), rates.end(), [&](int a, int b) {
             return std::abs(a - spec_.sample_rate) < std::abs(b - spec_.sample_rate);
@@ -230,8 +248,9 @@ private:
     // else its largest layout below that count, else its first.
     bool choose_layout(const AVCodec* codec, AVChannelLayout* layout) const {
         AVChannelLayout wanted{};
-        av_channel_layout_default(&wanted, codec->ch_layouts ? spec_.channels
-                                                              : std::min(spec_.channels, plan_->max_audio_channels));
+        av_channel_layout_default(&wanted, codec->ch_layouts
+                                               ? spec_.channels
+                                               : std::min(spec_.channels, plan_->max_audio_channels));
         if (!codec->ch_layouts) return av_channel_layout_copy(layout, &wanted) >= 0;
         const AVChannelLayout* best = nullptr;
         for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l) {
@@ -245,8 +264,7 @@ private:
             }
             const bool fits = l->nb_channels <= spec_.channels;
             const bool best_fits = best->nb_channels <= spec_.channels;
-            if ((fits && !best_fits) || (fits && best_fits && l->nb_channels > best->nb_channels))
-                best = l;
+            if ((fits && !best_fits) || (fits && best_fits && l->nb_channels > best->nb_channels)) best = l;
         }
         return av_channel_layout_copy(layout, best) >= 0;
     }
@@ -265,21 +283,24 @@ private:
         if (std::string_view(codec->name) != "real_144")
             enc->bit_rate = std::min(64000 * enc->ch_layout.nb_channels, 384000);
         enc->thread_count = 1;
+        enc->log_level_offset = encoder_log_offset;
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
         int err = avcodec_open2(enc, codec, nullptr);
         if (err < 0)
             return fail(std::string("cannot open the ") + codec->name + " encoder at " +
-                        std::to_string(enc->sample_rate) + " Hz, " + std::to_string(enc->ch_layout.nb_channels) +
-                        " channels: " + av_error_text(err));
+                        std::to_string(enc->sample_rate) + " Hz, " +
+                        std::to_string(enc->ch_layout.nb_channels) + " channels: " + av_error_text(err));
         audio_.stream = add_stream(enc);
         if (!audio_.stream) return false;
 
         const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
         audio_.frame_size = enc->frame_size > 0 && !variable ? enc->frame_size : default_audio_frame;
         audio_.short_last_frame = variable || (codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-        audio_.sample_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
-        audio_.pts_offset = std::llround(spec_.start_time_seconds * enc->sample_rate);
+        // The tone lasts exactly as long as the pictures: a whole number of frames.
+        audio_.sample_count =
+            video_.enc ? av_rescale_q(video_.frame_count, video_.frame_duration, enc->time_base)
+                       : std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
 
         SwrContext* swr = nullptr;
         err = swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &enc->ch_layout,
@@ -330,7 +351,7 @@ private:
         } else {
             frame = std::move(picture);
         }
-        frame->pts = av_rescale_q(video_.next_frame, video_.frame_duration, enc->time_base) + video_.pts_offset;
+        frame->pts = av_rescale_q(video_.next_frame, video_.frame_duration, enc->time_base);
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         ++video_.next_frame;
         return send(enc, video_.stream, frame.get());
@@ -358,10 +379,11 @@ private:
             std::fill_n(tone.begin() + static_cast<ptrdiff_t>(i) * channels, channels, value);
         }
         const uint8_t* in[] = {reinterpret_cast<const uint8_t*>(tone.data())};
-        const int converted = swr_convert(audio_.swr.get(), frame->data, frame->nb_samples, in, frame->nb_samples);
+        const int converted =
+            swr_convert(audio_.swr.get(), frame->data, frame->nb_samples, in, frame->nb_samples);
         if (converted != frame->nb_samples) return fail("cannot convert the tone to the encoder's format");
 
-        frame->pts = audio_.next_sample + audio_.pts_offset;
+        frame->pts = audio_.next_sample;
         audio_.next_sample += samples;
         return send(enc, audio_.stream, frame.get());
     }
@@ -369,15 +391,18 @@ private:
     // Sends one frame (null: end of stream) and writes every packet the encoder has ready.
     bool send(AVCodecContext* enc, AVStream* stream, AVFrame* frame) {
         int err = avcodec_send_frame(enc, frame);
-        if (err < 0) return fail(std::string("the ") + enc->codec->name + " encoder failed: " + av_error_text(err));
+        if (err < 0)
+            return fail(std::string("the ") + enc->codec->name + " encoder failed: " + av_error_text(err));
         PacketPtr packet(av_packet_alloc());
         if (!packet) return fail("out of memory");
         while (true) {
             err = avcodec_receive_packet(enc, packet.get());
             if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return true;
             if (err < 0)
-                return fail(std::string("the ") + enc->codec->name + " encoder failed: " + av_error_text(err));
-            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && enc->max_b_frames == 0 && packet->pts != AV_NOPTS_VALUE) {
+                return fail(std::string("the ") + enc->codec->name +
+                            " encoder failed: " + av_error_text(err));
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && enc->max_b_frames == 0 &&
+                packet->pts != AV_NOPTS_VALUE) {
                 // Without B-frames nothing is reordered, so each picture decodes when it is shown. MPEG-1
                 // video still stamps decoding one frame early, which would push the whole clip one frame
                 // later in containers that cannot store a negative time.
@@ -390,6 +415,11 @@ private:
                 if (packet->dts != AV_NOPTS_VALUE) packet->dts += enc->initial_padding;
             }
             av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
+            // The start time is added in the stream's own units, usually much finer than a frame, so that a
+            // start between two frames stays where it was asked.
+            const int64_t start = std::llround(spec_.start_time_seconds / av_q2d(stream->time_base));
+            if (packet->pts != AV_NOPTS_VALUE) packet->pts += start;
+            if (packet->dts != AV_NOPTS_VALUE) packet->dts += start;
             packet->stream_index = stream->index;
             err = av_interleaved_write_frame(out_.get(), packet.get());
             if (err < 0) return fail("cannot write a packet to " + path_ + ": " + av_error_text(err));

@@ -18,10 +18,10 @@ constexpr std::array<ContainerPlan, 13> plans{{
     {"wmv", "asf", "wmv2", "wmav2", nullptr, {}, false, false, false, 2},
     {"asf", "asf", "wmv2", "wmav2", nullptr, {}, false, false, false, 2},
     {"flv", "flv", "flv", "libmp3lame", nullptr, flash_rates},
-    {"swf", "swf", "flv", "libmp3lame", nullptr, flash_rates, false, true},
+    {"swf", "swf", "flv", "libmp3lame", nullptr, flash_rates, false, true, true},
     {"mov", "mov", "mpeg4", "aac", nullptr, {}, true},
     {"mp4", "mp4", "libx264", "aac", nullptr, {}, true},
-    {"rm", "rm", "rv20", "real_144", nullptr, {}, false, true},
+    {"rm", "rm", "rv20", "real_144", nullptr, {}, false, true, true},
 }};
 
 } // namespace

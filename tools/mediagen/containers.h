@@ -12,9 +12,9 @@ struct ContainerPlan {
     const char* muxer;         // libavformat output format
     const char* video_encoder; // libavcodec encoder names
     const char* audio_encoder;
-    const char* video_tag;     // four-character code to store instead of the muxer's default, or null
+    const char* video_tag;            // four-character code to store instead of the muxer's default, or null
     std::span<const int> audio_rates; // the only rates the container takes; empty when the encoder decides
-    bool edit_lists = false;  // the container can hide an audio encoder's priming samples before the start
+    bool edit_lists = false; // the container can hide an audio encoder's priming samples before the start
     bool frame_rate_timing = false; // video is timed by a frame rate, not by a time stamp on each frame
     bool starts_at_zero = false;    // the container has no start time: every stream begins at 0
     int max_audio_channels = 8;     // for encoders that do not list their channel layouts

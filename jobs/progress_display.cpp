@@ -1,0 +1,108 @@
+#include "jobs/progress_display.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr Colour hot_text = Rgb(170, 10, 150);
+constexpr Colour selected_back_focus = Rgb(30, 50, 96);
+
+// The percentage of the engine phase: 0.5 added before formatting, 100 once it reaches 99.
+double EnginePercent(const TaskRecord& task, double span) {
+    if (span <= 0) return 0;
+    const double p = 100.0 * task.done_seconds / span + 0.5;
+    return p >= 99 ? 100 : p;
+}
+
+// Seconds left: measured speed once more than 20 s are done, else the part of the range not yet done.
+// Never below zero, so a position past the end shows 00:00:00.
+long long RemainingSeconds(const TaskRecord& task, double span) {
+    const double left = task.speed > 0 && task.done_seconds > 20 ? (span - task.done_seconds) / task.speed
+                                                                 : span - task.done_seconds;
+    return left > 0 ? WholeSeconds(left) : 0;
+}
+
+std::string LongText(double percent, int output_kb, long long remaining) {
+    char text[256];
+    std::snprintf(text, sizeof text, " %.2f%%  %.02fMB   Remain Time:%s", percent, output_kb / 1024.0,
+                  FormatHms(remaining).c_str());
+    return text;
+}
+
+std::string ShortText(double percent, long long remaining) {
+    char text[256];
+    std::snprintf(text, sizeof text, " %.2f%%    Remain Time:%s", percent, FormatHms(remaining).c_str());
+    return text;
+}
+
+int BarPosition(double percent) {
+    return int(WholeSeconds(percent));
+}
+
+} // namespace
+
+void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t elapsed_ms) {
+    const double span = task.end_seconds - task.begin_seconds;
+    task.output_kb = int(uint32_t(uint64_t(record.size_kb)));
+    // A position beyond the range (1e10 before the first packet is written) counts as nothing done.
+    task.done_seconds = span >= record.time_seconds ? record.time_seconds : 0;
+    double elapsed = double(elapsed_ms / 1000);
+    if (elapsed < 0.001) elapsed = 0.001;
+    task.speed = task.done_seconds / elapsed;
+}
+
+ProgressCell ProgressCellOf(const TaskRecord& task) {
+    const double span = task.end_seconds - task.begin_seconds;
+    switch (task.status) {
+    case task_finished:
+        return {"Finished", 100};
+    case task_failed:
+        return {"Failed", 100};
+    case task_stopped:
+        return {"Stopped", 100};
+    default:
+        break;
+    }
+
+    // A task whose pre-conversion never started converts straight from its source and shows as a plain task.
+    if (task.needs_preconversion == 0 || task.preconversion_phase == 0) {
+        if (task.done_seconds > 0 && task.output_kb > 0) {
+            const double p = EnginePercent(task, span);
+            return {LongText(p, task.output_kb, RemainingSeconds(task, span)), BarPosition(p)};
+        }
+        return {};
+    }
+    if (task.preconversion_phase == 1) {
+        const double p = task.preconversion_percent * 0.5;
+        return {ShortText(p, WholeSeconds(span * 0.5 + task.preconversion_remaining)), BarPosition(p)};
+    }
+    if (task.preconversion_phase == 2) {
+        const double p = span > 0 ? EnginePercent(task, span) * 0.5 + 50 : 0;
+        return {LongText(p, task.output_kb, RemainingSeconds(task, span)), BarPosition(p)};
+    }
+    return {};
+}
+
+void FillTaskCell(const TaskArray& tasks, const std::string& output_format, CellInfo& cell) {
+    const bool even = cell.row % 2 == 0;
+    cell.hot_text_colour = hot_text;
+    cell.selected_back_colour = selected_back_focus;
+    cell.text_colour = even ? Rgb(10, 5, 20) : Rgb(40, 10, 40);
+    cell.back_colour = even ? Rgb(180, 180, 255) : Rgb(220, 220, 255);
+    cell.selected_back_nofocus_colour = even ? Rgb(20, 20, 120) : Rgb(20, 60, 120);
+    cell.selected_text_colour = even ? Rgb(240, 200, 128) : Rgb(240, 250, 128);
+
+    if (cell.row < 0 || cell.row >= int(tasks.size())) return;
+    const TaskRecord& task = tasks[size_t(cell.row)];
+    if (cell.column >= 0 && cell.column <= 3) {
+        cell.text = TaskCellText(task, cell.column, output_format);
+    } else if (cell.column == 4) {
+        ProgressCell progress = ProgressCellOf(task);
+        cell.text = std::move(progress.text);
+        if (progress.bar_position >= 0) {
+            cell.progress_max = 100;
+            cell.progress_pos = progress.bar_position;
+            cell.progress_colour = progress_bar_colour;
+        }
+    }
+}

@@ -1,0 +1,28 @@
+// The Progress column: figures stored from the engine's reports, and the text, bar and row colours the
+// list shows for every cell.
+#pragma once
+
+#include "engine/engine.h"
+#include "jobs/cell_info.h"
+#include "jobs/task_list.h"
+
+#include <cstdint>
+#include <string>
+
+// Colour of every progress bar.
+inline constexpr Colour progress_bar_colour = Rgb(154, 30, 28);
+
+// Stores one engine report in `task`: size, seconds of the trim range done (0 while the position lies beyond
+// the range or is unknown) and speed, with `elapsed_ms` the wall-clock time since the task started.
+void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t elapsed_ms);
+
+// Fills the colours of `cell` for its row and, for columns 0 to 4, its text and progress bar from `tasks`
+// (`output_format` decides the Output column's extension). A row outside the array gets colours only.
+void FillTaskCell(const TaskArray& tasks, const std::string& output_format, CellInfo& cell);
+
+// The Progress cell of `task` as FillTaskCell makes it: text, and bar position (-1: no bar).
+struct ProgressCell {
+    std::string text;
+    int bar_position = -1;
+};
+ProgressCell ProgressCellOf(const TaskRecord& task);

@@ -1,0 +1,86 @@
+#include "jobs/task_list.h"
+
+#include <cmath>
+#include <cstdio>
+
+TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
+    TaskRecord task;
+    task.source_path = path;
+    task.begin_seconds = double(info.start_time);
+    task.end_seconds = double(info.start_time) + double(info.duration);
+    task.duration_seconds = double(info.duration);
+    task.has_video = info.has_video;
+    task.has_audio = info.has_audio;
+
+    const size_t slash = path.rfind('/');
+    const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    if (dot != std::string::npos && dot >= name_start) task.title = path.substr(name_start, dot - name_start);
+    task.output_name = task.title;
+
+    // Case-sensitive on purpose: .rm and .rmvb are flagged, .RM is not.
+    task.needs_preconversion = dot != std::string::npos && path.find("rm", dot) != std::string::npos ? 1 : 0;
+    return task;
+}
+
+int AppendTask(TaskArray& tasks, const TaskRecord& task) {
+    tasks.push_back(task);
+    return int(tasks.size()) - 1;
+}
+
+void RemoveTaskAt(TaskArray& tasks, int index) {
+    if (index < 0 || index >= int(tasks.size())) return;
+    tasks.erase(tasks.begin() + index);
+}
+
+void RemoveAllTasks(TaskArray& tasks) {
+    tasks.clear();
+}
+
+void ResetProgress(TaskArray& tasks) {
+    for (TaskRecord& task : tasks) {
+        task.status = task_not_converted;
+        task.output_kb = 0;
+        task.speed = 0;
+        task.done_seconds = 0;
+        task.preconversion_phase = 0;
+        task.preconversion_finished = 0;
+        task.preconversion_seconds = 0;
+        task.preconversion_percent = 0;
+        task.preconversion_remaining = 0;
+    }
+}
+
+long long WholeSeconds(double seconds) {
+    // Limits keep the conversion defined for absurd figures (a speed near zero, a corrupt probe); a hundred
+    // thousand hours is already far beyond any real source.
+    constexpr double limit = 360000000.0;
+    if (std::isnan(seconds)) return 0;
+    if (seconds > limit) return (long long)limit;
+    if (seconds < -limit) return -(long long)limit;
+    return (long long)seconds;
+}
+
+std::string FormatHms(long long seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds % 3600 / 60,
+                  seconds % 60);
+    return text;
+}
+
+std::string TaskCellText(const TaskRecord& task, int column, const std::string& output_format) {
+    switch (column) {
+    case 0: {
+        const size_t slash = task.source_path.rfind('/');
+        return slash == std::string::npos ? task.source_path : task.source_path.substr(slash + 1);
+    }
+    case 1:
+        return FormatHms(WholeSeconds(task.begin_seconds));
+    case 2:
+        return FormatHms(WholeSeconds(task.end_seconds));
+    case 3:
+        return task.output_name + (output_format == "mp4" ? ".mp4" : ".wmv");
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,59 @@
+// The task list: one TaskRecord per source video, in the order the list view shows them (index = row).
+#pragma once
+
+#include "engine/engine.h"
+
+#include <string>
+#include <vector>
+
+// Values of TaskRecord::status.
+inline constexpr int task_not_converted = 0; // not reached in this run (or no run yet)
+inline constexpr int task_finished = 1;      // the engine completed and the output file exists
+inline constexpr int task_failed = 2;        // the engine failed or wrote no output
+inline constexpr int task_stopped = 3;       // the user stopped the run during this task
+
+// One row of the task list; a plain value, copied field by field.
+struct TaskRecord {
+    std::string source_path;
+    double begin_seconds = 0; // trim range
+    double end_seconds = 0;
+    double duration_seconds = 0; // as probed
+    std::string title;           // file name without folder and extension; base of the output name
+    int has_video = 1;
+    int has_audio = 1;
+    std::string output_name; // output file name without folder and extension
+    int status = task_not_converted;
+    int output_kb = 0;           // written so far
+    double speed = 0;            // source seconds converted per wall-clock second
+    double done_seconds = 0;     // of the trim range
+    int needs_preconversion = 0; // a RealMedia source
+    std::string intermediate_path;
+    int preconversion_phase = 0; // 0 not started, 1 running, 2 done
+    int preconversion_finished = 0;
+    double preconversion_seconds = 0;
+    double preconversion_percent = 0;
+    double preconversion_remaining = 0;
+    std::string output_path; // full path the last run wrote (or tried to write) for this task
+};
+
+using TaskArray = std::vector<TaskRecord>;
+
+// A record for `path` from its probe: trim range = the whole source, title from the file name, RealMedia
+// flag.
+TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info);
+// Stores `task` as the last element; returns its index.
+int AppendTask(TaskArray& tasks, const TaskRecord& task);
+// Removes the record at `index` and moves the later ones up; an index outside the array does nothing.
+void RemoveTaskAt(TaskArray& tasks, int index);
+void RemoveAllTasks(TaskArray& tasks);
+// Zeroes the status and progress figures of every task (names, times and the RealMedia flag stay). The caller
+// redraws the Progress column.
+void ResetProgress(TaskArray& tasks);
+// Text of column 0 (source file name), 1 (begin), 2 (end) or 3 (output name with ".mp4" when
+// `output_format` is "mp4", else ".wmv") of `task`; empty for any other column.
+std::string TaskCellText(const TaskRecord& task, int column, const std::string& output_format);
+
+// Whole seconds as "%02d:%02d:%02d" (hours, minutes, seconds).
+std::string FormatHms(long long seconds);
+// `seconds` truncated toward zero, held inside the range FormatHms and the progress bar can show.
+long long WholeSeconds(double seconds);

@@ -1,0 +1,146 @@
+#include "profiles/apply_output_settings.h"
+
+#include <climits>
+#include <string>
+
+#include "profiles/choice_lists.h"
+#include "profiles/number_text.h"
+
+std::string VideoEncoderFor(const std::string& display_name) {
+    if (display_name == "H.264") return "libx264";
+    if (display_name == "MPEG-4") return "libxvid";
+    if (display_name == "WMV") return "wmv2";
+    return {};
+}
+
+std::string AudioEncoderFor(const std::string& display_name) {
+    if (display_name == "AAC-LC") return "libfaac";
+    if (display_name == "WMA") return "wmav2";
+    return {};
+}
+
+namespace {
+
+// Reads one profile's attributes; a field changes only when its attribute is there with a non-empty value.
+class ProfileReader {
+  public:
+    ProfileReader(const XmlNode& profile) : m_profile(profile) {}
+
+    bool Text(const char* name, std::string& field) const {
+        std::string value;
+        m_profile.GetAttribute(name, value);
+        if (value.empty()) return false;
+        field = value;
+        return true;
+    }
+    void Integer(const char* name, int& field) const {
+        if (std::string value; Text(name, value)) field = IntegerOf(value);
+    }
+    void Decimal(const char* name, double& field) const {
+        if (std::string value; Text(name, value)) field = DecimalOf(value);
+    }
+    void Encoder(const char* name, std::string (*encoder_for)(const std::string&), std::string& field) const {
+        std::string value;
+        if (!Text(name, value)) return;
+        if (std::string encoder = encoder_for(value); !encoder.empty()) field = encoder;
+    }
+
+  private:
+    const XmlNode& m_profile;
+};
+
+void ApplyProfile(const XmlNode& profile, OutputSettings& settings) {
+    ProfileReader read(profile);
+    read.Text("target", settings.target);
+    read.Encoder("vcodec", VideoEncoderFor, settings.vcodec);
+    read.Integer("vbitrate", settings.video_bitrate);
+    read.Integer("vwidth", settings.width);
+    read.Integer("vheight", settings.height);
+    profile.GetAttribute("vaspect", settings.aspect);
+    read.Decimal("vframerate", settings.frame_rate);
+    read.Encoder("acodec", AudioEncoderFor, settings.acodec);
+    read.Decimal("abitrate", settings.audio_bitrate);
+    read.Integer("achannels", settings.channels);
+    read.Integer("asamplerate", settings.sample_rate);
+    read.Integer("avol", settings.volume);
+    read.Integer("bitexact", settings.bitexact);
+    read.Integer("level", settings.level);
+    read.Integer("coder", settings.coder);
+    read.Integer("bt", settings.bitrate_tolerance);
+    read.Integer("bufsize", settings.buffer_size);
+    read.Integer("maxrate", settings.max_rate);
+    read.Integer("g", settings.gop_size);
+    settings.format = "wmv";
+    read.Text("format", settings.format);
+}
+
+void ApplySelectedProfile(XmlDocument& profiles, int selected, OutputSettings& settings) {
+    profiles.ResetCursor();
+    XmlNode* profile = profiles.FindNode(kProfilePath);
+    if (profile == nullptr) return;
+    profiles.SetCursor(profile);
+    for (int step = 1; step < selected; ++step) {
+        profile = profiles.NextSibling(true);
+        if (profile == nullptr) return;
+    }
+    ApplyProfile(*profile, settings);
+}
+
+// "352x288 (CIF)": width before the first 'x', height after it up to a '(' that is not its first character.
+void ApplyVideoSize(const std::string& size, OutputSettings& settings) {
+    std::string width_text;
+    std::string height_text = size;
+    if (std::size_t x = size.find('x'); x != std::string::npos) {
+        width_text = size.substr(0, x);
+        height_text = size.substr(x + 1);
+    }
+    if (std::size_t bracket = height_text.find('('); bracket != std::string::npos && bracket > 0)
+        height_text.resize(bracket);
+    if (!width_text.empty()) settings.width = IntegerOf(width_text);
+    if (!height_text.empty()) settings.height = IntegerOf(height_text);
+}
+
+void ApplySettingBoxes(const SettingBoxes& boxes, OutputSettings& settings) {
+    auto trimmed = [&](SettingList list) { return TrimmedText(boxes[list].CurrentText()); };
+
+    if (std::string encoder = AudioEncoderFor(trimmed(SettingList::acodec)); !encoder.empty())
+        settings.acodec = encoder;
+    // The video codec decides the container, and with it the audio codec the container carries.
+    std::string video = trimmed(SettingList::vcodec);
+    if (video == "MPEG-4" || video == "H.264") {
+        settings.vcodec = VideoEncoderFor(video);
+        settings.acodec = "libfaac";
+        settings.format = "mp4";
+    } else if (video == "WMV") {
+        settings.vcodec = "wmv2";
+        settings.acodec = "wmav2";
+        settings.format = "wmv";
+    }
+    ApplyVideoSize(trimmed(SettingList::vsize), settings);
+    settings.video_bitrate = IntegerOf(boxes[SettingList::vbitrate].CurrentText());
+
+    std::string aspect = trimmed(SettingList::aspect);
+    settings.aspect = aspect == "Original" ? std::string() : aspect;
+    std::string frame_rate = trimmed(SettingList::framerate);
+    settings.frame_rate = frame_rate == "Original" ? 0 : DecimalOf(frame_rate);
+    settings.audio_bitrate = DecimalOf(trimmed(SettingList::abitrate));
+    settings.channels = boxes[SettingList::achannel].SelectedIndex() + 1;
+    std::string sample_rate = trimmed(SettingList::asample);
+    settings.sample_rate = sample_rate == "Original" ? 0 : IntegerOf(sample_rate);
+
+    if (std::string volume = boxes[SettingList::avolume].CurrentText(); !volume.empty()) {
+        long long scaled = static_cast<long long>(IntegerOf(volume)) * 256 / 100;
+        settings.volume = static_cast<int>(scaled > INT_MAX ? INT_MAX : scaled < INT_MIN ? INT_MIN : scaled);
+    }
+}
+
+} // namespace
+
+void ApplyOutputSettings(XmlDocument& profiles, const ChoiceBox& profile_box, const SettingBoxes& boxes,
+                         OutputSettings& settings) {
+    int selected = profile_box.SelectedIndex();
+    if (selected == 0)
+        ApplySettingBoxes(boxes, settings);
+    else
+        ApplySelectedProfile(profiles, selected, settings);
+}

@@ -1,0 +1,50 @@
+#include "profiles/profile_catalog.h"
+
+#include <system_error>
+#include <utility>
+
+#include "profiles/apply_output_settings.h"
+#include "profiles/choice_lists.h"
+#include "profiles/memory_choice_box.h"
+
+std::filesystem::path RunningProgramFolder() {
+    std::error_code error;
+    std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : binary.parent_path();
+}
+
+std::filesystem::path SettingFolderOf(const std::filesystem::path& program_folder) {
+    return program_folder / kSettingFolderName;
+}
+
+// The files are opened by their full path rather than by moving the process's working folder into the setting
+// folder: the batch command's file arguments are relative to the folder the user started it in.
+ProfileCatalog::ProfileCatalog(std::filesystem::path setting_folder)
+    : m_setting_folder(std::move(setting_folder)) {
+    m_load_result = m_profiles.LoadFile(ProfileFile().c_str());
+}
+
+std::vector<std::string> ProfileCatalog::ProfileNames() {
+    MemoryChoiceBox box;
+    m_profiles.ResetCursor();
+    FillProfileBox(m_profiles, box);
+    return box.Items();
+}
+
+void ProfileCatalog::FillBoxes(ChoiceBox& profile_box, const SettingBoxes& boxes) {
+    // The profile lookup starts at the cursor, which an earlier fill or apply left on a profile.
+    m_profiles.ResetCursor();
+    FillProfileBox(m_profiles, profile_box);
+    {
+        XmlDocument choices;
+        choices.LoadFile(ChoiceListFile().c_str());
+        for (SettingList list : AllSettingLists())
+            FillChoiceBox(choices, SettingListName(list), boxes[list]);
+    }
+    EnableSettingBoxes(boxes, true);
+}
+
+void ProfileCatalog::Apply(const ChoiceBox& profile_box, const SettingBoxes& boxes,
+                           OutputSettings& settings) {
+    ApplyOutputSettings(m_profiles, profile_box, boxes, settings);
+}

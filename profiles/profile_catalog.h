@@ -1,0 +1,54 @@
+// The profile file and the choice-list file of one setting folder, as the window and the batch command use
+// them: profiles read once, choice lists read while the boxes are filled.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "profiles/choice_box.h"
+#include "profiles/output_settings.h"
+#include "profiles/setting_boxes.h"
+#include "profiles/xml_document.h"
+
+inline constexpr const char* kSettingFolderName = "setting";
+inline constexpr const char* kProfileFileName = "Zune.xml";
+inline constexpr const char* kChoiceListFileName = "Data.xml";
+
+// The folder holding the running program's binary (empty when the system cannot tell).
+std::filesystem::path RunningProgramFolder();
+// The "setting" folder inside program_folder.
+std::filesystem::path SettingFolderOf(const std::filesystem::path& program_folder);
+
+class ProfileCatalog {
+  public:
+    // Reads the profile file of setting_folder once; later changes to the file are not seen. A missing or
+    // broken file leaves no (or fewer) profiles.
+    explicit ProfileCatalog(std::filesystem::path setting_folder);
+
+    // The LoadFile result of the profile file: 0 when it was read whole.
+    int LoadResult() const { return m_load_result; }
+    const std::filesystem::path& SettingFolder() const { return m_setting_folder; }
+    std::filesystem::path ProfileFile() const { return m_setting_folder / kProfileFileName; }
+    std::filesystem::path ChoiceListFile() const { return m_setting_folder / kChoiceListFileName; }
+    // The profile document, owned by the catalog.
+    XmlDocument& Profiles() { return m_profiles; }
+
+    // The Select Profile entries as FillProfileBox gives them: kCustomProfileName at index 0, then each
+    // profile's name; empty when the file has no profile.
+    std::vector<std::string> ProfileNames();
+
+    // Fills profile_box from the profiles, then the ten setting boxes from the choice-list file (read now and
+    // dropped afterwards; a missing file or list leaves a box's items as they were), then enables the setting
+    // boxes.
+    void FillBoxes(ChoiceBox& profile_box, const SettingBoxes& boxes);
+
+    // ApplyOutputSettings with this catalog's profiles: settings, just reset by the caller, receive the
+    // selected profile or the setting boxes' values.
+    void Apply(const ChoiceBox& profile_box, const SettingBoxes& boxes, OutputSettings& settings);
+
+  private:
+    std::filesystem::path m_setting_folder;
+    XmlDocument m_profiles;
+    int m_load_result = -1;
+};

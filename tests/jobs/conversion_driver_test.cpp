@@ -1,0 +1,115 @@
+#include "fake_window.h"
+#include "jobs/conversion_driver.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TEST(CenterMessageText, PadsTo99Centred) {
+    const std::string text = "Conversion finished successfully .";
+    const std::string centred = CenterMessageText(text);
+    EXPECT_EQ(centred, std::string(33, ' ') + text + std::string(32, ' '));
+    EXPECT_EQ(CenterMessageText(""), std::string(50, ' ') + std::string(49, ' '));
+    EXPECT_EQ(CenterMessageText(std::string(99, 'x')), std::string(99, 'x'));
+    EXPECT_EQ(CenterMessageText(std::string(98, 'x')), " " + std::string(98, 'x'));
+    EXPECT_EQ(CenterMessageText(std::string(100, 'x')), std::string(100, 'x'));
+    EXPECT_EQ(CenterMessageText(std::string(150, 'x')), std::string(150, 'x'));
+}
+
+TEST(TaskOutcome, OnlyACompletedRunWithItsFileFinishes) {
+    struct Case {
+        int result;
+        bool exists;
+        int status;
+    };
+    const std::vector<Case> cases = {
+        {0, true, task_finished},  {0, false, task_failed},    {1, false, task_failed},
+        {1, true, task_failed},    {-1, true, task_failed},    {-1, false, task_failed},
+        {255, true, task_stopped}, {255, false, task_stopped},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TaskOutcome(c.result, c.exists), c.status) << c.result << c.exists;
+}
+
+TEST(FinalMessage, SuccessOnlyWhenEveryTaskFinished) {
+    struct Case {
+        RunSummary summary;
+        const char* text;
+        const char* caption;
+    };
+    const std::vector<Case> cases = {
+        {{3, 3, 0, 0, false}, "Conversion finished successfully .", "Information"},
+        {{3, 2, 1, 0, false}, "Conversion finished , 1 of 3 files failed .", "Error"},
+        {{1, 0, 1, 0, false}, "Conversion finished , 1 of 1 file failed .", "Error"},
+        {{3, 1, 0, 1, true}, "Conversion stopped , 1 of 3 files finished .", "Information"},
+        {{3, 0, 1, 1, true}, "Conversion stopped , 0 of 3 files finished , 1 failed .", "Information"},
+        {{2, 2, 0, 0, true}, "Conversion stopped , 2 of 2 files finished .", "Information"},
+    };
+    for (const Case& c : cases) {
+        const FinalMessage message = FinalMessageOf(c.summary);
+        EXPECT_EQ(message.text, c.text);
+        EXPECT_EQ(message.caption, c.caption);
+    }
+}
+
+struct DriverFixture : ::testing::Test {
+    FakeWindow window;
+    TaskArray tasks;
+    ConversionSettings settings;
+    OutputSettings output;
+    ConversionDriver driver{window, tasks, settings, output};
+};
+
+TEST_F(DriverFixture, EmptyListDoesNothing) {
+    window.folder = "/tmp";
+    driver.StartConverting();
+    EXPECT_TRUE(window.messages.empty());
+    EXPECT_TRUE(window.button_changes.empty());
+    EXPECT_FALSE(driver.Converting());
+}
+
+TEST_F(DriverFixture, EmptyFolderIsRefusedWithAMessage) {
+    TaskRecord task;
+    task.source_path = "/v/clip.avi";
+    task.title = "clip";
+    AppendTask(tasks, task);
+    driver.StartConverting();
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].first, CenterMessageText("Please set the output directory firstly !"));
+    EXPECT_EQ(window.messages[0].second, "Error");
+    EXPECT_TRUE(window.button_changes.empty());
+    EXPECT_EQ(window.preview_stops, 0);
+    EXPECT_FALSE(driver.Converting());
+    EXPECT_EQ(tasks[0].status, task_not_converted);
+}
+
+TEST_F(DriverFixture, ASourceThatCannotBeOpenedFailsAndBlocksTheShutdown) {
+    TempFolder out;
+    window.folder = out.Path();
+    window.shutdown_checked = true;
+    TaskRecord task;
+    task.source_path = out / "missing.avi";
+    task.title = "missing";
+    task.end_seconds = 10;
+    AppendTask(tasks, task);
+
+    driver.StartConverting();
+
+    EXPECT_EQ(tasks[0].status, task_failed);
+    EXPECT_EQ(window.shutdowns, 0);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].first, CenterMessageText("Conversion finished , 1 of 1 file failed ."));
+    EXPECT_EQ(window.button_changes, (std::vector<bool>{true, false}));
+    EXPECT_EQ(window.preview_stops, 1);
+    EXPECT_EQ(window.redrawn_columns, std::vector<int>{4});
+    EXPECT_FALSE(driver.Converting());
+    // The output settings were fixed from the window for the run, and the Output column follows them.
+    EXPECT_EQ(output.format, "mp4");
+    EXPECT_EQ(tasks[0].output_name, "missing");
+    EXPECT_EQ(tasks[0].output_path, out / "missing.mp4");
+}
+
+} // namespace

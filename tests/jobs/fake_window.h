@@ -1,0 +1,45 @@
+// An in-memory window for the conversion driver: records every call and answers from its fields.
+#pragma once
+
+#include "jobs/conversion_driver.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct FakeWindow : ConversionWindow {
+    std::string folder;
+    bool shutdown_checked = false;
+    std::function<void(OutputSettings&)> apply = [](OutputSettings& s) {
+        s.vcodec = "libx264";
+        s.acodec = "libfaac";
+        s.format = "mp4";
+    };
+
+    std::vector<std::pair<std::string, std::string>> messages; // text, caption
+    std::vector<bool> button_changes;                          // ShowConvertingButtons calls
+    std::vector<int> highlighted;
+    std::vector<std::pair<int, int>> redrawn_cells;
+    std::vector<int> redrawn_columns;
+    int shutdowns = 0;
+    int preview_stops = 0;
+    // Called on every cell redraw; a test uses it to act in the middle of a run.
+    std::function<void(int row, int column)> on_redraw;
+
+    std::string OutputFolderText() override { return folder; }
+    void ShowConvertingButtons(bool converting) override { button_changes.push_back(converting); }
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        messages.emplace_back(text, caption);
+    }
+    void HighlightRow(int row) override { highlighted.push_back(row); }
+    void RedrawCell(int row, int column) override {
+        redrawn_cells.emplace_back(row, column);
+        if (on_redraw) on_redraw(row, column);
+    }
+    void RedrawColumn(int column) override { redrawn_columns.push_back(column); }
+    void ApplyOutputSettings(OutputSettings& settings) override { apply(settings); }
+    bool ShutdownChecked() override { return shutdown_checked; }
+    void ShutDownComputer() override { ++shutdowns; }
+    void PreviewStop() override { ++preview_stops; }
+};

@@ -1,0 +1,68 @@
+#include "jobs/output_naming.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+TaskRecord Titled(const std::string& title) {
+    TaskRecord task;
+    task.title = title;
+    task.output_name = title;
+    return task;
+}
+
+TEST(MakeOutputPath, FreeNameNeedsNoNumber) {
+    TempFolder out;
+    TaskRecord task = Titled("clip");
+    EXPECT_EQ(MakeOutputPath(out.Path(), task, "mp4"), out / "clip.mp4");
+    EXPECT_EQ(task.output_name, "clip");
+    // A folder given with its trailing separator gets no second one.
+    EXPECT_EQ(MakeOutputPath(out.Path() + "/", task, "mp4"), out / "clip.mp4");
+}
+
+TEST(MakeOutputPath, TakenNamesAreNumberedFromTwo) {
+    TempFolder out;
+    out.Touch("clip.mp4");
+    out.Touch("clip_2.mp4");
+    TaskRecord task = Titled("clip");
+    EXPECT_EQ(MakeOutputPath(out.Path(), task, "mp4"), out / "clip_3.mp4");
+    EXPECT_EQ(task.output_name, "clip_3");
+    // Another extension is another name.
+    EXPECT_EQ(MakeOutputPath(out.Path(), task, "wmv"), out / "clip.wmv");
+    EXPECT_EQ(task.output_name, "clip");
+}
+
+TEST(MakeOutputPath, TheBaseIsAlwaysTheTitle) {
+    TempFolder out;
+    out.Touch("clip.mp4");
+    TaskRecord task = Titled("clip");
+    task.output_name = "clip_7"; // a name chosen by an earlier run
+    EXPECT_EQ(MakeOutputPath(out.Path(), task, "mp4"), out / "clip_2.mp4");
+}
+
+TEST(MakeOutputPath, FoldersAndDanglingLinksCountAsTaken) {
+    TempFolder out;
+    std::filesystem::create_directory(out / "clip.mp4");
+    std::filesystem::create_symlink(out / "nowhere.mp4", out / "clip_2.mp4");
+    TaskRecord task = Titled("clip");
+    EXPECT_EQ(MakeOutputPath(out.Path(), task, "mp4"), out / "clip_3.mp4");
+}
+
+TEST(MakeOutputPath, EmptyTitleOrExtensionAreKept) {
+    TempFolder out;
+    TaskRecord untitled = Titled("");
+    EXPECT_EQ(MakeOutputPath(out.Path(), untitled, "mp4"), out / ".mp4");
+    TaskRecord task = Titled("clip");
+    EXPECT_EQ(MakeOutputPath(out.Path(), task, ""), out / "clip.");
+}
+
+TEST(MakeOutputPath, AMissingFolderGivesTheFirstCandidate) {
+    TempFolder out;
+    TaskRecord task = Titled("clip");
+    EXPECT_EQ(MakeOutputPath(out / "missing", task, "mp4"), out / "missing/clip.mp4");
+}
+
+} // namespace

@@ -1,0 +1,176 @@
+#include "jobs/progress_display.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+TaskRecord Span(double begin, double end) {
+    TaskRecord task;
+    task.begin_seconds = begin;
+    task.end_seconds = end;
+    return task;
+}
+
+ProgressRecord Report(double time_seconds, int64_t size_kb) {
+    ProgressRecord record;
+    record.time_seconds = time_seconds;
+    record.size_kb = size_kb;
+    return record;
+}
+
+TEST(ApplyEngineProgress, StoresSizeDoneAndSpeed) {
+    struct Case {
+        const char* name;
+        double span, position;
+        int64_t size_kb, elapsed_ms;
+        double done, speed;
+        int output_kb;
+    };
+    const std::vector<Case> cases = {
+        {"plain", 100, 50, 2048, 20000, 50, 2.5, 2048},
+        {"elapsed truncated to whole seconds", 100, 30, 10, 10999, 30, 3, 10},
+        {"under a second counts as 0.001 s", 100, 2, 10, 999, 2, 2000, 10},
+        {"position beyond the range", 100, 100.5, 10, 5000, 0, 0, 10},
+        {"no position yet", 100, 1e10, 0, 5000, 0, 0, 0},
+        {"position at the end", 100, 100, 10, 5000, 100, 20, 10},
+        {"size beyond 32 bits keeps its low bits", 100, 1, (int64_t(1) << 32) + 5, 1000, 1, 1, 5},
+    };
+    for (const Case& c : cases) {
+        TaskRecord task = Span(10, 10 + c.span);
+        ApplyEngineProgress(task, Report(c.position, c.size_kb), c.elapsed_ms);
+        EXPECT_DOUBLE_EQ(task.done_seconds, c.done) << c.name;
+        EXPECT_DOUBLE_EQ(task.speed, c.speed) << c.name;
+        EXPECT_EQ(task.output_kb, c.output_kb) << c.name;
+    }
+}
+
+TEST(ProgressCellOf, EnginePhaseTexts) {
+    struct Case {
+        const char* name;
+        double span, done, speed;
+        int kb;
+        const char* text;
+        int bar;
+    };
+    const std::vector<Case> cases = {
+        {"half done", 100, 50, 2.5, 2048, " 50.50%  2.00MB   Remain Time:00:00:20", 50},
+        {"speed ignored up to 20 s", 100, 10, 50, 100, " 10.50%  0.10MB   Remain Time:00:01:30", 10},
+        {"speed ignored at exactly 20 s", 100, 20, 50, 100, " 20.50%  0.10MB   Remain Time:00:01:20", 20},
+        {"99 and up shows 100", 100, 99.6, 1, 1536, " 100.00%  1.50MB   Remain Time:00:00:00", 100},
+        {"98.4 rounds up for the bar", 100, 98.4, 1, 1536, " 98.90%  1.50MB   Remain Time:00:00:01", 98},
+        {"nothing done yet", 100, 0, 0, 100, "", -1},
+        {"nothing written yet", 100, 5, 1, 0, "", -1},
+        {"empty span", 0, 5, 1, 100, " 0.00%  0.10MB   Remain Time:00:00:00", 0},
+        {"hours left", 7200, 30, 0.5, 4096, " 0.92%  4.00MB   Remain Time:03:59:00", 0},
+    };
+    for (const Case& c : cases) {
+        TaskRecord task = Span(0, c.span);
+        task.done_seconds = c.done;
+        task.speed = c.speed;
+        task.output_kb = c.kb;
+        const ProgressCell cell = ProgressCellOf(task);
+        EXPECT_EQ(cell.text, c.text) << c.name;
+        EXPECT_EQ(cell.bar_position, c.bar) << c.name;
+    }
+}
+
+TEST(ProgressCellOf, OutcomesWinOverFigures) {
+    for (const auto& [status, text] : std::vector<std::pair<int, const char*>>{
+             {task_finished, "Finished"}, {task_failed, "Failed"}, {task_stopped, "Stopped"}}) {
+        TaskRecord task = Span(0, 100);
+        task.done_seconds = 10;
+        task.output_kb = 10;
+        task.status = status;
+        const ProgressCell cell = ProgressCellOf(task);
+        EXPECT_EQ(cell.text, text);
+        EXPECT_EQ(cell.bar_position, 100);
+    }
+}
+
+TEST(ProgressCellOf, RealMediaPhases) {
+    TaskRecord pre = Span(0, 60);
+    pre.needs_preconversion = 1;
+    pre.preconversion_phase = 1;
+    pre.preconversion_percent = 40;
+    pre.preconversion_remaining = 30;
+    EXPECT_EQ(ProgressCellOf(pre).text, " 20.00%    Remain Time:00:01:00");
+    EXPECT_EQ(ProgressCellOf(pre).bar_position, 20);
+
+    TaskRecord engine_phase = Span(0, 60);
+    engine_phase.needs_preconversion = 1;
+    engine_phase.preconversion_phase = 2;
+    engine_phase.done_seconds = 30;
+    EXPECT_EQ(ProgressCellOf(engine_phase).text, " 75.25%  0.00MB   Remain Time:00:00:30");
+    EXPECT_EQ(ProgressCellOf(engine_phase).bar_position, 75);
+
+    // No pre-conversion ran: the RealMedia source converts directly and shows like any other task.
+    TaskRecord direct = Span(0, 100);
+    direct.needs_preconversion = 1;
+    direct.done_seconds = 50;
+    direct.speed = 2.5;
+    direct.output_kb = 2048;
+    EXPECT_EQ(ProgressCellOf(direct).text, " 50.50%  2.00MB   Remain Time:00:00:20");
+}
+
+TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar) {
+    TaskRecord task = Span(0, 100);
+    task.source_path = "/v/clip.avi";
+    task.output_name = "clip";
+    task.done_seconds = 50;
+    task.output_kb = 1024;
+    const TaskArray tasks{task, task};
+
+    CellInfo even;
+    even.row = 0;
+    even.column = 0;
+    FillTaskCell(tasks, "mp4", even);
+    EXPECT_EQ(even.text, "clip.avi");
+    EXPECT_EQ(even.text_colour, Rgb(10, 5, 20));
+    EXPECT_EQ(even.back_colour, Rgb(180, 180, 255));
+    EXPECT_EQ(even.selected_back_nofocus_colour, Rgb(20, 20, 120));
+    EXPECT_EQ(even.selected_text_colour, Rgb(240, 200, 128));
+    EXPECT_EQ(even.hot_text_colour, Rgb(170, 10, 150));
+    EXPECT_EQ(even.selected_back_colour, Rgb(30, 50, 96));
+    EXPECT_EQ(even.progress_max, -1);
+
+    CellInfo odd;
+    odd.row = 1;
+    odd.column = 4;
+    FillTaskCell(tasks, "mp4", odd);
+    EXPECT_EQ(odd.text_colour, Rgb(40, 10, 40));
+    EXPECT_EQ(odd.back_colour, Rgb(220, 220, 255));
+    EXPECT_EQ(odd.selected_back_nofocus_colour, Rgb(20, 60, 120));
+    EXPECT_EQ(odd.selected_text_colour, Rgb(240, 250, 128));
+    EXPECT_EQ(odd.hot_text_colour, Rgb(170, 10, 150));
+    EXPECT_EQ(odd.progress_max, 100);
+    EXPECT_EQ(odd.progress_pos, 50);
+    EXPECT_EQ(odd.progress_colour, Rgb(154, 30, 28));
+    EXPECT_EQ(odd.text.substr(0, 7), " 50.50%");
+
+    CellInfo output;
+    output.row = 1;
+    output.column = 3;
+    FillTaskCell(tasks, "mp4", output);
+    EXPECT_EQ(output.text, "clip.mp4");
+
+    CellInfo beyond;
+    beyond.row = 2;
+    beyond.column = 0;
+    FillTaskCell(tasks, "mp4", beyond);
+    EXPECT_EQ(beyond.text, "");
+    EXPECT_EQ(beyond.back_colour, Rgb(180, 180, 255));
+}
+
+TEST(FillTaskCell, EmptyProgressCellHasNoBar) {
+    const TaskArray tasks{Span(0, 100)};
+    CellInfo cell;
+    cell.row = 0;
+    cell.column = 4;
+    FillTaskCell(tasks, "mp4", cell);
+    EXPECT_EQ(cell.text, "");
+    EXPECT_EQ(cell.progress_max, -1);
+}
+
+} // namespace

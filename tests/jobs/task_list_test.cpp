@@ -1,0 +1,157 @@
+#include "jobs/task_list.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+MediaInfo Probed(float start, float duration, int video = 1, int audio = 1) {
+    MediaInfo info;
+    info.start_time = start;
+    info.duration = duration;
+    info.has_video = video;
+    info.has_audio = audio;
+    return info;
+}
+
+TEST(TaskRecord, ANewRecordHasStreamsAndNoFigures) {
+    const TaskRecord task;
+    EXPECT_EQ(task.has_video, 1);
+    EXPECT_EQ(task.has_audio, 1);
+    EXPECT_EQ(task.begin_seconds, 0);
+    EXPECT_EQ(task.end_seconds, 0);
+    EXPECT_EQ(task.duration_seconds, 0);
+    EXPECT_EQ(task.status, task_not_converted);
+    EXPECT_EQ(task.output_kb, 0);
+    EXPECT_EQ(task.needs_preconversion, 0);
+    EXPECT_EQ(task.preconversion_phase, 0);
+}
+
+TEST(NewTaskFromProbe, TitleAndRealMediaFlagComeFromThePath) {
+    struct Case {
+        const char* path;
+        const char* title;
+        int needs_preconversion;
+    };
+    const std::vector<Case> cases = {
+        {"/v/clip.rmvb", "clip", 1},
+        {"/v/clip.rm", "clip", 1},
+        {"/v/clip.RM", "clip", 0}, // the search is case-sensitive
+        {"/v.rm/clip.avi", "clip", 0},
+        {"/v/clip", "", 0},    // no extension: no title
+        {"/v.rm/clip", "", 1}, // the last '.' lies in the folder name
+        {"/v/my.clip.avi", "my.clip", 0},
+        {"clip.avi", "clip", 0},
+        {"/v/.avi", "", 0},
+        {"/v/film.format", "film", 1}, // "rm" anywhere after the last '.'
+    };
+    for (const Case& c : cases) {
+        const TaskRecord task = NewTaskFromProbe(c.path, Probed(0, 10));
+        EXPECT_EQ(task.title, c.title) << c.path;
+        EXPECT_EQ(task.output_name, c.title) << c.path;
+        EXPECT_EQ(task.needs_preconversion, c.needs_preconversion) << c.path;
+        EXPECT_EQ(task.source_path, c.path);
+    }
+}
+
+TEST(NewTaskFromProbe, RangeIsTheWholeSourceFromItsStartTime) {
+    const TaskRecord task = NewTaskFromProbe("/v/a.mpg", Probed(1.5f, 10.0f, 0, 1));
+    EXPECT_DOUBLE_EQ(task.begin_seconds, 1.5);
+    EXPECT_DOUBLE_EQ(task.end_seconds, 11.5);
+    EXPECT_DOUBLE_EQ(task.duration_seconds, 10.0);
+    EXPECT_EQ(task.has_video, 0);
+    EXPECT_EQ(task.has_audio, 1);
+    EXPECT_EQ(task.status, task_not_converted);
+
+    // Each float is widened before the sum, so the sum carries no single-precision rounding of its own.
+    const TaskRecord odd = NewTaskFromProbe("/v/b.mpg", Probed(0.1f, 0.2f));
+    EXPECT_EQ(odd.end_seconds, double(0.1f) + double(0.2f));
+}
+
+TEST(TaskArray, RemovalKeepsTheOrderAndIgnoresBadIndexes) {
+    TaskArray tasks;
+    int expected_index = 0;
+    for (const char* name : {"/v/a.avi", "/v/b.avi", "/v/c.avi"})
+        EXPECT_EQ(AppendTask(tasks, NewTaskFromProbe(name, Probed(0, 1))), expected_index++);
+
+    RemoveTaskAt(tasks, 3);
+    RemoveTaskAt(tasks, -1);
+    ASSERT_EQ(tasks.size(), 3u);
+
+    TaskArray last_removed = tasks;
+    RemoveTaskAt(last_removed, 2);
+    ASSERT_EQ(last_removed.size(), 2u);
+    EXPECT_EQ(last_removed[0].title, "a");
+    EXPECT_EQ(last_removed[1].title, "b");
+
+    RemoveTaskAt(tasks, 0);
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(tasks[0].title, "b");
+    EXPECT_EQ(tasks[1].title, "c");
+
+    RemoveAllTasks(tasks);
+    EXPECT_TRUE(tasks.empty());
+}
+
+TEST(ResetProgress, ClearsFiguresAndKeepsNamesTimesAndTheRealMediaState) {
+    TaskRecord task = NewTaskFromProbe("/v/clip.rm", Probed(2, 8));
+    task.output_name = "clip_2";
+    task.status = task_failed;
+    task.output_kb = 100;
+    task.speed = 3;
+    task.done_seconds = 4;
+    task.intermediate_path = "/tmp/x.avi";
+    task.preconversion_phase = 2;
+    task.preconversion_finished = 1;
+    task.preconversion_seconds = 5;
+    task.preconversion_percent = 50;
+    task.preconversion_remaining = 6;
+    TaskArray tasks{task};
+    ResetProgress(tasks);
+    const TaskRecord& r = tasks[0];
+    EXPECT_EQ(r.status, task_not_converted);
+    EXPECT_EQ(r.output_kb, 0);
+    EXPECT_EQ(r.speed, 0);
+    EXPECT_EQ(r.done_seconds, 0);
+    EXPECT_EQ(r.preconversion_phase, 0);
+    EXPECT_EQ(r.preconversion_finished, 0);
+    EXPECT_EQ(r.preconversion_seconds, 0);
+    EXPECT_EQ(r.preconversion_percent, 0);
+    EXPECT_EQ(r.preconversion_remaining, 0);
+    EXPECT_EQ(r.needs_preconversion, 1);
+    EXPECT_EQ(r.intermediate_path, "/tmp/x.avi");
+    EXPECT_EQ(r.output_name, "clip_2");
+    EXPECT_EQ(r.begin_seconds, 2);
+    EXPECT_EQ(r.end_seconds, 10);
+}
+
+TEST(TaskCellText, ColumnsShowNameTimesAndOutput) {
+    TaskRecord task = NewTaskFromProbe("/videos/holiday/clip.avi", Probed(0, 1));
+    task.begin_seconds = 3600 + 2 * 60 + 5.9;
+    task.end_seconds = 59.99;
+    EXPECT_EQ(TaskCellText(task, 0, ""), "clip.avi");
+    EXPECT_EQ(TaskCellText(task, 1, ""), "01:02:05");
+    EXPECT_EQ(TaskCellText(task, 2, ""), "00:00:59");
+    EXPECT_EQ(TaskCellText(task, 3, "mp4"), "clip.mp4");
+    EXPECT_EQ(TaskCellText(task, 3, "wmv"), "clip.wmv");
+    EXPECT_EQ(TaskCellText(task, 3, ""), "clip.wmv"); // before the first run
+    EXPECT_EQ(TaskCellText(task, 3, "MP4"), "clip.wmv");
+    EXPECT_EQ(TaskCellText(task, 4, "mp4"), "");
+
+    task.source_path = "clip.avi";
+    EXPECT_EQ(TaskCellText(task, 0, ""), "clip.avi");
+    task.end_seconds = 1e30; // a corrupt probe must not overflow the conversion
+    EXPECT_EQ(TaskCellText(task, 2, "").substr(0, 6), "100000");
+}
+
+TEST(FormatHms, HoursMinutesSeconds) {
+    EXPECT_EQ(FormatHms(0), "00:00:00");
+    EXPECT_EQ(FormatHms(20), "00:00:20");
+    EXPECT_EQ(FormatHms(90), "00:01:30");
+    EXPECT_EQ(FormatHms(3725), "01:02:05");
+    EXPECT_EQ(FormatHms(360000), "100:00:00");
+}
+
+} // namespace

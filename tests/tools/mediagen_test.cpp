@@ -1,0 +1,381 @@
+#include "engine/ffmpeg_ptr.h"
+#include "tools/decoded_clip.h"
+#include "tools/mediagen/mediagen.h"
+#include "tools/mediagen/picture.h"
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/macros.h>
+}
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempFolder {
+  public:
+    TempFolder() {
+        std::string pattern = (fs::temp_directory_path() / "quillon-mediagen-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+  private:
+    fs::path path_;
+};
+
+struct ContainerCase {
+    const char* container;
+    const char* demuxer; // libavformat's name for what it finds in the file
+    AVCodecID video, audio;
+    uint32_t tag;              // the four-character code the file must carry, 0 when any
+    int sample_rate, channels; // what a 44100 Hz stereo request becomes
+};
+
+void PrintTo(const ContainerCase& c, std::ostream* os) {
+    *os << c.container;
+}
+
+const ContainerCase container_cases[] = {
+    {"avi", "avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, 0, 44100, 2},
+    {"divx", "avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, MKTAG('D', 'I', 'V', 'X'), 44100, 2},
+    {"xvid", "avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, MKTAG('X', 'V', 'I', 'D'), 44100, 2},
+    {"mpg", "mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 0, 44100, 2},
+    {"dat", "mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 0, 44100, 2},
+    {"vob", "mpeg", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 0, 44100, 2},
+    {"wmv", "asf", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, 0, 44100, 2},
+    {"asf", "asf", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, 0, 44100, 2},
+    {"flv", "flv", AV_CODEC_ID_FLV1, AV_CODEC_ID_MP3, 0, 44100, 2},
+    {"swf", "swf", AV_CODEC_ID_FLV1, AV_CODEC_ID_MP3, 0, 44100, 2},
+    {"mov", "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 0, 44100, 2},
+    {"mp4", "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 44100, 2},
+    {"rm", "rm", AV_CODEC_ID_RV20, AV_CODEC_ID_RA_144, 0, 8000, 1},
+};
+
+DecodedClip make_and_decode(const TempFolder& folder, const mediagen::ClipSpec& spec, int scale_width = 0,
+                            int scale_height = 0) {
+    const std::string path = folder.file("clip." + spec.container);
+    std::string error;
+    EXPECT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+    auto clip = decode_clip(path, &error, scale_width, scale_height);
+    EXPECT_TRUE(clip.has_value()) << error;
+    return clip.value_or(DecodedClip{});
+}
+
+// Every picture carries the index its time stamp says: frame i is shown at start + i / fps.
+void expect_frames_in_place(const DecodedVideo& video, double start_seconds, AVRational fps,
+                            int frame_count) {
+    ASSERT_EQ(video.indexes.size(), static_cast<size_t>(frame_count));
+    for (int i = 0; i < frame_count; ++i) {
+        EXPECT_EQ(video.indexes[i], i) << "picture " << i;
+        EXPECT_NEAR(video.times_seconds[i], start_seconds + i / av_q2d(fps), 0.002) << "picture " << i;
+    }
+}
+
+class EveryContainer : public testing::TestWithParam<ContainerCase> {
+  protected:
+    TempFolder folder_;
+};
+
+TEST_P(EveryContainer, WritesTheCodecsSizeTimingAndContent) {
+    const ContainerCase& c = GetParam();
+    mediagen::ClipSpec spec;
+    spec.container = c.container;
+    spec.duration_seconds = 1.0;
+    const DecodedClip clip = make_and_decode(folder_, spec);
+
+    EXPECT_EQ(clip.format_name, c.demuxer);
+    EXPECT_EQ(clip.stream_count, 2u);
+    ASSERT_TRUE(clip.video && clip.audio);
+    EXPECT_EQ(clip.video->codec, c.video);
+    EXPECT_EQ(clip.audio->codec, c.audio);
+    if (c.tag) {
+        EXPECT_EQ(clip.video->codec_tag, c.tag);
+    }
+    EXPECT_EQ(clip.video->width, 320);
+    EXPECT_EQ(clip.video->height, 240);
+    EXPECT_EQ(clip.audio->sample_rate, c.sample_rate);
+    EXPECT_EQ(clip.audio->channels, c.channels);
+
+    if (clip.start_seconds) {
+        EXPECT_NEAR(*clip.start_seconds, 0.0, 0.001);
+    }
+    // The container's duration may include the audio codec's last padded frame, never more.
+    if (clip.duration_seconds) {
+        EXPECT_NEAR(*clip.duration_seconds, 1.0, 0.04 + 2304.0 / c.sample_rate);
+    }
+    expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 25);
+
+    if (clip.audio->start_seconds) {
+        EXPECT_NEAR(*clip.audio->start_seconds, 0.0, 0.001);
+    }
+    // Decoders may hold back a first frame (WMA), and SWF keeps sound only as far as its last picture.
+    const double seconds = double(clip.audio->first_channel.size()) / c.sample_rate;
+    EXPECT_GE(seconds, 1.0 - 0.04);
+    EXPECT_LE(seconds, 1.0 + 0.1);
+    EXPECT_NEAR(tone_frequency(clip.audio->first_channel, c.sample_rate, c.sample_rate / 5),
+                mediagen::tone_hz, mediagen::tone_hz * 0.02);
+}
+
+TEST_P(EveryContainer, WritesVideoAlone) {
+    mediagen::ClipSpec spec;
+    spec.container = GetParam().container;
+    spec.duration_seconds = 0.4;
+    spec.audio = false;
+    const DecodedClip clip = make_and_decode(folder_, spec);
+    EXPECT_EQ(clip.stream_count, 1u);
+    ASSERT_TRUE(clip.video);
+    EXPECT_FALSE(clip.audio);
+    expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 10);
+}
+
+TEST_P(EveryContainer, WritesAudioAlone) {
+    const ContainerCase& c = GetParam();
+    mediagen::ClipSpec spec;
+    spec.container = c.container;
+    spec.duration_seconds = 0.5;
+    spec.video = false;
+    const DecodedClip clip = make_and_decode(folder_, spec);
+    EXPECT_EQ(clip.stream_count, 1u);
+    EXPECT_FALSE(clip.video);
+    ASSERT_TRUE(clip.audio);
+    EXPECT_EQ(clip.audio->codec, c.audio);
+    EXPECT_GE(clip.audio->first_channel.size(), static_cast<size_t>(c.sample_rate * 0.46));
+}
+
+INSTANTIATE_TEST_SUITE_P(Mediagen, EveryContainer, testing::ValuesIn(container_cases),
+                         [](const testing::TestParamInfo<ContainerCase>& info) {
+                             return std::string(info.param.container);
+                         });
+
+class Mediagen : public testing::Test {
+  protected:
+    TempFolder folder_;
+};
+
+TEST_F(Mediagen, StartTimeMovesEveryStream) {
+    for (const char* container : {"mpg", "dat", "vob", "wmv", "asf", "flv", "mov", "mp4"}) {
+        SCOPED_TRACE(container);
+        mediagen::ClipSpec spec;
+        spec.container = container;
+        spec.duration_seconds = 0.4;
+        spec.start_time_seconds = 1.5;
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video && clip.audio);
+        expect_frames_in_place(*clip.video, 1.5, spec.frame_rate, 10);
+        // MP4 and QuickTime list the AAC priming frame just before the start and drop it when decoding.
+        if (clip.audio->start_seconds) {
+            EXPECT_NEAR(*clip.audio->start_seconds, 1.5, 0.025);
+        }
+        if (clip.start_seconds) {
+            EXPECT_NEAR(*clip.start_seconds, 1.5, 0.025);
+        }
+    }
+}
+
+TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
+    mediagen::ClipSpec spec;
+    spec.container = "avi";
+    spec.start_time_seconds = 1;
+    std::string error;
+    EXPECT_FALSE(mediagen::make_clip(folder_.file("start.avi"), spec, &error));
+    EXPECT_NE(error.find("cannot store a start time"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(folder_.file("start.avi")));
+
+    spec = {};
+    spec.container = "mpg";
+    spec.video_time_base = {1, 50};
+    EXPECT_FALSE(mediagen::make_clip(folder_.file("tb.mpg"), spec, &error));
+    EXPECT_NE(error.find("time base"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(folder_.file("tb.mpg")));
+}
+
+TEST_F(Mediagen, OddTimeBaseKeepsFramesInPlace) {
+    for (const char* container : {"avi", "mp4", "mov", "wmv", "flv"}) {
+        SCOPED_TRACE(container);
+        mediagen::ClipSpec spec;
+        spec.container = container;
+        spec.duration_seconds = 0.4;
+        spec.audio = false;
+        spec.video_time_base = {1, 50};
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video);
+        expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 10);
+        // AVI takes its stream rate from the codec time base: it says 50 frames a second, half of them empty.
+        if (std::string(container) == "avi") {
+            EXPECT_EQ(av_cmp_q(clip.video->time_base, AVRational{1, 50}), 0);
+        }
+    }
+}
+
+TEST_F(Mediagen, SurroundAudioWhereTheCodecCarriesIt) {
+    struct Case {
+        const char* container;
+        int channels;
+    };
+    for (const Case c :
+         {Case{"vob", 6}, Case{"mp4", 6}, Case{"mov", 6}, Case{"avi", 2}, Case{"wmv", 2}, Case{"rm", 1}}) {
+        SCOPED_TRACE(c.container);
+        mediagen::ClipSpec spec;
+        spec.container = c.container;
+        spec.duration_seconds = 0.5;
+        spec.video = false;
+        spec.channels = 6;
+        spec.sample_rate = 48000;
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.audio);
+        EXPECT_EQ(clip.audio->channels, c.channels);
+    }
+}
+
+TEST_F(Mediagen, SampleRateFollowsWhatTheContainerTakes) {
+    struct Case {
+        const char* container;
+        int asked, written;
+    };
+    for (const Case c : {Case{"flv", 48000, 44100}, Case{"swf", 24000, 22050}, Case{"mp4", 48000, 48000},
+                         Case{"mpg", 32000, 32000}, Case{"rm", 44100, 8000}}) {
+        SCOPED_TRACE(c.container);
+        mediagen::ClipSpec spec;
+        spec.container = c.container;
+        spec.duration_seconds = 0.5;
+        spec.video = false;
+        spec.sample_rate = c.asked;
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.audio);
+        EXPECT_EQ(clip.audio->sample_rate, c.written);
+    }
+}
+
+TEST_F(Mediagen, ToneLastsAsLongAsThePictures) {
+    mediagen::ClipSpec spec;
+    spec.container = "mp4";       // its edit list hides the AAC priming, so the decoded tone can be counted
+    spec.duration_seconds = 1.01; // rounds to 25 frames
+    const DecodedClip clip = make_and_decode(folder_, spec);
+    ASSERT_TRUE(clip.video && clip.audio);
+    EXPECT_EQ(clip.video->indexes.size(), 25u);
+    EXPECT_GE(clip.audio->first_channel.size(), 44100u);
+    ASSERT_TRUE(clip.audio->duration_seconds);
+    EXPECT_NEAR(*clip.audio->duration_seconds, 1.0, 0.5 / 44100);
+}
+
+TEST_F(Mediagen, NtscRateAndOtherSizes) {
+    mediagen::ClipSpec spec;
+    spec.container = "mpg";
+    spec.duration_seconds = 0.5;
+    spec.frame_rate = {30000, 1001};
+    spec.width = 352;
+    spec.height = 240;
+    const DecodedClip clip = make_and_decode(folder_, spec);
+    ASSERT_TRUE(clip.video);
+    EXPECT_EQ(clip.video->width, 352);
+    EXPECT_EQ(av_cmp_q(clip.video->avg_frame_rate, spec.frame_rate), 0);
+    expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 15);
+}
+
+TEST_F(Mediagen, FrameIndexSurvivesScaling) {
+    for (const auto& [width, height] : {std::pair{176, 144}, std::pair{640, 480}, std::pair{96, 64}}) {
+        SCOPED_TRACE(width);
+        mediagen::ClipSpec spec;
+        spec.container = "mp4";
+        spec.duration_seconds = 0.4;
+        spec.audio = false;
+        spec.video_bitrate_kbps = 100;
+        const DecodedClip clip = make_and_decode(folder_, spec, width, height);
+        ASSERT_TRUE(clip.video);
+        expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 10);
+    }
+}
+
+// Pictures straight from the drawing, at sizes from small phone screens to HD, and inside black bars.
+TEST(FrameCode, ReadsWhatWasDrawn) {
+    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{176, 144}, std::pair{320, 240},
+                                        std::pair{352, 288}, std::pair{1280, 720}}) {
+        FramePtr frame(av_frame_alloc());
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = width;
+        frame->height = height;
+        ASSERT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+        for (const int index : {0, 1, 2, 77, 1000, 2730, mediagen::max_frame_index}) {
+            mediagen::draw_picture(frame.get(), index);
+            EXPECT_EQ(mediagen::read_frame_index(frame->data[0], frame->linesize[0], width, height), index)
+                << width << "x" << height;
+        }
+        // Past the largest index the code starts again from 0.
+        mediagen::draw_picture(frame.get(), mediagen::max_frame_index + 3);
+        EXPECT_EQ(mediagen::read_frame_index(frame->data[0], frame->linesize[0], width, height), 2);
+
+        // The same picture letterboxed and pillarboxed in black, as a converter keeping the shape does.
+        mediagen::draw_picture(frame.get(), 1234);
+        for (const auto& [pad_x, pad_y] : {std::pair{0, height / 6}, std::pair{width / 8, 0}}) {
+            const int padded_width = width + 2 * pad_x, padded_height = height + 2 * pad_y;
+            std::vector<uint8_t> padded(static_cast<size_t>(padded_width) * padded_height, 16);
+            for (int y = 0; y < height; ++y)
+                std::copy_n(frame->data[0] + y * frame->linesize[0], width,
+                            padded.begin() + (y + pad_y) * padded_width + pad_x);
+            EXPECT_EQ(mediagen::read_frame_index(padded.data(), padded_width, padded_width, padded_height),
+                      1234)
+                << width << "x" << height << " padded by " << pad_x << "," << pad_y;
+        }
+    }
+}
+
+TEST_F(Mediagen, UnreadablePicturesGiveMinusOne) {
+    std::vector<uint8_t> flat(320 * 240, 128);
+    EXPECT_EQ(mediagen::read_frame_index(flat.data(), 320, 320, 240), -1);
+    std::srand(7);
+    for (auto& byte : flat)
+        byte = static_cast<uint8_t>(std::rand());
+    EXPECT_EQ(mediagen::read_frame_index(flat.data(), 320, 320, 240), -1);
+    EXPECT_EQ(mediagen::read_frame_index(nullptr, 320, 320, 240), -1);
+    EXPECT_EQ(mediagen::read_frame_index(flat.data(), 8, 8, 8), -1);
+}
+
+TEST_F(Mediagen, BadRequestsFailWithAReasonAndNoFile) {
+    struct Case {
+        const char* what;
+        mediagen::ClipSpec spec;
+        std::string path;
+    };
+    mediagen::ClipSpec unknown;
+    unknown.container = "mkv";
+    mediagen::ClipSpec empty;
+    empty.video = empty.audio = false;
+    mediagen::ClipSpec zero;
+    zero.duration_seconds = 0;
+    mediagen::ClipSpec odd_size;
+    odd_size.width = 321;
+    mediagen::ClipSpec mpeg1_rate; // MPEG-1 video knows only the film, PAL and NTSC rates
+    mpeg1_rate.container = "mpg";
+    mpeg1_rate.frame_rate = {15, 1};
+    const Case cases[] = {
+        {"unknown container", unknown, folder_.file("a.mkv")},
+        {"no stream", empty, folder_.file("b.avi")},
+        {"no duration", zero, folder_.file("c.avi")},
+        {"odd size", odd_size, folder_.file("d.avi")},
+        {"missing folder", mediagen::ClipSpec{}, folder_.file("missing/e.avi")},
+        {"rate the codec lacks", mpeg1_rate, folder_.file("f.mpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        EXPECT_FALSE(mediagen::make_clip(c.path, c.spec, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(fs::exists(c.path));
+        EXPECT_FALSE(mediagen::make_clip(c.path, c.spec)); // no place for the reason is fine too
+    }
+}
+
+} // namespace

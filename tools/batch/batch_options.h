@@ -1,0 +1,30 @@
+// The command line of quillon-batch.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// One source file with the trim range given before it on the line (nothing: the whole source).
+struct BatchFile {
+    std::string path;
+    std::optional<double> from_seconds;
+    std::optional<double> to_seconds;
+};
+
+struct BatchOptions {
+    bool list_profiles = false;
+    bool help = false;
+    std::string profile = "0";                             // index or name, as given
+    std::optional<std::string> output_folder;              // nothing: the folder the window remembers
+    std::vector<std::pair<std::string, std::string>> sets; // --set LIST=TEXT, in order
+    std::vector<BatchFile> files;
+};
+
+// Parses argv[1..]; on a mistake returns nothing and puts the reason in `error`.
+std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& arguments,
+                                                std::string& error);
+
+// The usage text.
+std::string BatchUsage();

@@ -1,0 +1,264 @@
+// quillon-batch: converts a list of files without a window, with the same driver, profiles and engine as
+// the window.
+#include "jobs/conversion_driver.h"
+#include "jobs/remembered_folder.h"
+#include "jobs/task_list.h"
+#include "profiles/memory_choice_box.h"
+#include "profiles/profile_catalog.h"
+#include "profiles/setting_boxes.h"
+#include "tools/batch/batch_options.h"
+#include "tools/batch/batch_window.h"
+#include "tools/batch/stderr_capture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr int exit_finished = 0;
+constexpr int exit_failed = 1;
+constexpr int exit_usage = 2;
+constexpr int exit_stopped = 130;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+// Only a flag: the engine's message pump turns it into the Stop command between two packets. A second
+// Ctrl-C finds the default action back in place and ends the program at once.
+void OnInterrupt(int) {
+    interrupted = 1;
+}
+
+void CatchInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    // A reader of the output that goes away (a pager, a pipe closed by the same Ctrl-C) must not end the
+    // program before the engine has completed the file it is writing.
+    signal(SIGPIPE, SIG_IGN);
+}
+
+struct PumpContext {
+    ConversionDriver* driver = nullptr;
+};
+
+void BatchPump(void* context) {
+    auto* pump = static_cast<PumpContext*>(context);
+    if (interrupted && pump->driver && pump->driver->Converting() && !pump->driver->StopRequested())
+        pump->driver->StopConverting();
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// The Select Profile index that `choice` names: a whole index, else a name (exact, then ignoring case).
+std::optional<int> ProfileIndex(const std::vector<std::string>& names, const std::string& choice) {
+    if (!choice.empty() &&
+        std::all_of(choice.begin(), choice.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        if (choice.size() > 9) return std::nullopt;
+        const int index = std::stoi(choice);
+        return index < int(names.size()) ? std::optional<int>(index) : std::nullopt;
+    }
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == choice) return int(i);
+    std::optional<int> found;
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (Lower(names[i]) != Lower(choice)) continue;
+        if (found) return std::nullopt; // ambiguous
+        found = int(i);
+    }
+    return found;
+}
+
+void ListProfiles(const std::vector<std::string>& names) {
+    for (size_t i = 0; i < names.size(); ++i)
+        std::printf("%3zu  %s\n", i, names[i].c_str());
+}
+
+std::string Items(const MemoryChoiceBox& box) {
+    std::string text;
+    for (const std::string& item : box.Items())
+        text += (text.empty() ? "" : ", ") + ("\"" + item + "\"");
+    return text;
+}
+
+int Usage(const std::string& error) {
+    std::fprintf(stderr, "quillon-batch: %s\n\n%s", error.c_str(), BatchUsage().c_str());
+    return exit_usage;
+}
+
+// A well-formed line that asks for something that is not there.
+int Refuse(const std::string& error) {
+    std::fprintf(stderr, "quillon-batch: %s\n", error.c_str());
+    return exit_usage;
+}
+
+std::string Squeezed(const std::string& text) {
+    std::string result;
+    for (unsigned char c : text)
+        if (!std::isspace(c)) result += char(std::tolower(c));
+    return result;
+}
+
+// The item `text` names: as the box finds it, else the one equal to it when blanks and case are ignored
+// ("768kbps" for "768   kbps"), else the only one whose text before its remark in parentheses or before its
+// unit matches ("320x240" for "320x240 (QVGA)", "25" for "25  fps").
+int FindSettingItem(const MemoryChoiceBox& box, const std::string& text) {
+    const int item = box.FindItem(text);
+    if (item >= 0) return item;
+    const std::string wanted = Squeezed(text);
+    if (wanted.empty()) return -1;
+    for (int i = 0; i < box.ItemCount(); ++i)
+        if (Squeezed(box.ItemText(i)) == wanted) return i;
+    for (const char* ends : {"(", " (%"}) {
+        int found = -1;
+        bool ambiguous = false;
+        for (int i = 0; i < box.ItemCount(); ++i) {
+            const std::string item_text = box.ItemText(i);
+            const size_t start = item_text.find_first_not_of(' ');
+            if (start == std::string::npos) continue;
+            if (Squeezed(item_text.substr(start, item_text.find_first_of(ends, start) - start)) != wanted)
+                continue;
+            ambiguous = ambiguous || found >= 0;
+            found = i;
+        }
+        if (found >= 0) return ambiguous ? -1 : found;
+    }
+    return -1;
+}
+
+// A path the engine reads as the local file meant, whatever it starts with.
+std::string Absolute(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const std::optional<BatchOptions> parsed =
+        ParseBatchArguments(std::vector<std::string>(argv + 1, argv + std::max(argc, 1)), error);
+    if (!parsed) return Usage(error);
+    const BatchOptions& options = *parsed;
+    if (options.help) {
+        std::printf("%s", BatchUsage().c_str());
+        return exit_finished;
+    }
+
+    ProfileCatalog catalog(SettingFolderOf(RunningProgramFolder()));
+    const std::vector<std::string> names = catalog.ProfileNames();
+    if (names.empty()) {
+        std::fprintf(stderr, "quillon-batch: no profile could be read from %s\n",
+                     catalog.ProfileFile().c_str());
+        return exit_failed;
+    }
+    if (options.list_profiles) {
+        ListProfiles(names);
+        return exit_finished;
+    }
+
+    // The boxes start as the window's do after its start-up, then take the choices of the command line.
+    MemoryChoiceBox profile_box;
+    MemorySettingBoxes setting_boxes;
+    const SettingBoxes boxes = setting_boxes.View();
+    catalog.FillBoxes(profile_box, boxes);
+    const std::optional<int> profile = ProfileIndex(names, options.profile);
+    if (!profile) return Refuse("no profile " + options.profile + " (see --list-profiles)");
+    profile_box.SetSelectedIndex(*profile);
+    if (!options.sets.empty() && *profile != 0)
+        return Refuse("--set works only with --profile 0 (" + names[0] + ")");
+    for (const auto& [list_name, text] : options.sets) {
+        const std::optional<SettingList> list = SettingListFromName(list_name);
+        if (!list) return Usage("--set: no setting list " + list_name);
+        MemoryChoiceBox& box = setting_boxes[*list];
+        const int item = FindSettingItem(box, text);
+        if (item < 0)
+            return Refuse("--set " + list_name + ": no item " + text + "; the items are " + Items(box));
+        box.SetSelectedIndex(item);
+    }
+
+    const std::string folder =
+        Absolute(options.output_folder ? *options.output_folder : WindowOutputFolder());
+    std::error_code folder_error;
+    if (!std::filesystem::is_directory(folder, folder_error)) {
+        std::fprintf(stderr, "quillon-batch: the output folder %s does not exist\n", folder.c_str());
+        return exit_failed;
+    }
+
+    CatchInterrupt();
+    TaskArray tasks;
+    ConversionSettings settings;
+    std::vector<std::string> unopened;
+    {
+        // The probe's own diagnostics stay out of sight; the message below says what matters.
+        StderrCapture quiet;
+        for (const BatchFile& file : options.files) {
+            if (interrupted) break;
+            MediaInfo info;
+            if (!settings.ProbeFile(Absolute(file.path), info)) {
+                std::fprintf(quiet.Real(), "the file %s could not be opened , sorry !\n", file.path.c_str());
+                unopened.push_back(file.path);
+                continue;
+            }
+            TaskRecord task = NewTaskFromProbe(file.path, info);
+            if (file.from_seconds) task.begin_seconds = *file.from_seconds;
+            if (file.to_seconds) task.end_seconds = *file.to_seconds;
+            AppendTask(tasks, task);
+        }
+    }
+    if (interrupted) {
+        std::printf("Conversion stopped before it started .\n");
+        return exit_stopped;
+    }
+
+    BatchWindow window(folder, tasks, catalog, profile_box, boxes, isatty(STDOUT_FILENO) == 1);
+    ConversionDriver driver(window, tasks, settings, output_settings);
+    PumpContext pump{&driver};
+    set_message_pump(BatchPump, &pump);
+    {
+        StderrCapture capture;
+        window.SetCapture(&capture);
+        driver.StartConverting();
+        window.SetCapture(nullptr);
+    }
+    set_message_pump(nullptr, nullptr);
+
+    // The summary: every file with how it ended and, for a written file, where it is.
+    if (!tasks.empty()) std::printf("\n");
+    for (const TaskRecord& task : tasks) {
+        const char* state = task.status == task_finished  ? "Finished"
+                            : task.status == task_failed  ? "Failed"
+                            : task.status == task_stopped ? "Stopped"
+                                                          : "Not converted";
+        // A failed run can leave the start of a file behind; it is named, never removed.
+        std::error_code missing;
+        const bool written = task.status != task_not_converted && !task.output_path.empty() &&
+                             std::filesystem::is_regular_file(task.output_path, missing);
+        std::printf("%-14s %s%s%s%s\n", state, task.source_path.c_str(), written ? " -> " : "",
+                    written ? task.output_path.c_str() : "",
+                    written && task.status == task_failed ? " (incomplete)" : "");
+    }
+    for (const std::string& path : unopened)
+        std::printf("%-14s %s\n", "Not opened", path.c_str());
+    std::fflush(stdout);
+
+    if (driver.StopRequested() || interrupted) return exit_stopped;
+    const RunSummary& run = driver.LastRun();
+    const bool all_finished = unopened.empty() && run.finished == int(tasks.size());
+    return all_finished ? exit_finished : exit_failed;
+}
