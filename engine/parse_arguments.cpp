@@ -1,4 +1,5 @@
 #include "engine/option_table.h"
+#include "engine/engine_state.h"
 
 #include <cerrno>
 #include <climits>
@@ -69,6 +70,7 @@ void parse_arguments(int argc, const char* const* argv, const OptionDef* table,
                 row = find_option(table, "default");
                 if (!row->name) {
                     std::fprintf(stderr, "%s: unrecognized option '%s'\n", program, text);
+                    ++engine.setup_errors;  // the run would ignore what it was asked
                     return;
                 }
                 // A switch handed to the catch-all must not swallow the argument after it.
@@ -78,12 +80,14 @@ void parse_arguments(int argc, const char* const* argv, const OptionDef* table,
             if (takes_argument) {
                 if (index == argc) {
                     std::fprintf(stderr, "%s: missing argument for option '%s'\n", program, text);
+                    ++engine.setup_errors;  // the run would ignore what it was asked
                     return;
                 }
                 value = argv[index++];
             }
             if (!apply_option(*row, name, value)) {
                 std::fprintf(stderr, "%s: unrecognized option '%s'\n", program, text);
+                ++engine.setup_errors;  // the run would ignore what it was asked
                 return;
             }
         } else if (non_option_handler) {

@@ -63,3 +63,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 } // namespace
+
+namespace {
+
+// An option the engine cannot apply fails the run even when it comes after the output name: converting
+// without it would silently ignore what was asked.
+TEST(FailedRun, OptionAfterTheOutputThatCannotBeAppliedFailsTheRun)
+{
+    TempFolder folder;
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 0.5;
+    spec.width = 160;
+    spec.height = 120;
+    const std::string source = folder.clip("source.avi", spec);
+    ::testing::internal::CaptureStderr();
+    const int result = run_engine({"-y", "-i", source, "-f", "mp4", folder.path("out.mp4"), "-no_such_option", "1"});
+    const std::string printed = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 1);
+    EXPECT_NE(printed.find("unrecognized option '-no_such_option'"), std::string::npos) << printed;
+}
+
+} // namespace
