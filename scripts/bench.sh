@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds an optimised tree and runs the transcode benchmarks (never part of the tests):
+#  1. a 640x480 25 fps 20 s clip to the H.264 320x240 768k + AAC setting and to the WMV setting,
+#  2. the same H.264 job as a bare decode-scale-encode loop on the same libraries (engine overhead),
+#  3. a 5 s trim starting at 50 s of a 60 s source against one starting at 0.
+# Each job runs in its own process; the numbers are wall and CPU seconds, frames per second and peak memory.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${BENCH_BUILD:-build-bench}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
+cmake --build "$build" --target transcode_bench >/dev/null
+bench="$build/bin/transcode_bench"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$bench" clip "$work/clip20.avi" 20 640x480
+"$bench" clip "$work/clip60.avi" 60 640x480
+
+run() { # name, then the job's arguments
+    local name=$1
+    shift
+    local line
+    line=$("$bench" "$@" 2>/dev/null | grep '^result=')
+    local wall cpu
+    wall=$(sed -E 's/.*wall_s=([0-9.]+).*/\1/' <<<"$line")
+    cpu=$(sed -E 's/.*cpu_s=([0-9.]+).*/\1/' <<<"$line")
+    printf '%-22s %s fps=%.1f cpu/wall=%.2f\n' "$name" "$line" "$(echo "500 / $wall" | bc -l)" \
+        "$(echo "$cpu / $wall" | bc -l)"
+}
+
+h264=(-coder 0 -level 30 -vcodec libx264 -s 320X240 -r 25 -b 768k -acodec libfaac -ac 2 -ab 128k -ar 44100 -f mp4)
+wmv=(-vcodec wmv2 -s 320X240 -r 25 -b 768k -acodec wmav2 -ac 2 -ab 128k -ar 44100 -f asf)
+echo "20 s 640x480 clip, 500 frames (fps = 500 / wall):"
+run engine-h264 engine -y -i "$work/clip20.avi" "${h264[@]}" "$work/out.mp4"
+run bare-h264 bare "$work/clip20.avi" "$work/bare.mp4"
+run engine-h264-threads1 engine -y -threads 1 -i "$work/clip20.avi" "${h264[@]}" "$work/out1.mp4"
+run engine-wmv engine -y -i "$work/clip20.avi" "${wmv[@]}" "$work/out.wmv"
+echo "5 s trims of a 60 s clip (fps column not meaningful):"
+run trim-at-0 engine -y -i "$work/clip60.avi" -ss 0 -t 5 "${h264[@]}" "$work/trim0.mp4"
+run trim-at-50 engine -y -i "$work/clip60.avi" -ss 50 -t 5 "${h264[@]}" "$work/trim50.mp4"
