@@ -45,14 +45,15 @@ void apply_volume(uint8_t* data, int size)
     }
 }
 
+// Native-rate reading: a unit is handed on no earlier than its position after the first unit, counted from
+// the moment reading began, so the input plays out at its own speed.
 void pace_native_rate(InputStreamState& ist)
 {
-    if (!engine.settings.re || !ist.decoder) return;
-    const AVRational tb = ist.decoder->time_base.num ? ist.decoder->time_base : av_inv_q(ist.stream->r_frame_rate);
-    if (tb.num <= 0 || tb.den <= 0) return;
-    const int64_t due = av_rescale(int64_t(ist.paced_frames) * tb.num, 1000000, tb.den);
+    if (!ist.rate_emulation) return;
+    if (ist.paced_frames == 0) ist.first_paced_pts = ist.current_pts;
+    const int64_t due = ist.current_pts - ist.first_paced_pts;
     const int64_t elapsed = wall_time_us() - ist.read_start_time;
-    if (due > elapsed) av_usleep(unsigned(due - elapsed));
+    if (due > elapsed) av_usleep(unsigned(std::min<int64_t>(due - elapsed, 10000000)));
     ++ist.paced_frames;
 }
 

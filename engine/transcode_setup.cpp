@@ -77,7 +77,8 @@ SetupResult build_input_state(TranscodeRun& run)
             ist.stream_index = int(i);
             ist.stream = context->streams[i];
             if (i < run.input_files[f].decoders.size()) ist.decoder = run.input_files[f].decoders[i].get();
-            if (engine.settings.re) {
+            ist.rate_emulation = run.input_files[f].rate_emulation;
+            if (ist.rate_emulation) {
                 ist.read_start_time = wall_time_us();
                 ist.paced_frames = 0;
             }
@@ -553,17 +554,47 @@ SetupResult copy_metadata_maps(TranscodeRun& run)
     return {};
 }
 
-SetupResult write_headers(TranscodeRun& run)
+// Each filter of the stream's chain takes what the one before gives; the stream gets what the last gives,
+// since a filter may change the codec parameters (extra data) the muxer writes in the header.
+SetupResult init_bitstream_filters(OutputStreamState& ost)
+{
+    const std::vector<BsfPtr>& chain = ost.output->bitstream_filters;
+    if (chain.empty()) return {};
+    const AVCodecParameters* previous = ost.stream->codecpar;
+    AVRational time_base = ost.stream->time_base;
+    for (const BsfPtr& filter : chain) {
+        if (avcodec_parameters_copy(filter->par_in, previous) < 0) return {AVERROR(ENOMEM)};
+        filter->time_base_in = time_base;
+        if (av_bsf_init(filter.get()) < 0) {
+            std::fprintf(stderr, "Error initializing bitstream filter %s for output stream #%d.%d\n",
+                         filter->filter->name, ost.output_file, ost.stream_index);
+            return {1};
+        }
+        previous = filter->par_out;
+        time_base = filter->time_base_out;
+    }
+    if (avcodec_parameters_copy(ost.stream->codecpar, previous) < 0) return {AVERROR(ENOMEM)};
+    return {};
+}
+
+SetupResult copy_encoder_parameters(TranscodeRun& run)
 {
     for (OutputStreamState& ost : run.outputs) {
-        if (!ost.needs_encoding) continue;
-        ost.stream->time_base = ost.encoder->time_base;  // a hint; the muxer may choose another
-        if (avcodec_parameters_from_context(ost.stream->codecpar, ost.encoder) < 0) return {AVERROR(ENOMEM)};
-        if (ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
-            ost.stream->avg_frame_rate = ost.encoder->framerate;
-            ost.stream->sample_aspect_ratio = ost.encoder->sample_aspect_ratio;
+        if (ost.needs_encoding) {
+            ost.stream->time_base = ost.encoder->time_base;  // a hint; the muxer may choose another
+            if (avcodec_parameters_from_context(ost.stream->codecpar, ost.encoder) < 0) return {AVERROR(ENOMEM)};
+            if (ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
+                ost.stream->avg_frame_rate = ost.encoder->framerate;
+                ost.stream->sample_aspect_ratio = ost.encoder->sample_aspect_ratio;
+            }
         }
+        if (SetupResult r = init_bitstream_filters(ost); r.failed()) return r;
     }
+    return {};
+}
+
+SetupResult write_headers(TranscodeRun& run)
+{
     for (size_t f = 0; f < run.output_files.size(); ++f) {
         if (avformat_write_header(run.output_files[f].context.get(), nullptr) < 0) {
             std::fprintf(stderr, "Could not write header for output file #%d (incorrect codec parameters ?)\n",
@@ -588,8 +619,10 @@ SetupResult setup(TranscodeRun& run, const std::vector<StreamMapEntry>& maps)
     if (!r.failed()) r = map_streams(run, maps);
     if (!r.failed()) r = setup_output_streams(run);
     if (r.failed()) return r;
-    print_stream_mapping(run);
     if (r = open_codecs(run); r.failed()) return r;
+    // Described once the encoders are open, so that the description shows their parameters.
+    if (r = copy_encoder_parameters(run); r.failed()) return r;
+    print_stream_mapping(run);
     init_input_clocks(run);
     seek_to_trim_start(run);
     if (r = copy_metadata_maps(run); r.failed()) return r;

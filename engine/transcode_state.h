@@ -20,8 +20,10 @@ struct InputStreamState {
     AVCodecContext* decoder = nullptr;  // owned by the InputFile
     int unclaimed = 1;
     int needs_decoding = 0;
+    int rate_emulation = 0;       // re: the input is read at its native rate
     int64_t read_start_time = 0;  // µs, native-rate reading only
     uint32_t paced_frames = 0;
+    int64_t first_paced_pts = 0;  // µs, position of the first paced unit
     int64_t expected_pts = AV_NOPTS_VALUE;  // µs
     int64_t current_pts = 0;                // µs
     int at_start = 1;

@@ -162,3 +162,38 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 } // namespace
+
+namespace {
+
+// Bitstream filter chains run on every packet of their stream, re-encoded or copied, and the stream takes
+// the parameters the chain gives.
+TEST(BitstreamFilters, ChainsRunOnEncodedAndCopiedStreams)
+{
+    TempFolder folder;
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 1.0;
+    spec.width = 160;
+    spec.height = 120;
+    const std::string source = folder.clip("source.avi", spec);
+    const std::string encoded = folder.path("encoded.ts");
+    ASSERT_EQ(run_engine({"-y", "-i", source, "-vbsf", "dump_extra", "-vbsf", "null", "-vcodec", "libx264", "-absf",
+                          "null", "-acodec", "mp2", "-f", "mpegts", encoded}),
+              0);
+    const FileReport out = inspect(encoded);
+    ASSERT_TRUE(out.video() && out.audio());
+    EXPECT_EQ(out.decode_errors, 0);
+    EXPECT_EQ(out.video()->frames, 25);
+
+    const std::string copied = folder.path("copied.avi");
+    ASSERT_EQ(run_engine({"-y", "-i", source, "-vbsf", "null", "-vcodec", "copy", "-acodec", "copy", "-f", "avi",
+                          copied}),
+              0);
+    const FileReport copy = inspect(copied);
+    ASSERT_TRUE(copy.video() && copy.audio());
+    EXPECT_EQ(copy.decode_errors, 0);
+    EXPECT_EQ(copy.video()->codec, "mpeg4");
+    EXPECT_EQ(copy.video()->frames, 25);
+    EXPECT_EQ(copy.video()->frame_indices.front(), 0);
+}
+
+} // namespace
