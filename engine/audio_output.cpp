@@ -142,8 +142,10 @@ void output_audio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& i
     if (engine.settings.async) {
         if (!correct_drift(run, ost, ist, samples, size)) return;
     } else {
+        // What waits in the FIFO, and what the resampler still holds, has not reached the encoder yet.
         const float position = float(sync_input_time(run, ost) * enc->sample_rate);
-        ost.sync_position = int64_t(std::round(position)) - fifo_bytes(ost) / (enc_channels * 2);
+        const int64_t held = ost.audio_resample ? swr_get_delay(ost.audio_resampler.get(), enc->sample_rate) : 0;
+        ost.sync_position = int64_t(std::round(position)) - fifo_bytes(ost) / (enc_channels * 2) - held;
     }
 
     if (ost.audio_resample) {

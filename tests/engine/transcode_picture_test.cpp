@@ -125,7 +125,7 @@ TEST_P(TargetPreset, ConvertsIntoTheDiscOrCamcorderFormat)
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
-    spec.sample_rate = 48000;
+    spec.sample_rate = 44100;  // resampled for the DVD and DV presets
     const std::string source = folder.clip("source.avi", spec);
     const std::string output = folder.path("out.mpg");
     ASSERT_EQ(run_engine({"-y", "-i", source, "-target", c.target, output}), 0);
