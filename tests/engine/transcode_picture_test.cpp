@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -194,6 +195,37 @@ TEST(BitstreamFilters, ChainsRunOnEncodedAndCopiedStreams)
     EXPECT_EQ(copy.video()->codec, "mpeg4");
     EXPECT_EQ(copy.video()->frames, 25);
     EXPECT_EQ(copy.video()->frame_indices.front(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Pass 1 writes the encoder's statistics to "<passlogfile>-<stream>.log"; pass 2 reads them back and hits
+// the bit rate.
+TEST(TwoPass, SecondPassReadsTheFirstPassLog)
+{
+    TempFolder folder;
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 2.0;
+    spec.audio = false;
+    const std::string source = folder.clip("source.avi", spec);
+    const std::string log = folder.path("stats");
+    for (const char* pass : {"1", "2"}) {
+        ASSERT_EQ(run_engine({"-y", "-i", source, "-pass", pass, "-passlogfile", log, "-vcodec", "mpeg4", "-b",
+                              "400k", "-f", "avi", folder.path(std::string("pass") + pass + ".avi")}),
+                  0);
+        if (std::string(pass) == "1") {
+            ASSERT_TRUE(std::filesystem::exists(log + "-0.log"));
+            EXPECT_GT(std::filesystem::file_size(log + "-0.log"), 100u);
+        }
+    }
+    const FileReport out = inspect(folder.path("pass2.avi"));
+    ASSERT_TRUE(out.video());
+    EXPECT_EQ(out.decode_errors, 0);
+    EXPECT_EQ(out.video()->frames, 50);
+    // (Rate control over two seconds is coarse; the second pass only opens with the first pass's text.)
+    EXPECT_NEAR(double(out.video()->bytes) * 8 / 2.0 / 1000, 400, 100);
 }
 
 } // namespace
