@@ -22,8 +22,7 @@ struct Encoded {
     AVStream* stream = nullptr;
 };
 
-void write_all(AVFormatContext* out, Encoded& e, AVPacket* packet)
-{
+void write_all(AVFormatContext* out, Encoded& e, AVPacket* packet) {
     while (avcodec_receive_packet(e.encoder, packet) >= 0) {
         av_packet_rescale_ts(packet, e.encoder->time_base, e.stream->time_base);
         packet->stream_index = e.stream->index;
@@ -33,8 +32,7 @@ void write_all(AVFormatContext* out, Encoded& e, AVPacket* packet)
 
 } // namespace
 
-int bare_transcode(const char* input_path, const char* output_path)
-{
+int bare_transcode(const char* input_path, const char* output_path) {
     AVFormatContext* in = nullptr;
     if (avformat_open_input(&in, input_path, nullptr, nullptr) < 0) return 1;
     avformat_find_stream_info(in, nullptr);
@@ -89,11 +87,12 @@ int bare_transcode(const char* input_path, const char* output_path)
     if (avformat_write_header(out, nullptr) < 0) return 1;
 
     const AVCodecContext* vdec = decoders[0];
-    SwsContext* scaler = sws_getContext(vdec->width, vdec->height, vdec->pix_fmt, 320, 240, AV_PIX_FMT_YUV420P,
-                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
+    SwsContext* scaler = sws_getContext(vdec->width, vdec->height, vdec->pix_fmt, 320, 240,
+                                        AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     SwrContext* resampler = nullptr;
-    swr_alloc_set_opts2(&resampler, &audio.encoder->ch_layout, AV_SAMPLE_FMT_FLTP, 44100, &decoders[1]->ch_layout,
-                        decoders[1]->sample_fmt, decoders[1]->sample_rate, 0, nullptr);
+    swr_alloc_set_opts2(&resampler, &audio.encoder->ch_layout, AV_SAMPLE_FMT_FLTP, 44100,
+                        &decoders[1]->ch_layout, decoders[1]->sample_fmt, decoders[1]->sample_rate, 0,
+                        nullptr);
     swr_init(resampler);
     AVAudioFifo* fifo = av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, 2, 4096);
 
@@ -111,7 +110,8 @@ int bare_transcode(const char* input_path, const char* output_path)
                 scaled->width = 320;
                 scaled->height = 240;
                 av_frame_get_buffer(scaled, 0);
-                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, scaled->data, scaled->linesize);
+                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, scaled->data,
+                          scaled->linesize);
                 scaled->pts = video_pts++;
                 avcodec_send_frame(video.encoder, scaled);
                 av_frame_free(&scaled);
@@ -119,8 +119,9 @@ int bare_transcode(const char* input_path, const char* output_path)
             } else {
                 const int room = swr_get_out_samples(resampler, frame->nb_samples);
                 av_samples_alloc(converted.data(), nullptr, 2, room, AV_SAMPLE_FMT_FLTP, 0);
-                const int got = swr_convert(resampler, converted.data(), room,
-                                            const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+                const int got =
+                    swr_convert(resampler, converted.data(), room,
+                                const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
                 av_audio_fifo_write(fifo, reinterpret_cast<void**>(converted.data()), got);
                 av_freep(&converted[0]);
                 while (av_audio_fifo_size(fifo) >= audio.encoder->frame_size) {
@@ -168,7 +169,8 @@ int bare_transcode(const char* input_path, const char* output_path)
     av_packet_free(&encoded);
     avcodec_free_context(&video.encoder);
     avcodec_free_context(&audio.encoder);
-    for (AVCodecContext*& d : decoders) avcodec_free_context(&d);
+    for (AVCodecContext*& d : decoders)
+        avcodec_free_context(&d);
     avio_closep(&out->pb);
     avformat_free_context(out);
     avformat_close_input(&in);

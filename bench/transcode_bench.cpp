@@ -19,16 +19,14 @@
 
 namespace {
 
-double cpu_seconds()
-{
+double cpu_seconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-long peak_rss_kb()
-{
+long peak_rss_kb() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
@@ -36,8 +34,7 @@ long peak_rss_kb()
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s clip|engine|bare ...\n", argv[0]);
         return 2;
@@ -61,7 +58,8 @@ int main(int argc, char** argv)
     int result = 2;
     if (mode == "engine") {
         std::vector<const char*> arguments{"quillon"};
-        for (int i = 2; i < argc; ++i) arguments.push_back(argv[i]);
+        for (int i = 2; i < argc; ++i)
+            arguments.push_back(argv[i]);
         arguments.push_back(nullptr);
         result = engine_main(int(arguments.size() - 1), arguments.data());
     } else if (mode == "bare" && argc == 4) {
@@ -69,6 +67,7 @@ int main(int argc, char** argv)
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall_start).count();
     const double cpu = cpu_seconds() - cpu_start;
-    std::printf("result=%d wall_s=%.3f cpu_s=%.3f peak_rss_mb=%.1f\n", result, wall, cpu, peak_rss_kb() / 1024.0);
+    std::printf("result=%d wall_s=%.3f cpu_s=%.3f peak_rss_mb=%.1f\n", result, wall, cpu,
+                peak_rss_kb() / 1024.0);
     return result;
 }

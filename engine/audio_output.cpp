@@ -16,18 +16,18 @@ std::vector<uint8_t> frame_buffer(262144);
 std::vector<uint8_t> silence_buffer;
 constexpr int64_t max_silence_unit = 131072;
 
-int fifo_bytes(const OutputStreamState& ost) { return int(av_fifo_can_read(ost.audio_fifo.get())); }
+int fifo_bytes(const OutputStreamState& ost) {
+    return int(av_fifo_can_read(ost.audio_fifo.get()));
+}
 
-AVChannelLayout layout_of(int channels)
-{
+AVChannelLayout layout_of(int channels) {
     AVChannelLayout layout{};
     av_channel_layout_default(&layout, channels);
     return layout;
 }
 
 // Converts `samples` s16 interleaved into the encoder's sample format and sends them as one frame.
-void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, const uint8_t* samples, int sample_count)
-{
+void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, const uint8_t* samples, int sample_count) {
     AVCodecContext* enc = ost.encoder;
     FramePtr frame(av_frame_alloc());
     if (!frame) return;
@@ -54,7 +54,8 @@ void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, const uint8_t
             }
         }
         const uint8_t* in[] = {samples};
-        if (swr_convert(ost.to_encoder_format.get(), frame->extended_data, sample_count, in, sample_count) < 0)
+        if (swr_convert(ost.to_encoder_format.get(), frame->extended_data, sample_count, in, sample_count) <
+            0)
             return;
     }
 
@@ -63,7 +64,7 @@ void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, const uint8_t
     if (ost.next_audio_pts != AV_NOPTS_VALUE && pts < ost.next_audio_pts) pts = ost.next_audio_pts;
     frame->pts = pts;
     ost.next_audio_pts = pts + sample_count;
-    if (avcodec_send_frame(enc, frame.get()) < 0) return;  // an encoder failure loses this frame only
+    if (avcodec_send_frame(enc, frame.get()) < 0) return; // an encoder failure loses this frame only
     drain_encoder(run, ost);
 }
 
@@ -71,8 +72,7 @@ void encode_audio_frame(TranscodeRun& run, OutputStreamState& ost, const uint8_t
 // unit dropped (hard correction), or the resampler asked to stretch (soft correction). Returns false when
 // nothing of the unit is left.
 bool correct_drift(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const uint8_t*& samples,
-                   int& size)
-{
+                   int& size) {
     const EngineSettings& s = engine.settings;
     const AVCodecContext* enc = ost.encoder;
     const int enc_channels = enc->ch_layout.nb_channels;
@@ -98,7 +98,8 @@ bool correct_drift(TranscodeRun& run, OutputStreamState& ost, InputStreamState& 
                 // The rest of the gap is filled in front of the next unit.
                 byte_delta = std::max<int64_t>(max_silence_unit - size, 0);
             }
-            if (silence_buffer.size() < size_t(byte_delta + size)) silence_buffer.resize(size_t(byte_delta + size));
+            if (silence_buffer.size() < size_t(byte_delta + size))
+                silence_buffer.resize(size_t(byte_delta + size));
             std::memset(silence_buffer.data(), 0, size_t(byte_delta));
             std::memcpy(silence_buffer.data() + byte_delta, samples, size_t(size));
             samples = silence_buffer.data();
@@ -116,8 +117,7 @@ bool correct_drift(TranscodeRun& run, OutputStreamState& ost, InputStreamState& 
 }
 
 // The recording time `t` ends each audio output at exactly t: what lies beyond is not handed on.
-void apply_recording_limit(OutputStreamState& ost, int& size)
-{
+void apply_recording_limit(OutputStreamState& ost, int& size) {
     const int64_t t = engine.settings.t;
     if (t <= 0 || size <= 0) return;
     const int frame_bytes = ost.encoder->ch_layout.nb_channels * 2;
@@ -133,8 +133,7 @@ void apply_recording_limit(OutputStreamState& ost, int& size)
 } // namespace
 
 void output_audio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const uint8_t* samples,
-                  int size)
-{
+                  int size) {
     AVCodecContext* enc = ost.encoder;
     const int enc_channels = enc->ch_layout.nb_channels;
     if (enc_channels <= 0 || ist.unit_channels <= 0 || size <= 0 || ost.reached_limit) return;
@@ -144,7 +143,8 @@ void output_audio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& i
     } else {
         // What waits in the FIFO, and what the resampler still holds, has not reached the encoder yet.
         const float position = float(sync_input_time(run, ost) * enc->sample_rate);
-        const int64_t held = ost.audio_resample ? swr_get_delay(ost.audio_resampler.get(), enc->sample_rate) : 0;
+        const int64_t held =
+            ost.audio_resample ? swr_get_delay(ost.audio_resampler.get(), enc->sample_rate) : 0;
         ost.sync_position = int64_t(std::round(position)) - fifo_bytes(ost) / (enc_channels * 2) - held;
     }
 
@@ -183,8 +183,7 @@ void output_audio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& i
     }
 }
 
-void flush_audio_encoder(TranscodeRun& run, OutputStreamState& ost)
-{
+void flush_audio_encoder(TranscodeRun& run, OutputStreamState& ost) {
     AVCodecContext* enc = ost.encoder;
     const int frame_bytes = enc->ch_layout.nb_channels * 2;
     const int left = fifo_bytes(ost);
@@ -204,8 +203,7 @@ void flush_audio_encoder(TranscodeRun& run, OutputStreamState& ost)
     drain_encoder(run, ost);
 }
 
-int convert_decoded_audio(InputStreamState& ist, const AVFrame* frame, std::vector<uint8_t>& buffer)
-{
+int convert_decoded_audio(InputStreamState& ist, const AVFrame* frame, std::vector<uint8_t>& buffer) {
     const int channels = frame->ch_layout.nb_channels;
     if (channels <= 0 || frame->nb_samples <= 0) return 0;
     if (ist.unit_channels == 0) {
@@ -223,12 +221,15 @@ int convert_decoded_audio(InputStreamState& ist, const AVFrame* frame, std::vect
     if (!ist.to_s16 || ist.to_s16_format != frame->format || ist.to_s16_channels != channels ||
         ist.to_s16_rate != frame->sample_rate) {
         AVChannelLayout in_layout{};
-        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in_layout, channels);
-        else av_channel_layout_copy(&in_layout, &frame->ch_layout);
+        if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&in_layout, channels);
+        else
+            av_channel_layout_copy(&in_layout, &frame->ch_layout);
         AVChannelLayout out_layout = layout_of(ist.unit_channels);
         SwrContext* swr = nullptr;
-        const int ret = swr_alloc_set_opts2(&swr, &out_layout, AV_SAMPLE_FMT_S16, ist.unit_sample_rate, &in_layout,
-                                            AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        const int ret =
+            swr_alloc_set_opts2(&swr, &out_layout, AV_SAMPLE_FMT_S16, ist.unit_sample_rate, &in_layout,
+                                AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
         av_channel_layout_uninit(&in_layout);
         ist.to_s16.reset(swr);
         if (ret < 0 || swr_init(swr) < 0) {
@@ -243,8 +244,8 @@ int convert_decoded_audio(InputStreamState& ist, const AVFrame* frame, std::vect
     if (out_max <= 0) return 0;
     if (buffer.size() < size_t(out_max) * frame_bytes) buffer.resize(size_t(out_max) * frame_bytes);
     uint8_t* out[] = {buffer.data()};
-    const int got = swr_convert(ist.to_s16.get(), out, out_max, const_cast<const uint8_t**>(frame->extended_data),
-                                frame->nb_samples);
+    const int got = swr_convert(ist.to_s16.get(), out, out_max,
+                                const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (got < 0) return got;
     return int(size_t(got) * frame_bytes);
 }

@@ -17,16 +17,16 @@ std::vector<uint8_t> decoded_samples;
 constexpr int subtitle_buffer_size = 65536;
 std::vector<uint8_t> subtitle_buffer;
 
-bool dispatch_allowed(const InputStreamState& ist)
-{
+bool dispatch_allowed(const InputStreamState& ist) {
     return engine.settings.ss == 0 || ist.current_pts >= engine.settings.ss;
 }
 
-int64_t to_us(int64_t ts, AVRational tb) { return av_rescale_q(ts, tb, AV_TIME_BASE_Q); }
+int64_t to_us(int64_t ts, AVRational tb) {
+    return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
+}
 
 // Length of one picture of the input stream in microseconds, 0 when the stream does not say.
-int64_t picture_duration_us(const InputStreamState& ist)
-{
+int64_t picture_duration_us(const InputStreamState& ist) {
     AVRational rate = ist.stream->r_frame_rate;
     if (rate.num <= 0 || rate.den <= 0) rate = ist.stream->avg_frame_rate;
     if ((rate.num <= 0 || rate.den <= 0) && ist.decoder) rate = ist.decoder->framerate;
@@ -34,8 +34,7 @@ int64_t picture_duration_us(const InputStreamState& ist)
     return av_rescale(1000000, rate.den, rate.num);
 }
 
-void apply_volume(uint8_t* data, int size)
-{
+void apply_volume(uint8_t* data, int size) {
     const int vol = engine.settings.vol;
     if (vol == 256) return;
     auto* samples = reinterpret_cast<int16_t*>(data);
@@ -47,8 +46,7 @@ void apply_volume(uint8_t* data, int size)
 
 // Native-rate reading: a unit is handed on no earlier than its position after the first unit, counted from
 // the moment reading began, so the input plays out at its own speed.
-void pace_native_rate(InputStreamState& ist)
-{
+void pace_native_rate(InputStreamState& ist) {
     if (!ist.rate_emulation) return;
     if (ist.paced_frames == 0) ist.first_paced_pts = ist.current_pts;
     const int64_t due = ist.current_pts - ist.first_paced_pts;
@@ -61,8 +59,7 @@ void pace_native_rate(InputStreamState& ist)
 // offset), else the predicted position. Some containers stamp a whole block of audio packets with one
 // timestamp (RealMedia does); a timestamp that does not move forward says nothing about the unit, so the
 // prediction is used for it.
-void set_unit_clock(InputStreamState& ist, const AVFrame* frame, int64_t duration_us)
-{
+void set_unit_clock(InputStreamState& ist, const AVFrame* frame, int64_t duration_us) {
     const int64_t ts = frame->best_effort_timestamp;
     const int64_t ts_us = ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : to_us(ts, ist.stream->time_base);
     if (ts_us != AV_NOPTS_VALUE && (ist.last_frame_ts == AV_NOPTS_VALUE || ts_us > ist.last_frame_ts))
@@ -73,14 +70,14 @@ void set_unit_clock(InputStreamState& ist, const AVFrame* frame, int64_t duratio
     ist.expected_pts = ist.current_pts + duration_us;
 }
 
-void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame)
-{
+void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame) {
     InputStreamState& ist = run.inputs[input_index];
     const int bytes = convert_decoded_audio(ist, frame, decoded_samples);
     if (bytes <= 0) return;
-    const int64_t duration = ist.unit_sample_rate > 0 && ist.unit_channels > 0
-                                 ? int64_t(bytes) * 500000 / (int64_t(ist.unit_sample_rate) * ist.unit_channels)
-                                 : 0;
+    const int64_t duration =
+        ist.unit_sample_rate > 0 && ist.unit_channels > 0
+            ? int64_t(bytes) * 500000 / (int64_t(ist.unit_sample_rate) * ist.unit_channels)
+            : 0;
     set_unit_clock(ist, frame, duration);
     apply_volume(decoded_samples.data(), bytes);
     pace_native_rate(ist);
@@ -91,8 +88,7 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
             output_audio(run, ost, ist, decoded_samples.data(), bytes);
 }
 
-void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decoded)
-{
+void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decoded) {
     InputStreamState& ist = run.inputs[input_index];
     ist.quality = float(decoded->quality);
     set_unit_clock(ist, decoded, picture_duration_us(ist));
@@ -110,8 +106,7 @@ void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decod
 }
 
 void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVSubtitle& sub,
-                     int64_t pts)
-{
+                     int64_t pts) {
     if (pts == AV_NOPTS_VALUE) {
         std::fprintf(stderr, "Subtitle packets must have a pts\n");
         return;
@@ -120,7 +115,8 @@ void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState
     const bool dvb = ost.encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
     const int packets = dvb ? 2 : 1;
     for (int i = 0; i < packets; ++i) {
-        const int size = avcodec_encode_subtitle(ost.encoder, subtitle_buffer.data(), subtitle_buffer_size, &sub);
+        const int size =
+            avcodec_encode_subtitle(ost.encoder, subtitle_buffer.data(), subtitle_buffer_size, &sub);
         if (size < 0) {
             std::fprintf(stderr, "Subtitle encoding failed\n");
             return;
@@ -130,15 +126,15 @@ void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState
         std::copy_n(subtitle_buffer.data(), size, packet->data);
         packet->stream_index = ost.stream->index;
         int64_t out = av_rescale_q(pts, ist.stream->time_base, ost.stream->time_base);
-        if (dvb) out += av_rescale_q(90 * int64_t(i == 0 ? sub.start_display_time : sub.end_display_time),
-                                     AVRational{1, 90000}, ost.stream->time_base);
+        if (dvb)
+            out += av_rescale_q(90 * int64_t(i == 0 ? sub.start_display_time : sub.end_display_time),
+                                AVRational{1, 90000}, ost.stream->time_base);
         packet->pts = packet->dts = out;
         write_packet(run, ost, packet.get());
     }
 }
 
-int decode_subtitle(TranscodeRun& run, int input_index, const AVPacket* packet)
-{
+int decode_subtitle(TranscodeRun& run, int input_index, const AVPacket* packet) {
     InputStreamState& ist = run.inputs[input_index];
     if (!packet) return 0;
     AVSubtitle sub{};
@@ -154,8 +150,7 @@ int decode_subtitle(TranscodeRun& run, int input_index, const AVPacket* packet)
     return 0;
 }
 
-void copy_packet(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet)
-{
+void copy_packet(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet) {
     // A copied stream starts at a key frame.
     if (ost.frame_count == 0 && !(packet->flags & AV_PKT_FLAG_KEY)) return;
     if (ist.stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
@@ -170,19 +165,21 @@ void copy_packet(TranscodeRun& run, OutputStreamState& ost, InputStreamState& is
     // The output starts at the trim start, as the re-encoded streams do.
     const int64_t shift = av_rescale_q(engine.settings.ss, AV_TIME_BASE_Q, out_tb);
     out->stream_index = ost.stream->index;
-    out->pts = packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(packet->pts, in_tb, out_tb) - shift;
-    if (packet->dts != AV_NOPTS_VALUE) out->dts = av_rescale_q(packet->dts, in_tb, out_tb) - shift;
-    else out->dts = av_rescale_q(ist.expected_pts, AV_TIME_BASE_Q, out_tb) - shift;
+    out->pts =
+        packet->pts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : av_rescale_q(packet->pts, in_tb, out_tb) - shift;
+    if (packet->dts != AV_NOPTS_VALUE)
+        out->dts = av_rescale_q(packet->dts, in_tb, out_tb) - shift;
+    else
+        out->dts = av_rescale_q(ist.expected_pts, AV_TIME_BASE_Q, out_tb) - shift;
     out->duration = av_rescale_q(packet->duration, in_tb, out_tb);
     out->time_base = out_tb;
     write_packet(run, ost, out.get());
     ost.frame_count += 1;
 }
 
-int process_copy_packet(TranscodeRun& run, int input_index, const AVPacket* packet)
-{
+int process_copy_packet(TranscodeRun& run, int input_index, const AVPacket* packet) {
     InputStreamState& ist = run.inputs[input_index];
-    if (!packet) return 0;  // copied outputs receive nothing at the end of the run
+    if (!packet) return 0; // copied outputs receive nothing at the end of the run
     const AVCodecParameters* par = ist.stream->codecpar;
     if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
         const int64_t per_second = int64_t(par->sample_rate) * par->ch_layout.nb_channels;
@@ -198,19 +195,19 @@ int process_copy_packet(TranscodeRun& run, int input_index, const AVPacket* pack
 }
 
 // End of input for the encoders this input stream feeds.
-void flush_encoders(TranscodeRun& run, int input_index)
-{
+void flush_encoders(TranscodeRun& run, int input_index) {
     for (OutputStreamState& ost : run.outputs) {
         if (ost.source_stream != input_index || !ost.needs_encoding) continue;
-        if (ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO) flush_audio_encoder(run, ost);
-        else if (ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO) flush_video_encoder(run, ost);
+        if (ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+            flush_audio_encoder(run, ost);
+        else if (ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+            flush_video_encoder(run, ost);
     }
 }
 
 } // namespace
 
-int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet)
-{
+int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet) {
     InputStreamState& ist = run.inputs[input_index];
     if (!packet) {
         if (ist.expected_pts != AV_NOPTS_VALUE) ist.current_pts = ist.expected_pts;
@@ -241,16 +238,17 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
         ret = avcodec_receive_frame(dec, frame);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
         if (ret < 0) return -1;
-        if (dec->codec_type == AVMEDIA_TYPE_AUDIO) handle_audio_frame(run, input_index, frame);
-        else handle_video_frame(run, input_index, frame);
+        if (dec->codec_type == AVMEDIA_TYPE_AUDIO)
+            handle_audio_frame(run, input_index, frame);
+        else
+            handle_video_frame(run, input_index, frame);
         av_frame_unref(frame);
     }
     if (!packet) flush_encoders(run, input_index);
     return 0;
 }
 
-void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet)
-{
+void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet) {
     AVFormatContext* output = run.output_files[ost.output_file].context.get();
     const std::vector<BsfPtr>& chain = ost.output->bitstream_filters;
 
@@ -303,8 +301,7 @@ void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet)
     }
 }
 
-int drain_encoder(TranscodeRun& run, OutputStreamState& ost)
-{
+int drain_encoder(TranscodeRun& run, OutputStreamState& ost) {
     AVCodecContext* enc = ost.encoder;
     PacketPtr packet(av_packet_alloc());
     if (!packet) return AVERROR(ENOMEM);
@@ -320,7 +317,8 @@ int drain_encoder(TranscodeRun& run, OutputStreamState& ost)
             engine.video_bytes += packet->size;
         }
         size_t stats_size = 0;
-        if (const uint8_t* stats = av_packet_get_side_data(packet.get(), AV_PKT_DATA_QUALITY_STATS, &stats_size);
+        if (const uint8_t* stats =
+                av_packet_get_side_data(packet.get(), AV_PKT_DATA_QUALITY_STATS, &stats_size);
             stats && stats_size >= 5) {
             ost.has_coded_frame = 1;
             ost.coded_quality = int(AV_RL32(stats));

@@ -18,31 +18,29 @@ int64_t last_report_time = -1;
 int64_t qp_histogram[52] = {};
 ProgressRecord record;
 
-constexpr double lambda_per_quantiser = 118.0;  // FF_QP2LAMBDA
+constexpr double lambda_per_quantiser = 118.0; // FF_QP2LAMBDA
 
-double psnr(double ratio) { return ratio == 0 ? INFINITY : -10.0 * std::log10(ratio); }
+double psnr(double ratio) {
+    return ratio == 0 ? INFINITY : -10.0 * std::log10(ratio);
+}
 
 // Appends formatted text to `line` within its room.
-template <typename... Args> void append(char (&line)[1024], const char* format, Args... args)
-{
+template <typename... Args> void append(char (&line)[1024], const char* format, Args... args) {
     const size_t used = std::strlen(line);
     if (used + 1 >= sizeof line) return;
     std::snprintf(line + used, sizeof line - used, format, args...);
 }
 
-double quantiser(const OutputStreamState& ost)
-{
+double quantiser(const OutputStreamState& ost) {
     return ost.has_coded_frame ? ost.coded_quality / lambda_per_quantiser : -1.0;
 }
 
-bool is_video(const OutputStreamState& ost)
-{
+bool is_video(const OutputStreamState& ost) {
     const AVMediaType type = ost.encoder ? ost.encoder->codec_type : ost.stream->codecpar->codec_type;
     return type == AVMEDIA_TYPE_VIDEO;
 }
 
-void append_psnr(char (&line)[1024], const OutputStreamState& ost, bool is_last_report)
-{
+void append_psnr(char (&line)[1024], const OutputStreamState& ost, bool is_last_report) {
     const AVCodecContext* enc = ost.encoder;
     append(line, "PSNR=");
     double error_sum = 0, scale_sum = 0;
@@ -65,8 +63,7 @@ void append_psnr(char (&line)[1024], const OutputStreamState& ost, bool is_last_
 
 } // namespace
 
-void report_progress(TranscodeRun& run, bool is_last_report)
-{
+void report_progress(TranscodeRun& run, bool is_last_report) {
     const EngineSettings& s = engine.settings;
     const int64_t now = wall_time_us();
     if (!is_last_report) {
@@ -107,7 +104,8 @@ void report_progress(TranscodeRun& run, bool is_last_report)
         if (s.qphist && ost.has_coded_frame) {
             const long qp = std::lround(q);
             if (qp >= 0 && qp < 52) ++qp_histogram[qp];
-            for (int j = 0; j < 32; ++j) append(line, "%X", int(std::lround(std::log2(double(qp_histogram[j] + 1)))));
+            for (int j = 0; j < 32; ++j)
+                append(line, "%X", int(std::lround(std::log2(double(qp_histogram[j] + 1)))));
         }
         if (ost.encoder && (ost.encoder->flags & AV_CODEC_FLAG_PSNR)) append_psnr(line, ost, is_last_report);
     }
@@ -134,8 +132,7 @@ void report_progress(TranscodeRun& run, bool is_last_report)
     }
 }
 
-void write_video_stats(OutputStreamState& ost, int frame_size)
-{
+void write_video_stats(OutputStreamState& ost, int frame_size) {
     if (!engine.settings.vstats_file) return;
     if (!engine.vstats_handle) {
         engine.vstats_handle.reset(std::fopen(engine.settings.vstats_file->c_str(), "w"));

@@ -13,8 +13,7 @@
 namespace {
 
 // The next key typed on the process's terminal, or -1 at once when there is none (or no terminal).
-int read_console_key()
-{
+int read_console_key() {
     if (!isatty(STDIN_FILENO)) return -1;
     pollfd fd{STDIN_FILENO, POLLIN, 0};
     if (poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN)) return -1;
@@ -22,19 +21,21 @@ int read_console_key()
     return read(STDIN_FILENO, &key, 1) == 1 ? key : -1;
 }
 
-int frame_limit(AVMediaType type)
-{
+int frame_limit(AVMediaType type) {
     const EngineSettings& s = engine.settings;
     switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return s.vframes;
-    case AVMEDIA_TYPE_AUDIO: return s.aframes;
-    case AVMEDIA_TYPE_DATA: return s.dframes;
-    default: return s.sframes;
+    case AVMEDIA_TYPE_VIDEO:
+        return s.vframes;
+    case AVMEDIA_TYPE_AUDIO:
+        return s.aframes;
+    case AVMEDIA_TYPE_DATA:
+        return s.dframes;
+    default:
+        return s.sframes;
     }
 }
 
-void apply_input_offset(const InputFile& file, const AVStream* stream, AVPacket* packet)
-{
+void apply_input_offset(const InputFile& file, const AVStream* stream, AVPacket* packet) {
     const int64_t offset = av_rescale_q(file.ts_offset, AV_TIME_BASE_Q, stream->time_base);
     if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
     if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
@@ -42,8 +43,7 @@ void apply_input_offset(const InputFile& file, const AVStream* stream, AVPacket*
 
 // A jump of the decoding timestamps against the stream's clock moves the file's offset, so that this and
 // every later packet of the file continue where the clock is.
-void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* packet)
-{
+void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* packet) {
     const EngineSettings& s = engine.settings;
     if (packet->dts == AV_NOPTS_VALUE || ist.expected_pts == AV_NOPTS_VALUE || s.copyts) return;
     // A jump is measured between packets of the stream: its first packet may lie before the clock's start
@@ -52,7 +52,8 @@ void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* pac
     if (ist.last_packet_dts == AV_NOPTS_VALUE || packet->dts == ist.last_packet_dts) return;
     const int64_t dts_us = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
     const int64_t delta = dts_us - ist.expected_pts;
-    if (std::llabs(delta) <= int64_t(double(s.dts_delta_threshold) * 1000000) && dts_us + 1 >= ist.current_pts)
+    if (std::llabs(delta) <= int64_t(double(s.dts_delta_threshold) * 1000000) &&
+        dts_us + 1 >= ist.current_pts)
         return;
     file.ts_offset -= delta;
     if (s.v > 2)
@@ -63,8 +64,7 @@ void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* pac
     if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
 }
 
-void end_of_run(TranscodeRun& run)
-{
+void end_of_run(TranscodeRun& run) {
     for (size_t i = 0; i < run.inputs.size(); ++i)
         if (run.inputs[i].needs_decoding) process_input_packet(run, int(i), nullptr);
     for (size_t f = 0; f < run.output_files.size(); ++f) {
@@ -81,8 +81,7 @@ void end_of_run(TranscodeRun& run)
 
 } // namespace
 
-double output_position_seconds(const OutputStreamState& ost)
-{
+double output_position_seconds(const OutputStreamState& ost) {
     double position = 0;
     if (ost.needs_encoding && ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO)
         position = double(ost.sync_position) * av_q2d(ost.encoder->time_base);
@@ -93,8 +92,7 @@ double output_position_seconds(const OutputStreamState& ost)
     return position;
 }
 
-int transcode_main_loop(TranscodeRun& run)
-{
+int transcode_main_loop(TranscodeRun& run) {
     const EngineSettings& s = engine.settings;
     PacketPtr packet(av_packet_alloc());
     if (!packet) return AVERROR(ENOMEM);
@@ -137,7 +135,9 @@ int transcode_main_loop(TranscodeRun& run)
             if (s.shortest) break;
             continue;
         }
-        if (s.dump) av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet.get(), s.hex, file.context->streams[packet->stream_index]);
+        if (s.dump)
+            av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, packet.get(), s.hex,
+                             file.context->streams[packet->stream_index]);
 
         const InputFileState& file_state = run.files[chosen];
         if (packet->stream_index < file_state.stream_count) {

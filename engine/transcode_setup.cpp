@@ -14,10 +14,11 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 
-int64_t wall_time_us() { return av_gettime(); }
+int64_t wall_time_us() {
+    return av_gettime();
+}
 
-int codec_channels(const AVCodecContext* context)
-{
+int codec_channels(const AVCodecContext* context) {
     if (context->ch_layout.nb_channels > 0) return context->ch_layout.nb_channels;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -33,20 +34,17 @@ struct SetupResult {
     bool failed() const { return code != 0; }
 };
 
-int codec_thread_count()
-{
+int codec_thread_count() {
     const EngineSettings& s = engine.settings;
-    return s.threads_given ? s.threads : 0;  // 0: the library picks one thread per core
+    return s.threads_given ? s.threads : 0; // 0: the library picks one thread per core
 }
 
-void set_default_layout(AVCodecContext* context, int channels)
-{
+void set_default_layout(AVCodecContext* context, int channels) {
     av_channel_layout_uninit(&context->ch_layout);
     av_channel_layout_default(&context->ch_layout, channels);
 }
 
-bool sample_format_supported(const AVCodec* codec, AVSampleFormat format)
-{
+bool sample_format_supported(const AVCodec* codec, AVSampleFormat format) {
     if (!codec->sample_fmts) return true;
     for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
         if (*f == format) return true;
@@ -55,15 +53,16 @@ bool sample_format_supported(const AVCodec* codec, AVSampleFormat format)
 
 // The encoder gets the engine's sample layout (s16) when it takes it, else the first format it lists; the
 // FIFO output is converted into it just before encoding.
-void choose_encoder_sample_format(AVCodecContext* encoder, const AVCodec* codec)
-{
-    if (encoder->sample_fmt != AV_SAMPLE_FMT_NONE && sample_format_supported(codec, encoder->sample_fmt)) return;
-    if (sample_format_supported(codec, AV_SAMPLE_FMT_S16)) encoder->sample_fmt = AV_SAMPLE_FMT_S16;
-    else encoder->sample_fmt = codec->sample_fmts[0];
+void choose_encoder_sample_format(AVCodecContext* encoder, const AVCodec* codec) {
+    if (encoder->sample_fmt != AV_SAMPLE_FMT_NONE && sample_format_supported(codec, encoder->sample_fmt))
+        return;
+    if (sample_format_supported(codec, AV_SAMPLE_FMT_S16))
+        encoder->sample_fmt = AV_SAMPLE_FMT_S16;
+    else
+        encoder->sample_fmt = codec->sample_fmts[0];
 }
 
-SetupResult build_input_state(TranscodeRun& run)
-{
+SetupResult build_input_state(TranscodeRun& run) {
     int counted = 0;
     for (size_t f = 0; f < run.input_files.size(); ++f) {
         AVFormatContext* context = run.input_files[f].context.get();
@@ -91,20 +90,17 @@ SetupResult build_input_state(TranscodeRun& run)
     return {};
 }
 
-AVMediaType output_media_type(const OutputStream& os)
-{
+AVMediaType output_media_type(const OutputStream& os) {
     if (os.encoder) return os.encoder->codec_type;
     return os.stream->codecpar->codec_type;
 }
 
-AVMediaType input_media_type(const InputStreamState& ist)
-{
+AVMediaType input_media_type(const InputStreamState& ist) {
     if (ist.decoder) return ist.decoder->codec_type;
     return ist.stream->codecpar->codec_type;
 }
 
-SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& maps)
-{
+SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& maps) {
     int total = 0;
     for (OutputFile& file : run.output_files) {
         if (file.streams.empty()) {
@@ -121,7 +117,8 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
         }
         const int file_count = int(run.files.size());
         for (const StreamMapEntry& m : maps) {
-            if (m.file < 0 || m.file >= file_count || m.stream < 0 || m.stream >= run.files[m.file].stream_count) {
+            if (m.file < 0 || m.file >= file_count || m.stream < 0 ||
+                m.stream >= run.files[m.file].stream_count) {
                 std::fprintf(stderr, "Could not find input stream #%d.%d\n", m.file, m.stream);
                 return {1};
             }
@@ -149,8 +146,8 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                 const StreamMapEntry& m = maps[n];
                 source = run.files[m.file].first_stream + m.stream;
                 if (input_media_type(run.inputs[source]) != type) {
-                    std::fprintf(stderr, "Codec type mismatch for mapping #%d.%d -> #%d.%d\n", m.file, m.stream,
-                                 int(f), int(s));
+                    std::fprintf(stderr, "Codec type mismatch for mapping #%d.%d -> #%d.%d\n", m.file,
+                                 m.stream, int(f), int(s));
                     return {1};
                 }
                 ost.sync_input = run.files[m.sync_file].first_stream + m.sync_stream;
@@ -165,8 +162,8 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                             break;
                         }
                 if (source < 0) {
-                    std::fprintf(stderr, "Could not find input stream matching output stream #%d.%d\n", int(f),
-                                 int(s));
+                    std::fprintf(stderr, "Could not find input stream matching output stream #%d.%d\n",
+                                 int(f), int(s));
                     return {1};
                 }
                 ost.sync_input = source;
@@ -181,8 +178,8 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
 
 // The container keeps the input's tag only when it has no table of its own, knows the tag, or has no tag
 // for the codec: a container-specific tag wins only where the input's tag means nothing to it.
-void copy_stream_parameters(OutputStreamState& ost, const InputStreamState& ist, const AVFormatContext* output)
-{
+void copy_stream_parameters(OutputStreamState& ost, const InputStreamState& ist,
+                            const AVFormatContext* output) {
     AVCodecParameters* out = ost.stream->codecpar;
     const AVCodecParameters* in = ist.stream->codecpar;
     const uint32_t wanted_tag = out->codec_tag;
@@ -190,7 +187,8 @@ void copy_stream_parameters(OutputStreamState& ost, const InputStreamState& ist,
     out->codec_tag = wanted_tag;
     if (!wanted_tag) {
         const AVCodecTag* const* table = output->oformat->codec_tag;
-        if (!table || av_codec_get_id(table, in->codec_tag) == in->codec_id || !av_codec_get_tag(table, in->codec_id))
+        if (!table || av_codec_get_id(table, in->codec_tag) == in->codec_id ||
+            !av_codec_get_tag(table, in->codec_id))
             out->codec_tag = in->codec_tag;
     }
     if (out->codec_type == AVMEDIA_TYPE_AUDIO && out->codec_id == AV_CODEC_ID_MP3 && out->block_align == 1)
@@ -199,13 +197,13 @@ void copy_stream_parameters(OutputStreamState& ost, const InputStreamState& ist,
     const AVRational stream_tb = ist.stream->time_base;
     const AVRational codec_tb = ist.decoder ? ist.decoder->time_base : AVRational{0, 1};
     AVRational tb = stream_tb;
-    if (codec_tb.num > 0 && codec_tb.den > 0 && av_q2d(codec_tb) > av_q2d(stream_tb) && av_q2d(stream_tb) < 0.001)
+    if (codec_tb.num > 0 && codec_tb.den > 0 && av_q2d(codec_tb) > av_q2d(stream_tb) &&
+        av_q2d(stream_tb) < 0.001)
         tb = codec_tb;
     ost.stream->time_base = tb;
 }
 
-SetupResult setup_audio_encoding(OutputStreamState& ost, InputStreamState& ist)
-{
+SetupResult setup_audio_encoding(OutputStreamState& ost, InputStreamState& ist) {
     AVCodecContext* enc = ost.encoder;
     AVCodecContext* dec = ist.decoder;
     ost.audio_fifo.reset(av_fifo_alloc2(262144, 1, AV_FIFO_FLAG_AUTO_GROW));
@@ -249,8 +247,7 @@ SetupResult setup_audio_encoding(OutputStreamState& ost, InputStreamState& ist)
     return {};
 }
 
-SetupResult setup_video_encoding(OutputStreamState& ost, InputStreamState& ist)
-{
+SetupResult setup_video_encoding(OutputStreamState& ost, InputStreamState& ist) {
     const EngineSettings& s = engine.settings;
     AVCodecContext* enc = ost.encoder;
     const AVCodecParameters* in = ist.stream->codecpar;
@@ -285,16 +282,18 @@ SetupResult setup_video_encoding(OutputStreamState& ost, InputStreamState& ist)
     }
     if (ost.scale_needed) {
         int64_t flags = engine.sws_flags;
-        if (engine.scaler_option_defaults) av_opt_get_int(engine.scaler_option_defaults.get(), "sws_flags", 0, &flags);
+        if (engine.scaler_option_defaults)
+            av_opt_get_int(engine.scaler_option_defaults.get(), "sws_flags", 0, &flags);
         ost.scale_source_width = in->width - s.cropleft - s.cropright;
         ost.scale_source_height = in->height - s.croptop - s.cropbottom;
         ost.scale_source_format = in->format;
         const int target_width = enc->width - s.padleft - s.padright;
         const int target_height = enc->height - s.padtop - s.padbottom;
-        if (ost.scale_source_width > 0 && ost.scale_source_height > 0 && target_width > 0 && target_height > 0)
+        if (ost.scale_source_width > 0 && ost.scale_source_height > 0 && target_width > 0 &&
+            target_height > 0)
             ost.scaler.reset(sws_getContext(ost.scale_source_width, ost.scale_source_height,
-                                            AVPixelFormat(in->format), target_width, target_height, enc->pix_fmt,
-                                            int(flags), nullptr, nullptr, nullptr));
+                                            AVPixelFormat(in->format), target_width, target_height,
+                                            enc->pix_fmt, int(flags), nullptr, nullptr, nullptr));
         if (!ost.scaler) {
             std::fprintf(stderr, "Cannot get resampling context\n");
             return {1};
@@ -305,8 +304,7 @@ SetupResult setup_video_encoding(OutputStreamState& ost, InputStreamState& ist)
     return {};
 }
 
-SetupResult setup_pass_log(OutputStreamState& ost, int index)
-{
+SetupResult setup_pass_log(OutputStreamState& ost, int index) {
     AVCodecContext* enc = ost.encoder;
     if (!(enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))) return {};
     const std::string& prefix = engine.settings.passlogfile ? *engine.settings.passlogfile : "ffmpeg2pass";
@@ -340,8 +338,7 @@ SetupResult setup_pass_log(OutputStreamState& ost, int index)
     return {};
 }
 
-SetupResult setup_output_streams(TranscodeRun& run)
-{
+SetupResult setup_output_streams(TranscodeRun& run) {
     for (size_t n = 0; n < run.outputs.size(); ++n) {
         OutputStreamState& ost = run.outputs[n];
         InputStreamState& ist = run.inputs[ost.source_stream];
@@ -365,13 +362,18 @@ SetupResult setup_output_streams(TranscodeRun& run)
             }
             SetupResult result;
             switch (ost.encoder->codec_type) {
-            case AVMEDIA_TYPE_AUDIO: result = setup_audio_encoding(ost, ist); break;
-            case AVMEDIA_TYPE_VIDEO: result = setup_video_encoding(ost, ist); break;
+            case AVMEDIA_TYPE_AUDIO:
+                result = setup_audio_encoding(ost, ist);
+                break;
+            case AVMEDIA_TYPE_VIDEO:
+                result = setup_video_encoding(ost, ist);
+                break;
             case AVMEDIA_TYPE_SUBTITLE:
                 ost.needs_encoding = 1;
                 ist.needs_decoding = 1;
                 break;
-            default: break;
+            default:
+                break;
             }
             if (result.failed()) return result;
             if (ost.needs_encoding) {
@@ -381,8 +383,8 @@ SetupResult setup_output_streams(TranscodeRun& run)
         }
         const AVCodecParameters* par = ost.stream->codecpar;
         if (ost.needs_encoding && ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO)
-            engine.video_output_buffer_size =
-                std::max<int64_t>(engine.video_output_buffer_size, int64_t(ost.encoder->width) * ost.encoder->height * 4);
+            engine.video_output_buffer_size = std::max<int64_t>(
+                engine.video_output_buffer_size, int64_t(ost.encoder->width) * ost.encoder->height * 4);
         else if (par->codec_type == AVMEDIA_TYPE_VIDEO)
             engine.video_output_buffer_size =
                 std::max<int64_t>(engine.video_output_buffer_size, int64_t(par->width) * par->height * 4);
@@ -390,16 +392,15 @@ SetupResult setup_output_streams(TranscodeRun& run)
     return {};
 }
 
-void print_stream_mapping(TranscodeRun& run)
-{
+void print_stream_mapping(TranscodeRun& run) {
     for (size_t f = 0; f < run.output_files.size(); ++f)
         av_dump_format(run.output_files[f].context.get(), int(f), run.output_files[f].context->url, 1);
     if (engine.settings.v < 0) return;
     std::fprintf(stderr, "Stream mapping:\n");
     for (const OutputStreamState& ost : run.outputs) {
         const InputStreamState& source = run.inputs[ost.source_stream];
-        std::fprintf(stderr, "  Stream #%d.%d -> #%d.%d", source.input_file, source.stream_index, ost.output_file,
-                     ost.stream_index);
+        std::fprintf(stderr, "  Stream #%d.%d -> #%d.%d", source.input_file, source.stream_index,
+                     ost.output_file, ost.stream_index);
         if (ost.sync_input != ost.source_stream) {
             const InputStreamState& sync = run.inputs[ost.sync_input];
             std::fprintf(stderr, " [sync #%d.%d]", sync.input_file, sync.stream_index);
@@ -410,8 +411,7 @@ void print_stream_mapping(TranscodeRun& run)
 
 // Zune players decode H.264 Baseline only; CAVLC (coder 0) asks for it, and x264 signals Constrained
 // Baseline only when every higher-profile tool is off, so the profile is named outright.
-void choose_h264_profile(AVCodecContext* enc)
-{
+void choose_h264_profile(AVCodecContext* enc) {
     if (!enc->codec || std::strcmp(enc->codec->name, "libx264") != 0 || !enc->priv_data) return;
     int64_t coder = -1;
     if (av_opt_get_int(enc->priv_data, "coder", 0, &coder) < 0 || coder != 0) return;
@@ -424,19 +424,20 @@ void choose_h264_profile(AVCodecContext* enc)
     av_opt_set(enc->priv_data, "profile", "baseline", 0);
 }
 
-SetupResult open_encoder(OutputStreamState& ost)
-{
+SetupResult open_encoder(OutputStreamState& ost) {
     AVCodecContext* enc = ost.encoder;
     const AVCodec* codec = enc->codec ? enc->codec : avcodec_find_encoder(enc->codec_id);
     if (!codec || !av_codec_is_encoder(codec)) {
-        std::fprintf(stderr, "Unsupported codec for output stream #%d.%d\n", ost.output_file, ost.stream_index);
+        std::fprintf(stderr, "Unsupported codec for output stream #%d.%d\n", ost.output_file,
+                     ost.stream_index);
         return {1};
     }
     enc->thread_count = codec_thread_count();
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
         choose_encoder_sample_format(enc, codec);
         const int channels = codec_channels(enc);
-        if (enc->ch_layout.order != AV_CHANNEL_ORDER_NATIVE && channels > 0) set_default_layout(enc, channels);
+        if (enc->ch_layout.order != AV_CHANNEL_ORDER_NATIVE && channels > 0)
+            set_default_layout(enc, channels);
         if (!enc->time_base.num) enc->time_base = AVRational{1, enc->sample_rate > 0 ? enc->sample_rate : 1};
     } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (!enc->framerate.num && enc->time_base.num) enc->framerate = av_inv_q(enc->time_base);
@@ -445,18 +446,18 @@ SetupResult open_encoder(OutputStreamState& ost)
         if (!enc->time_base.num) enc->time_base = AV_TIME_BASE_Q;
     }
     if (avcodec_open2(enc, codec, nullptr) < 0) {
-        std::fprintf(stderr,
-                     "Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
-                     "bit_rate, rate, width or height\n",
-                     ost.output_file, ost.stream_index);
+        std::fprintf(
+            stderr,
+            "Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
+            "bit_rate, rate, width or height\n",
+            ost.output_file, ost.stream_index);
         return {1};
     }
     engine.header_bytes += enc->extradata_size;
     return {};
 }
 
-SetupResult open_decoder(InputStreamState& ist)
-{
+SetupResult open_decoder(InputStreamState& ist) {
     AVCodecContext* dec = ist.decoder;
     const AVCodec* codec = avcodec_find_decoder(dec->codec_id);
     if (!codec) {
@@ -474,8 +475,7 @@ SetupResult open_decoder(InputStreamState& ist)
     return {};
 }
 
-SetupResult open_codecs(TranscodeRun& run)
-{
+SetupResult open_codecs(TranscodeRun& run) {
     for (OutputStreamState& ost : run.outputs) {
         if (!ost.needs_encoding) continue;
         if (SetupResult r = open_encoder(ost); r.failed()) return r;
@@ -491,8 +491,7 @@ SetupResult open_codecs(TranscodeRun& run)
 // head; what lies before the start is still decoded from there and dropped, so the output is the same.
 // The margin makes sure the other streams, interleaved a little early in the file, are read from before
 // the start too.
-void seek_to_trim_start(TranscodeRun& run)
-{
+void seek_to_trim_start(TranscodeRun& run) {
     constexpr int64_t margin_us = 1000000;
     const int64_t ss = engine.settings.ss;
     if (ss <= margin_us) return;
@@ -505,7 +504,8 @@ void seek_to_trim_start(TranscodeRun& run)
         if (av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) < 0) {
             // The container cannot seek there: read from the beginning, as without the seek.
             if (engine.settings.v > 1)
-                std::fprintf(stderr, "%s: could not seek to position %0.3f\n", context->url, target * 0.000001);
+                std::fprintf(stderr, "%s: could not seek to position %0.3f\n", context->url,
+                             target * 0.000001);
             continue;
         }
         for (int i = 0; i < run.files[f].stream_count; ++i) {
@@ -517,8 +517,7 @@ void seek_to_trim_start(TranscodeRun& run)
     }
 }
 
-void init_input_clocks(TranscodeRun& run)
-{
+void init_input_clocks(TranscodeRun& run) {
     for (InputStreamState& ist : run.inputs) {
         const InputFile& file = run.input_files[ist.input_file];
         const int64_t start = file.context->start_time;
@@ -530,14 +529,13 @@ void init_input_clocks(TranscodeRun& run)
     }
 }
 
-SetupResult copy_metadata_maps(TranscodeRun& run)
-{
-    static const char* const keys[] = {"title",   "author", "artist", "copyright", "comment",
-                                       "album",   "year",   "date",   "track",     "genre"};
+SetupResult copy_metadata_maps(TranscodeRun& run) {
+    static const char* const keys[] = {"title", "author", "artist", "copyright", "comment",
+                                       "album", "year",   "date",   "track",     "genre"};
     for (const MetaDataMapEntry& m : engine.meta_data_maps) {
         if (m.out_file < 0 || m.out_file >= int(run.output_files.size())) {
-            std::fprintf(stderr, "Invalid output file index %d map_meta_data(%d,%d)\n", m.out_file, m.out_file,
-                         m.in_file);
+            std::fprintf(stderr, "Invalid output file index %d map_meta_data(%d,%d)\n", m.out_file,
+                         m.out_file, m.in_file);
             return {AVERROR(ENOMEM)};
         }
         if (m.in_file < 0 || m.in_file >= int(run.input_files.size())) {
@@ -556,8 +554,7 @@ SetupResult copy_metadata_maps(TranscodeRun& run)
 
 // Each filter of the stream's chain takes what the one before gives; the stream gets what the last gives,
 // since a filter may change the codec parameters (extra data) the muxer writes in the header.
-SetupResult init_bitstream_filters(OutputStreamState& ost)
-{
+SetupResult init_bitstream_filters(OutputStreamState& ost) {
     const std::vector<BsfPtr>& chain = ost.output->bitstream_filters;
     if (chain.empty()) return {};
     const AVCodecParameters* previous = ost.stream->codecpar;
@@ -577,12 +574,12 @@ SetupResult init_bitstream_filters(OutputStreamState& ost)
     return {};
 }
 
-SetupResult copy_encoder_parameters(TranscodeRun& run)
-{
+SetupResult copy_encoder_parameters(TranscodeRun& run) {
     for (OutputStreamState& ost : run.outputs) {
         if (ost.needs_encoding) {
-            ost.stream->time_base = ost.encoder->time_base;  // a hint; the muxer may choose another
-            if (avcodec_parameters_from_context(ost.stream->codecpar, ost.encoder) < 0) return {AVERROR(ENOMEM)};
+            ost.stream->time_base = ost.encoder->time_base; // a hint; the muxer may choose another
+            if (avcodec_parameters_from_context(ost.stream->codecpar, ost.encoder) < 0)
+                return {AVERROR(ENOMEM)};
             if (ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO) {
                 ost.stream->avg_frame_rate = ost.encoder->framerate;
                 ost.stream->sample_aspect_ratio = ost.encoder->sample_aspect_ratio;
@@ -593,11 +590,11 @@ SetupResult copy_encoder_parameters(TranscodeRun& run)
     return {};
 }
 
-SetupResult write_headers(TranscodeRun& run)
-{
+SetupResult write_headers(TranscodeRun& run) {
     for (size_t f = 0; f < run.output_files.size(); ++f) {
         if (avformat_write_header(run.output_files[f].context.get(), nullptr) < 0) {
-            std::fprintf(stderr, "Could not write header for output file #%d (incorrect codec parameters ?)\n",
+            std::fprintf(stderr,
+                         "Could not write header for output file #%d (incorrect codec parameters ?)\n",
                          int(f));
             return {AVERROR(ENOMEM)};
         }
@@ -607,14 +604,12 @@ SetupResult write_headers(TranscodeRun& run)
 
 // The first-pass text belongs to the run state; no encoder may keep pointing at it afterwards. (The codec
 // contexts themselves are closed and freed with their output and input records.)
-void forget_pass2_stats(TranscodeRun& run)
-{
+void forget_pass2_stats(TranscodeRun& run) {
     for (OutputStreamState& ost : run.outputs)
         if (ost.encoder) ost.encoder->stats_in = nullptr;
 }
 
-SetupResult setup(TranscodeRun& run, const std::vector<StreamMapEntry>& maps)
-{
+SetupResult setup(TranscodeRun& run, const std::vector<StreamMapEntry>& maps) {
     SetupResult r = build_input_state(run);
     if (!r.failed()) r = map_streams(run, maps);
     if (!r.failed()) r = setup_output_streams(run);
@@ -634,8 +629,7 @@ SetupResult setup(TranscodeRun& run, const std::vector<StreamMapEntry>& maps)
 } // namespace
 
 int transcode(std::vector<OutputFile>& output_files, std::vector<InputFile>& input_files,
-              std::vector<StreamMapEntry>& stream_maps)
-{
+              std::vector<StreamMapEntry>& stream_maps) {
     TranscodeRun run{output_files, input_files, {}, {}, {}, 0};
     const SetupResult r = setup(run, stream_maps);
     if (r.failed()) {

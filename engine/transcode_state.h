@@ -8,47 +8,47 @@
 #include <vector>
 
 struct InputFileState {
-    int at_end = 0;        // reading reported end of file or an error
-    int first_stream = 0;  // index of this file's first stream in the input stream table
-    int stream_count = 0;  // streams the file had when it was opened
+    int at_end = 0;       // reading reported end of file or an error
+    int first_stream = 0; // index of this file's first stream in the input stream table
+    int stream_count = 0; // streams the file had when it was opened
 };
 
 struct InputStreamState {
     int input_file = 0;
     int stream_index = 0;
     AVStream* stream = nullptr;        // owned by the input file
-    AVCodecContext* decoder = nullptr;  // owned by the InputFile
+    AVCodecContext* decoder = nullptr; // owned by the InputFile
     int unclaimed = 1;
     int needs_decoding = 0;
-    int rate_emulation = 0;       // re: the input is read at its native rate
-    int64_t read_start_time = 0;  // µs, native-rate reading only
+    int rate_emulation = 0;      // re: the input is read at its native rate
+    int64_t read_start_time = 0; // µs, native-rate reading only
     uint32_t paced_frames = 0;
-    int64_t first_paced_pts = 0;  // µs, position of the first paced unit
-    int64_t expected_pts = AV_NOPTS_VALUE;  // µs
-    int64_t current_pts = 0;                // µs
+    int64_t first_paced_pts = 0;           // µs, position of the first paced unit
+    int64_t expected_pts = AV_NOPTS_VALUE; // µs
+    int64_t current_pts = 0;               // µs
     int at_start = 1;
-    int64_t last_packet_dts = AV_NOPTS_VALUE;  // stream time base, after the input offset
-    int64_t last_frame_ts = AV_NOPTS_VALUE;  // µs, timestamp of the last decoded frame that had one
-    float quality = 0;  // quality of the last decoded picture (sameq)
+    int64_t last_packet_dts = AV_NOPTS_VALUE; // stream time base, after the input offset
+    int64_t last_frame_ts = AV_NOPTS_VALUE;   // µs, timestamp of the last decoded frame that had one
+    float quality = 0;                        // quality of the last decoded picture (sameq)
 
     // Decoded audio is handed on as signed 16-bit interleaved samples with this layout.
     int unit_channels = 0;
     int unit_sample_rate = 0;
-    SwrPtr to_s16;  // decoder sample format (and layout) to the unit layout; made at the first frame
+    SwrPtr to_s16; // decoder sample format (and layout) to the unit layout; made at the first frame
     int to_s16_format = -1, to_s16_channels = 0, to_s16_rate = 0;
-    FramePtr frame;  // reused for every decoded frame
+    FramePtr frame; // reused for every decoded frame
 };
 
 struct OutputStreamState {
     int output_file = 0;
     int stream_index = 0;
-    int source_stream = 0;  // index in the input stream table
-    AVStream* stream = nullptr;         // owned by the output file
-    AVCodecContext* encoder = nullptr;  // owned by the OutputStream
-    OutputStream* output = nullptr;     // the engine's record of the stream (filters, copy flag)
+    int source_stream = 0;             // index in the input stream table
+    AVStream* stream = nullptr;        // owned by the output file
+    AVCodecContext* encoder = nullptr; // owned by the OutputStream
+    OutputStream* output = nullptr;    // the engine's record of the stream (filters, copy flag)
     int needs_encoding = 0;
     int frame_count = 0;
-    int sync_input = 0;  // index in the input stream table
+    int sync_input = 0; // index in the input stream table
     int64_t sync_position = 0;
 
     // Video geometry.
@@ -58,7 +58,7 @@ struct OutputStreamState {
     int scale_source_width = 0, scale_source_height = 0, scale_source_format = -1;
     int crop_needed = 0, crop_top = 0, crop_left = 0, crop_right = 0, crop_bottom = 0;
     int pad_needed = 0, pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
-    FramePtr last_picture;  // the last picture encoded, repeated at the end to fill its duration
+    FramePtr last_picture; // the last picture encoded, repeated at the end to fill its duration
 
     // Audio: drift resampler (s16 to s16), FIFO of s16 interleaved bytes, and the last-step converter into
     // the encoder's own sample format.
@@ -66,21 +66,21 @@ struct OutputStreamState {
     SwrPtr audio_resampler;
     FifoPtr audio_fifo;
     SwrPtr to_encoder_format;
-    int64_t next_audio_pts = AV_NOPTS_VALUE;  // lowest pts the next audio frame may carry
+    int64_t next_audio_pts = AV_NOPTS_VALUE; // lowest pts the next audio frame may carry
 
     FilePtr pass_log;
-    std::vector<char> pass2_stats;  // first-pass statistics handed to the encoder (it keeps a pointer)
+    std::vector<char> pass2_stats; // first-pass statistics handed to the encoder (it keeps a pointer)
 
     // Muxer side: what was handed to the muxer last, in the stream's time base.
     int64_t last_dts = AV_NOPTS_VALUE;
-    int64_t mux_position = AV_NOPTS_VALUE;  // last written timestamp + duration
-    int64_t video_pts_floor = INT64_MIN;    // vsync 0 never hands the encoder the same pts twice
-    int reached_limit = 0;                  // the recording time `t` cut this stream: it takes no more
+    int64_t mux_position = AV_NOPTS_VALUE; // last written timestamp + duration
+    int64_t video_pts_floor = INT64_MIN;   // vsync 0 never hands the encoder the same pts twice
+    int reached_limit = 0;                 // the recording time `t` cut this stream: it takes no more
     int64_t packets_written = 0;
 
     // What the encoder told about its last packet (the report and the statistics file show it).
     int has_coded_frame = 0;
-    int coded_quality = 0;  // lambda units
+    int coded_quality = 0; // lambda units
     int coded_pict_type = 0;
     int coded_key_frame = 0;
     uint64_t coded_error[3] = {};
@@ -92,7 +92,7 @@ struct TranscodeRun {
     std::vector<InputFileState> files;
     std::vector<InputStreamState> inputs;
     std::vector<OutputStreamState> outputs;
-    int write_errors = 0;  // muxer refusals; a run with any is a failed run
+    int write_errors = 0; // muxer refusals; a run with any is a failed run
 };
 
 // --- transcode_loop.cpp

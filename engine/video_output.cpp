@@ -17,8 +17,7 @@ extern "C" {
 namespace {
 
 // Formats whose every component is one byte, so that a vertical blend or a band fill works bytewise.
-bool bytewise_format(const AVPixFmtDescriptor* desc)
-{
+bool bytewise_format(const AVPixFmtDescriptor* desc) {
     if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)))
         return false;
     for (int c = 0; c < desc->nb_components; ++c)
@@ -26,15 +25,13 @@ bool bytewise_format(const AVPixFmtDescriptor* desc)
     return true;
 }
 
-int plane_height(const AVPixFmtDescriptor* desc, int plane, int height)
-{
+int plane_height(const AVPixFmtDescriptor* desc, int plane, int height) {
     const bool chroma = (plane == 1 || plane == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
     return chroma ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height;
 }
 
 // Byte offset of pixel (x, y) of the full picture inside `plane`.
-ptrdiff_t plane_offset(const AVPixFmtDescriptor* desc, int plane, int x, int y, int linesize)
-{
+ptrdiff_t plane_offset(const AVPixFmtDescriptor* desc, int plane, int x, int y, int linesize) {
     const bool chroma = (plane == 1 || plane == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
     int step = 1;
     for (int c = 0; c < desc->nb_components; ++c)
@@ -48,8 +45,7 @@ ptrdiff_t plane_offset(const AVPixFmtDescriptor* desc, int plane, int x, int y, 
 }
 
 // Fills the pad bands of `picture` with the pad colour (planar YUV), or black for any other layout.
-void fill_pad_bands(AVFrame* picture, const OutputStreamState& ost)
-{
+void fill_pad_bands(AVFrame* picture, const OutputStreamState& ost) {
     const auto format = AVPixelFormat(picture->format);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
     const int planes = av_pix_fmt_count_planes(format);
@@ -57,8 +53,10 @@ void fill_pad_bands(AVFrame* picture, const OutputStreamState& ost)
                             !(desc->flags & AV_PIX_FMT_FLAG_RGB) && planes >= 3;
     if (!yuv_planar) {
         ptrdiff_t linesizes[4];
-        for (int p = 0; p < 4; ++p) linesizes[p] = picture->linesize[p];
-        av_image_fill_black(picture->data, linesizes, format, AVCOL_RANGE_MPEG, picture->width, picture->height);
+        for (int p = 0; p < 4; ++p)
+            linesizes[p] = picture->linesize[p];
+        av_image_fill_black(picture->data, linesizes, format, AVCOL_RANGE_MPEG, picture->width,
+                            picture->height);
         return;
     }
     const std::array<int, 3>& colour = engine.settings.padcolor;
@@ -84,16 +82,15 @@ void fill_pad_bands(AVFrame* picture, const OutputStreamState& ost)
 // A scaler is made (or remade) whenever the picture coming in is not what the stream was set up for: a
 // decoder may deliver another size or format than the container announced, and a picture of the wrong size
 // must never reach the encoder or the scaler.
-bool ensure_scaler(OutputStreamState& ost, const AVFrame* formatted)
-{
+bool ensure_scaler(OutputStreamState& ost, const AVFrame* formatted) {
     const AVCodecContext* enc = ost.encoder;
     const int target_width = enc->width - ost.pad_left - ost.pad_right;
     const int target_height = enc->height - ost.pad_top - ost.pad_bottom;
     if (!ost.scale_needed && formatted->width == target_width && formatted->height == target_height &&
         formatted->format == enc->pix_fmt)
         return true;
-    if (ost.scaler && formatted->width == ost.scale_source_width && formatted->height == ost.scale_source_height &&
-        formatted->format == ost.scale_source_format)
+    if (ost.scaler && formatted->width == ost.scale_source_width &&
+        formatted->height == ost.scale_source_height && formatted->format == ost.scale_source_format)
         return true;
     int64_t flags = engine.sws_flags;
     if (engine.scaler_option_defaults)
@@ -119,8 +116,7 @@ bool ensure_scaler(OutputStreamState& ost, const AVFrame* formatted)
 }
 
 // Works out the final picture once for all copies. Returns null when the picture is skipped.
-FramePtr make_final_picture(OutputStreamState& ost, const AVFrame* picture)
-{
+FramePtr make_final_picture(OutputStreamState& ost, const AVFrame* picture) {
     FramePtr formatted(av_frame_alloc());
     if (!formatted || av_frame_ref(formatted.get(), picture) < 0) return {};
     if (ost.crop_needed || ost.crop_right || ost.crop_bottom) {
@@ -161,8 +157,8 @@ FramePtr make_final_picture(OutputStreamState& ost, const AVFrame* picture)
         for (int p = 0; p < planes && p < 4; ++p) {
             const int bytes = av_image_get_linesize(AVPixelFormat(work->format), formatted->width, p);
             const int rows = plane_height(desc, p, formatted->height);
-            av_image_copy_plane(target[p], target_linesize[p], formatted->data[p], formatted->linesize[p], bytes,
-                                rows);
+            av_image_copy_plane(target[p], target_linesize[p], formatted->data[p], formatted->linesize[p],
+                                bytes, rows);
         }
     }
     FramePtr final_picture(av_frame_alloc());
@@ -171,15 +167,16 @@ FramePtr make_final_picture(OutputStreamState& ost, const AVFrame* picture)
 }
 
 // Number of copies of this picture the frame-rate sync asks for.
-int frame_copies(TranscodeRun& run, OutputStreamState& ost)
-{
+int frame_copies(TranscodeRun& run, OutputStreamState& ost) {
     const EngineSettings& s = engine.settings;
     const double frames = sync_input_time(run, ost) / av_q2d(ost.encoder->time_base);
     int n = 1;
     if (s.vsync) {
         const double vdelta = frames - double(ost.sync_position);
-        if (vdelta < -1.1) n = 0;
-        else if (vdelta > 1.1) n = int(std::round(float(vdelta)));
+        if (vdelta < -1.1)
+            n = 0;
+        else if (vdelta > 1.1)
+            n = int(std::round(float(vdelta)));
         if (n == 0) {
             ++engine.dropped_frames;
             if (s.v > 2) std::fprintf(stderr, "*** drop!\n");
@@ -208,13 +205,11 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost)
 
 } // namespace
 
-double sync_input_time(const TranscodeRun& run, const OutputStreamState& ost)
-{
+double sync_input_time(const TranscodeRun& run, const OutputStreamState& ost) {
     return double(run.inputs[ost.sync_input].current_pts - engine.settings.ss) * 0.000001;
 }
 
-FramePtr prepare_video_frame(const AVFrame* picture)
-{
+FramePtr prepare_video_frame(const AVFrame* picture) {
     if (!engine.settings.deinterlace) return {};
     const auto format = AVPixelFormat(picture->format);
     const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
@@ -234,17 +229,18 @@ FramePtr prepare_video_frame(const AVFrame* picture)
         for (int y = 0; y < rows; ++y) {
             const uint8_t* above = picture->data[p] + ptrdiff_t(std::max(y - 1, 0)) * picture->linesize[p];
             const uint8_t* line = picture->data[p] + ptrdiff_t(y) * picture->linesize[p];
-            const uint8_t* below = picture->data[p] + ptrdiff_t(std::min(y + 1, rows - 1)) * picture->linesize[p];
+            const uint8_t* below =
+                picture->data[p] + ptrdiff_t(std::min(y + 1, rows - 1)) * picture->linesize[p];
             uint8_t* dst = out->data[p] + ptrdiff_t(y) * out->linesize[p];
-            for (int x = 0; x < bytes; ++x) dst[x] = uint8_t((above[x] + 2 * line[x] + below[x] + 2) >> 2);
+            for (int x = 0; x < bytes; ++x)
+                dst[x] = uint8_t((above[x] + 2 * line[x] + below[x] + 2) >> 2);
         }
     }
     out->interlaced_frame = 0;
     return out;
 }
 
-int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVFrame* picture)
-{
+int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVFrame* picture) {
     const EngineSettings& s = engine.settings;
     if (ost.reached_limit) return 0;
     const int n = frame_copies(run, ost);
@@ -255,7 +251,8 @@ int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& is
     AVCodecContext* enc = ost.encoder;
     const AVCodecContext* video_defaults = engine.codec_option_defaults[AVMEDIA_TYPE_VIDEO].get();
     const bool interlaced_coding =
-        video_defaults && (video_defaults->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME));
+        video_defaults &&
+        (video_defaults->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME));
     int last_size = 0;
     for (int i = 0; i < n; ++i) {
         FramePtr copy(av_frame_alloc());
@@ -288,19 +285,20 @@ int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& is
     return last_size;
 }
 
-void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost)
-{
+void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost) {
     // The last picture is shown for its whole duration: with frame-rate sync the output would otherwise
     // end where that picture starts, short of the sound by up to a source frame.
     const EngineSettings& s = engine.settings;
     const InputStreamState& sync = run.inputs[ost.sync_input];
     if (s.vsync && ost.last_picture && !ost.reached_limit && sync.expected_pts != AV_NOPTS_VALUE) {
-        const double end_frames = double(sync.expected_pts - s.ss) * 0.000001 / av_q2d(ost.encoder->time_base);
+        const double end_frames =
+            double(sync.expected_pts - s.ss) * 0.000001 / av_q2d(ost.encoder->time_base);
         int64_t n = int64_t(std::round(end_frames)) - ost.sync_position;
         n = std::min<int64_t>(n, int64_t(s.vframes) - ost.frame_count);
         if (s.t > 0)
-            n = std::min<int64_t>(
-                n, av_rescale_q_rnd(s.t, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP) - ost.sync_position);
+            n = std::min<int64_t>(n,
+                                  av_rescale_q_rnd(s.t, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP) -
+                                      ost.sync_position);
         for (int64_t i = 0; i < n; ++i) {
             FramePtr copy(av_frame_alloc());
             if (!copy || av_frame_ref(copy.get(), ost.last_picture.get()) < 0) break;

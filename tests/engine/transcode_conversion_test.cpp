@@ -17,7 +17,7 @@ struct CodecSet {
     const char* acodec;
     const char* format;
     const char* extension;
-    const char* video_codec;  // as the libraries name the stream's codec
+    const char* video_codec; // as the libraries name the stream's codec
     const char* audio_codec;
 };
 
@@ -35,18 +35,17 @@ struct Case {
     const CodecSet* set;
 };
 
-std::vector<Case> all_cases()
-{
+std::vector<Case> all_cases() {
     std::vector<Case> cases;
     for (const char* c : containers)
-        for (const CodecSet& set : codec_sets) cases.push_back({c, &set});
+        for (const CodecSet& set : codec_sets)
+            cases.push_back({c, &set});
     return cases;
 }
 
 class ContainerConversion : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ContainerConversion, GivesTheAskedStreamsWithTheSourceDuration)
-{
+TEST_P(ContainerConversion, GivesTheAskedStreamsWithTheSourceDuration) {
     const Case& c = GetParam();
     TempFolder folder;
     mediagen::ClipSpec spec;
@@ -55,9 +54,9 @@ TEST_P(ContainerConversion, GivesTheAskedStreamsWithTheSourceDuration)
     const std::string source = folder.clip(std::string("source.") + c.container, spec);
     const std::string output = folder.path(std::string("out.") + c.set->extension);
 
-    ASSERT_EQ(run_engine({"-y", "-i", source, "-coder", "0", "-vcodec", c.set->vcodec, "-s", "176X144", "-r",
-                          "25", "-b", "400k", "-acodec", c.set->acodec, "-ac", "2", "-ab", "96k", "-ar", "44100",
-                          "-f", c.set->format, output}),
+    ASSERT_EQ(run_engine({"-y",      "-i",  source, "-coder", "0",     "-vcodec", c.set->vcodec, "-s",
+                          "176X144", "-r",  "25",   "-b",     "400k",  "-acodec", c.set->acodec, "-ac",
+                          "2",       "-ab", "96k",  "-ar",    "44100", "-f",      c.set->format, output}),
               0);
 
     const FileReport in = inspect(source);
@@ -78,7 +77,7 @@ TEST_P(ContainerConversion, GivesTheAskedStreamsWithTheSourceDuration)
     const double frame = 1.0 / 25;
     ASSERT_TRUE(in.video());
     EXPECT_NEAR(v->end - v->start, in.video()->end - in.video()->start, frame + 1e-6);
-    EXPECT_LT(v->start, 0.05);  // ASF shifts every stream by the audio encoder's priming
+    EXPECT_LT(v->start, 0.05); // ASF shifts every stream by the audio encoder's priming
     // Picture and sound end together as in the source (some generated sources end their sound a frame
     // of audio late).
     ASSERT_TRUE(in.audio());

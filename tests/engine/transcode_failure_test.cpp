@@ -12,15 +12,14 @@ using namespace transcode_test;
 
 struct FailureCase {
     const char* name;
-    std::vector<std::string> options;  // between the input and the output
-    const char* output;                // file name in the temporary folder
-    const char* message;               // part of what the run prints
+    std::vector<std::string> options; // between the input and the output
+    const char* output;               // file name in the temporary folder
+    const char* message;              // part of what the run prints
 };
 
 class FailedRun : public ::testing::TestWithParam<FailureCase> {};
 
-TEST_P(FailedRun, PrintsWhyAndReturnsNonZero)
-{
+TEST_P(FailedRun, PrintsWhyAndReturnsNonZero) {
     const FailureCase& c = GetParam();
     TempFolder folder;
     mediagen::ClipSpec spec;
@@ -48,16 +47,26 @@ TEST_P(FailedRun, PrintsWhyAndReturnsNonZero)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FailedRun,
     ::testing::Values(
-        FailureCase{"too_few_maps", {"-map", "0:0", "-f", "mp4"}, "out.mp4",
+        FailureCase{"too_few_maps",
+                    {"-map", "0:0", "-f", "mp4"},
+                    "out.mp4",
                     "Number of stream maps must match number of output streams\n"},
-        FailureCase{"map_to_missing_stream", {"-map", "0:0", "-map", "0:7", "-f", "mp4"}, "out.mp4",
+        FailureCase{"map_to_missing_stream",
+                    {"-map", "0:0", "-map", "0:7", "-f", "mp4"},
+                    "out.mp4",
                     "Could not find input stream #0.7\n"},
-        FailureCase{"map_of_wrong_type", {"-map", "0:1", "-map", "0:0", "-f", "mp4"}, "out.mp4",
+        FailureCase{"map_of_wrong_type",
+                    {"-map", "0:1", "-map", "0:0", "-f", "mp4"},
+                    "out.mp4",
                     "Codec type mismatch for mapping #0.1 -> #0.0\n"},
-        FailureCase{"encoder_refuses_rate", {"-vcodec", "mpeg1video", "-r", "13", "-f", "mpeg"}, "out.mpg",
+        FailureCase{"encoder_refuses_rate",
+                    {"-vcodec", "mpeg1video", "-r", "13", "-f", "mpeg"},
+                    "out.mpg",
                     "Error while opening codec for output stream #0.0 - maybe incorrect parameters"},
-        FailureCase{"missing_pass_log", {"-pass", "2", "-passlogfile", "/nonexistent-dir/log", "-f", "mp4"},
-                    "out.mp4", "/nonexistent-dir/log-0.log: "},
+        FailureCase{"missing_pass_log",
+                    {"-pass", "2", "-passlogfile", "/nonexistent-dir/log", "-f", "mp4"},
+                    "out.mp4",
+                    "/nonexistent-dir/log-0.log: "},
         FailureCase{"output_not_opened", {"-f", "mp4"}, "missing-folder/out.mp4", "Could not open"},
         FailureCase{"nothing_to_write", {"-ss", "30", "-f", "mp4"}, "out.mp4", "Nothing was written"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
@@ -68,8 +77,7 @@ namespace {
 
 // An option the engine cannot apply fails the run even when it comes after the output name: converting
 // without it would silently ignore what was asked.
-TEST(FailedRun, OptionAfterTheOutputThatCannotBeAppliedFailsTheRun)
-{
+TEST(FailedRun, OptionAfterTheOutputThatCannotBeAppliedFailsTheRun) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 0.5;
@@ -77,7 +85,8 @@ TEST(FailedRun, OptionAfterTheOutputThatCannotBeAppliedFailsTheRun)
     spec.height = 120;
     const std::string source = folder.clip("source.avi", spec);
     ::testing::internal::CaptureStderr();
-    const int result = run_engine({"-y", "-i", source, "-f", "mp4", folder.path("out.mp4"), "-no_such_option", "1"});
+    const int result =
+        run_engine({"-y", "-i", source, "-f", "mp4", folder.path("out.mp4"), "-no_such_option", "1"});
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 1);
     EXPECT_NE(printed.find("unrecognized option '-no_such_option'"), std::string::npos) << printed;

@@ -15,24 +15,24 @@ struct GeometryCase {
     const char* name;
     std::vector<std::string> options;
     int width, height;
-    int corner_y, corner_u, corner_v;  // colour of the top-left pixel; -1: picture content, not checked
-    bool index_readable;               // the picture is whole (scaled at most), so its index can be read
+    int corner_y, corner_u, corner_v; // colour of the top-left pixel; -1: picture content, not checked
+    bool index_readable;              // the picture is whole (scaled at most), so its index can be read
 };
 
 class Geometry : public ::testing::TestWithParam<GeometryCase> {};
 
-TEST_P(Geometry, GivesTheAskedSizeAndPadColour)
-{
+TEST_P(Geometry, GivesTheAskedSizeAndPadColour) {
     const GeometryCase& c = GetParam();
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
     spec.audio = false;
-    const std::string source = folder.clip("source.avi", spec);  // 320x240
+    const std::string source = folder.clip("source.avi", spec); // 320x240
     const std::string output = folder.path("out.mp4");
     std::vector<std::string> arguments{"-y", "-i", source};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    for (const char* a : {"-vcodec", "libx264", "-b", "3000k", "-f", "mp4"}) arguments.emplace_back(a);
+    for (const char* a : {"-vcodec", "libx264", "-b", "3000k", "-f", "mp4"})
+        arguments.emplace_back(a);
     arguments.push_back(output);
     ASSERT_EQ(run_engine(arguments), 0);
 
@@ -57,48 +57,67 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Geometry,
     ::testing::Values(
         GeometryCase{"scale", {"-s", "176X144"}, 176, 144, -1, -1, -1, true},
-        GeometryCase{"crop_without_scaler", {"-croptop", "16", "-cropbottom", "16"}, 320, 208, -1, -1, -1, false},
-        GeometryCase{"crop_and_scale", {"-cropleft", "32", "-cropright", "32", "-s", "160X120"}, 160, 120, -1, -1, -1,
+        GeometryCase{
+            "crop_without_scaler", {"-croptop", "16", "-cropbottom", "16"}, 320, 208, -1, -1, -1, false},
+        GeometryCase{"crop_and_scale",
+                     {"-cropleft", "32", "-cropright", "32", "-s", "160X120"},
+                     160,
+                     120,
+                     -1,
+                     -1,
+                     -1,
                      false},
-        GeometryCase{"pad_without_scaler", {"-padtop", "20", "-padbottom", "20"}, 320, 280, 16, 128, 128, false},
-        GeometryCase{"scale_into_pad", {"-s", "320X180", "-padtop", "30", "-padbottom", "30"}, 320, 240, 16, 128, 128,
+        GeometryCase{
+            "pad_without_scaler", {"-padtop", "20", "-padbottom", "20"}, 320, 280, 16, 128, 128, false},
+        GeometryCase{"scale_into_pad",
+                     {"-s", "320X180", "-padtop", "30", "-padbottom", "30"},
+                     320,
+                     240,
+                     16,
+                     128,
+                     128,
                      false},
-        GeometryCase{"pad_colour", {"-padleft", "16", "-padright", "16", "-padcolor", "FF0000"}, 352, 240, 76, 85,
-                     255, false},
+        GeometryCase{"pad_colour",
+                     {"-padleft", "16", "-padright", "16", "-padcolor", "FF0000"},
+                     352,
+                     240,
+                     76,
+                     85,
+                     255,
+                     false},
         GeometryCase{"deinterlace", {"-deinterlace", "-s", "176X144"}, 176, 144, -1, -1, -1, true}),
     [](const ::testing::TestParamInfo<GeometryCase>& info) { return info.param.name; });
 
 // The host's H.264 setting (libx264 with coder 0 and level 30) must give a stream the Zune plays:
 // Constrained Baseline (profile_idc 66 with constraint_set1) at the asked level.
-TEST(H264Profile, CoderZeroGivesConstrainedBaseline)
-{
+TEST(H264Profile, CoderZeroGivesConstrainedBaseline) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
     const std::string source = folder.clip("source.avi", spec);
     const std::string output = folder.path("out.mp4");
-    ASSERT_EQ(run_engine({"-y", "-i", source, "-level", "30", "-coder", "0", "-vcodec", "libx264", "-s", "320X240",
-                          "-b", "768k", "-acodec", "libfaac", "-f", "mp4", output}),
+    ASSERT_EQ(run_engine({"-y", "-i", source, "-level", "30", "-coder", "0", "-vcodec", "libx264", "-s",
+                          "320X240", "-b", "768k", "-acodec", "libfaac", "-f", "mp4", output}),
               0);
     const FileReport out = inspect(output);
     ASSERT_TRUE(out.video());
     const std::vector<uint8_t>& avcc = out.video()->extradata;
     ASSERT_GE(avcc.size(), 4u);
-    EXPECT_EQ(avcc[1], 66);           // profile_idc: Baseline
-    EXPECT_TRUE(avcc[2] & 0x40);      // constraint_set1: Constrained Baseline
-    EXPECT_EQ(avcc[3], 30);           // level 3.0
-    EXPECT_EQ(out.video()->profile, 578);  // the libraries' name for Constrained Baseline
+    EXPECT_EQ(avcc[1], 66);               // profile_idc: Baseline
+    EXPECT_TRUE(avcc[2] & 0x40);          // constraint_set1: Constrained Baseline
+    EXPECT_EQ(avcc[3], 30);               // level 3.0
+    EXPECT_EQ(out.video()->profile, 578); // the libraries' name for Constrained Baseline
 }
 
-TEST(BitRate, H264At768kLandsWithinTenPercent)
-{
+TEST(BitRate, H264At768kLandsWithinTenPercent) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 10.0;
     const std::string source = folder.clip("source.avi", spec);
     const std::string output = folder.path("out.mp4");
-    ASSERT_EQ(run_engine({"-y", "-i", source, "-level", "30", "-coder", "0", "-vcodec", "libx264", "-s", "320X240",
-                          "-r", "25", "-b", "768k", "-acodec", "libfaac", "-ab", "128k", "-f", "mp4", output}),
+    ASSERT_EQ(run_engine({"-y",      "-i",  source,    "-level", "30",  "-coder", "0",    "-vcodec",
+                          "libx264", "-s",  "320X240", "-r",     "25",  "-b",     "768k", "-acodec",
+                          "libfaac", "-ab", "128k",    "-f",     "mp4", output}),
               0);
     const FileReport out = inspect(output);
     ASSERT_TRUE(out.video());
@@ -120,13 +139,12 @@ struct PresetCase {
 
 class TargetPreset : public ::testing::TestWithParam<PresetCase> {};
 
-TEST_P(TargetPreset, ConvertsIntoTheDiscOrCamcorderFormat)
-{
+TEST_P(TargetPreset, ConvertsIntoTheDiscOrCamcorderFormat) {
     const PresetCase& c = GetParam();
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
-    spec.sample_rate = 44100;  // resampled for the DVD and DV presets
+    spec.sample_rate = 44100; // resampled for the DVD and DV presets
     const std::string source = folder.clip("source.avi", spec);
     const std::string output = folder.path("out.mpg");
     ASSERT_EQ(run_engine({"-y", "-i", source, "-target", c.target, output}), 0);
@@ -168,8 +186,7 @@ namespace {
 
 // Bitstream filter chains run on every packet of their stream, re-encoded or copied, and the stream takes
 // the parameters the chain gives.
-TEST(BitstreamFilters, ChainsRunOnEncodedAndCopiedStreams)
-{
+TEST(BitstreamFilters, ChainsRunOnEncodedAndCopiedStreams) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
@@ -177,8 +194,8 @@ TEST(BitstreamFilters, ChainsRunOnEncodedAndCopiedStreams)
     spec.height = 120;
     const std::string source = folder.clip("source.avi", spec);
     const std::string encoded = folder.path("encoded.ts");
-    ASSERT_EQ(run_engine({"-y", "-i", source, "-vbsf", "dump_extra", "-vbsf", "null", "-vcodec", "libx264", "-absf",
-                          "null", "-acodec", "mp2", "-f", "mpegts", encoded}),
+    ASSERT_EQ(run_engine({"-y", "-i", source, "-vbsf", "dump_extra", "-vbsf", "null", "-vcodec", "libx264",
+                          "-absf", "null", "-acodec", "mp2", "-f", "mpegts", encoded}),
               0);
     const FileReport out = inspect(encoded);
     ASSERT_TRUE(out.video() && out.audio());
@@ -186,8 +203,8 @@ TEST(BitstreamFilters, ChainsRunOnEncodedAndCopiedStreams)
     EXPECT_EQ(out.video()->frames, 25);
 
     const std::string copied = folder.path("copied.avi");
-    ASSERT_EQ(run_engine({"-y", "-i", source, "-vbsf", "null", "-vcodec", "copy", "-acodec", "copy", "-f", "avi",
-                          copied}),
+    ASSERT_EQ(run_engine({"-y", "-i", source, "-vbsf", "null", "-vcodec", "copy", "-acodec", "copy", "-f",
+                          "avi", copied}),
               0);
     const FileReport copy = inspect(copied);
     ASSERT_TRUE(copy.video() && copy.audio());
@@ -203,8 +220,7 @@ namespace {
 
 // Pass 1 writes the encoder's statistics to "<passlogfile>-<stream>.log"; pass 2 reads them back and hits
 // the bit rate.
-TEST(TwoPass, SecondPassReadsTheFirstPassLog)
-{
+TEST(TwoPass, SecondPassReadsTheFirstPassLog) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 2.0;
@@ -212,8 +228,8 @@ TEST(TwoPass, SecondPassReadsTheFirstPassLog)
     const std::string source = folder.clip("source.avi", spec);
     const std::string log = folder.path("stats");
     for (const char* pass : {"1", "2"}) {
-        ASSERT_EQ(run_engine({"-y", "-i", source, "-pass", pass, "-passlogfile", log, "-vcodec", "mpeg4", "-b",
-                              "400k", "-f", "avi", folder.path(std::string("pass") + pass + ".avi")}),
+        ASSERT_EQ(run_engine({"-y", "-i", source, "-pass", pass, "-passlogfile", log, "-vcodec", "mpeg4",
+                              "-b", "400k", "-f", "avi", folder.path(std::string("pass") + pass + ".avi")}),
                   0);
         if (std::string(pass) == "1") {
             ASSERT_TRUE(std::filesystem::exists(log + "-0.log"));

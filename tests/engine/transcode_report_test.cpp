@@ -23,14 +23,12 @@ struct Call {
     std::string line;
 };
 
-void record_call(const ProgressRecord* record, void* context)
-{
+void record_call(const ProgressRecord* record, void* context) {
     static_cast<std::vector<Call>*>(context)->push_back(
         {Clock::now(), record->time_seconds, record->size_kb, record->report_line});
 }
 
-TEST(ProgressReport, ReachesTheHostTwiceASecondAtMostAndOnceAtTheEnd)
-{
+TEST(ProgressReport, ReachesTheHostTwiceASecondAtMostAndOnceAtTheEnd) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 2.0;
@@ -41,12 +39,12 @@ TEST(ProgressReport, ReachesTheHostTwiceASecondAtMostAndOnceAtTheEnd)
     std::vector<Call> calls;
     set_progress_hook(record_call, &calls);
     // Read at the source's own speed, so that the run lasts about two seconds.
-    const int result = run_engine({"-y", "-re", "-i", source, "-vcodec", "libx264", "-acodec", "libfaac", "-f",
-                                   "mp4", output});
+    const int result = run_engine(
+        {"-y", "-re", "-i", source, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4", output});
     set_progress_hook(nullptr, nullptr);
     ASSERT_EQ(result, 0);
 
-    ASSERT_GE(calls.size(), 3u);  // running reports during the ~2 s run, then the last one
+    ASSERT_GE(calls.size(), 3u); // running reports during the ~2 s run, then the last one
     EXPECT_LE(calls.size(), 6u);
     for (size_t i = 1; i + 1 < calls.size(); ++i)
         EXPECT_GE(calls[i].when - calls[i - 1].when, std::chrono::milliseconds(490)) << "report " << i;

@@ -21,8 +21,7 @@ namespace {
 
 std::atomic<int> logged_errors{0};
 
-void counting_log(void* context, int level, const char* format, va_list arguments)
-{
+void counting_log(void* context, int level, const char* format, va_list arguments) {
     if (level <= AV_LOG_ERROR) ++logged_errors;
     av_log_default_callback(context, level, format, arguments);
 }
@@ -32,8 +31,7 @@ struct Decoder {
     ~Decoder() { avcodec_free_context(&context); }
 };
 
-void take_frame(StreamReport& report, const AVStream* stream, const AVFrame* frame)
-{
+void take_frame(StreamReport& report, const AVStream* stream, const AVFrame* frame) {
     const int64_t ts = frame->best_effort_timestamp;
     const double time = ts == AV_NOPTS_VALUE ? report.end : ts * av_q2d(stream->time_base);
     double duration = 0;
@@ -44,7 +42,8 @@ void take_frame(StreamReport& report, const AVStream* stream, const AVFrame* fra
         if (frame->format == AV_SAMPLE_FMT_FLTP || frame->format == AV_SAMPLE_FMT_FLT) {
             const auto* samples = reinterpret_cast<const float*>(frame->data[0]);
             const int step = frame->format == AV_SAMPLE_FMT_FLT ? frame->ch_layout.nb_channels : 1;
-            for (int i = 0; i < frame->nb_samples; ++i, ++count) sum += double(samples[i * step]) * samples[i * step];
+            for (int i = 0; i < frame->nb_samples; ++i, ++count)
+                sum += double(samples[i * step]) * samples[i * step];
         } else if (frame->format == AV_SAMPLE_FMT_S16P || frame->format == AV_SAMPLE_FMT_S16) {
             const auto* samples = reinterpret_cast<const int16_t*>(frame->data[0]);
             const int step = frame->format == AV_SAMPLE_FMT_S16 ? frame->ch_layout.nb_channels : 1;
@@ -77,22 +76,19 @@ void take_frame(StreamReport& report, const AVStream* stream, const AVFrame* fra
 
 } // namespace
 
-const StreamReport* FileReport::video() const
-{
+const StreamReport* FileReport::video() const {
     for (const StreamReport& s : streams)
         if (s.type == AVMEDIA_TYPE_VIDEO) return &s;
     return nullptr;
 }
 
-const StreamReport* FileReport::audio() const
-{
+const StreamReport* FileReport::audio() const {
     for (const StreamReport& s : streams)
         if (s.type == AVMEDIA_TYPE_AUDIO) return &s;
     return nullptr;
 }
 
-FileReport inspect(const std::string& path)
-{
+FileReport inspect(const std::string& path) {
     FileReport report;
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return report;
@@ -122,7 +118,8 @@ FileReport inspect(const std::string& path)
         decoders[i].context = avcodec_alloc_context3(codec);
         avcodec_parameters_to_context(decoders[i].context, par);
         decoders[i].context->pkt_timebase = raw->streams[i]->time_base;
-        if (avcodec_open2(decoders[i].context, codec, nullptr) < 0) avcodec_free_context(&decoders[i].context);
+        if (avcodec_open2(decoders[i].context, codec, nullptr) < 0)
+            avcodec_free_context(&decoders[i].context);
     }
 
     logged_errors = 0;
@@ -143,7 +140,8 @@ FileReport inspect(const std::string& path)
         }
     };
     // Per stream: the end of its packets, and whether their stamps always moved forward.
-    std::vector<double> first_packet(raw->nb_streams, -1), packet_end(raw->nb_streams, 0), last_pts(raw->nb_streams, -1e9);
+    std::vector<double> first_packet(raw->nb_streams, -1), packet_end(raw->nb_streams, 0),
+        last_pts(raw->nb_streams, -1e9);
     std::vector<bool> stamps_reliable(raw->nb_streams, true);
     while (av_read_frame(raw, packet) >= 0) {
         const auto index = unsigned(packet->stream_index);
@@ -190,29 +188,26 @@ FileReport inspect(const std::string& path)
     return report;
 }
 
-int run_engine(const std::vector<std::string>& arguments)
-{
+int run_engine(const std::vector<std::string>& arguments) {
     std::vector<const char*> argv{"quillon"};
-    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    for (const std::string& a : arguments)
+        argv.push_back(a.c_str());
     argv.push_back(nullptr);
     return engine_main(int(argv.size() - 1), argv.data());
 }
 
-TempFolder::TempFolder()
-{
+TempFolder::TempFolder() {
     std::random_device random;
     m_root = std::filesystem::temp_directory_path() / ("quillon-transcode-" + std::to_string(random()));
     std::filesystem::create_directories(m_root);
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
 }
 
-std::string TempFolder::clip(const std::string& name, const mediagen::ClipSpec& spec) const
-{
+std::string TempFolder::clip(const std::string& name, const mediagen::ClipSpec& spec) const {
     const std::string file = path(name);
     std::string error;
     EXPECT_TRUE(mediagen::make_clip(file, spec, &error)) << name << ": " << error;

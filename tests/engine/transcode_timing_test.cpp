@@ -14,12 +14,11 @@ namespace {
 
 using namespace transcode_test;
 
-const std::vector<std::string> h264_aac = {"-coder", "0", "-vcodec", "libx264", "-b", "300k", "-acodec",
-                                           "libfaac", "-ac", "2", "-ar", "44100", "-f", "mp4"};
+const std::vector<std::string> h264_aac = {"-coder",  "0",   "-vcodec", "libx264", "-b",    "300k", "-acodec",
+                                           "libfaac", "-ac", "2",       "-ar",     "44100", "-f",   "mp4"};
 
 std::vector<std::string> vector_of(std::vector<std::string> head, const std::vector<std::string>& tail,
-                                   const std::string& output)
-{
+                                   const std::string& output) {
     head.insert(head.end(), tail.begin(), tail.end());
     head.push_back(output);
     return head;
@@ -30,7 +29,7 @@ struct TrimCase {
     double clip_seconds;
     const char* ss;
     const char* t;
-    int first_index;  // the source's picture at ss (30 pictures a second)
+    int first_index; // the source's picture at ss (30 pictures a second)
     double length;
 };
 
@@ -38,8 +37,7 @@ class Trim : public ::testing::TestWithParam<TrimCase> {};
 
 // The output starts with the source's picture at the trim start and lasts the trim length, with sound
 // over the same range; a start late in the source is reached by seeking and gives the same result.
-TEST_P(Trim, StartsAtTheAskedPictureAndLastsTheAskedTime)
-{
+TEST_P(Trim, StartsAtTheAskedPictureAndLastsTheAskedTime) {
     const TrimCase& c = GetParam();
     TempFolder folder;
     mediagen::ClipSpec spec;
@@ -83,15 +81,14 @@ struct RateCase {
     int source_fps;
     const char* rate;
     const char* vsync;
-    int expected_frames;  // over the 2 s clip
-    int min_repeat, max_repeat;  // how often each source picture may appear
-    int min_step, max_step;      // step between the source pictures of consecutive output pictures
+    int expected_frames;        // over the 2 s clip
+    int min_repeat, max_repeat; // how often each source picture may appear
+    int min_step, max_step;     // step between the source pictures of consecutive output pictures
 };
 
 class FrameRateSync : public ::testing::TestWithParam<RateCase> {};
 
-TEST_P(FrameRateSync, DuplicatesOrDropsPicturesAgainstTheInputClock)
-{
+TEST_P(FrameRateSync, DuplicatesOrDropsPicturesAgainstTheInputClock) {
     const RateCase& c = GetParam();
     TempFolder folder;
     mediagen::ClipSpec spec;
@@ -102,8 +99,8 @@ TEST_P(FrameRateSync, DuplicatesOrDropsPicturesAgainstTheInputClock)
     spec.audio = false;
     const std::string source = folder.clip("source.avi", spec);
     const std::string output = folder.path("out.mp4");
-    ASSERT_EQ(run_engine({"-y", "-i", source, "-r", c.rate, "-vsync", c.vsync, "-vcodec", "libx264", "-f", "mp4",
-                          output}),
+    ASSERT_EQ(run_engine({"-y", "-i", source, "-r", c.rate, "-vsync", c.vsync, "-vcodec", "libx264", "-f",
+                          "mp4", output}),
               0);
 
     const FileReport out = inspect(output);
@@ -144,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrameRateSync,
                              RateCase{"vsync0_10_to_25", 10, "25", "0", 20, 1, 1, 1, 1}),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });
 
-TEST(FrameRateSync, VsyncZeroKeepsTheInputTimes)
-{
+TEST(FrameRateSync, VsyncZeroKeepsTheInputTimes) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
@@ -155,31 +151,32 @@ TEST(FrameRateSync, VsyncZeroKeepsTheInputTimes)
     spec.audio = false;
     const std::string source = folder.clip("source.avi", spec);
     const std::string output = folder.path("out.mp4");
-    ASSERT_EQ(run_engine({"-y", "-i", source, "-r", "25", "-vsync", "0", "-vcodec", "libx264", "-f", "mp4", output}),
+    ASSERT_EQ(run_engine(
+                  {"-y", "-i", source, "-r", "25", "-vsync", "0", "-vcodec", "libx264", "-f", "mp4", output}),
               0);
     const FileReport out = inspect(output);
     ASSERT_TRUE(out.video());
     const std::vector<double>& times = out.video()->frame_times;
     ASSERT_EQ(times.size(), 10u);
     // Each picture at its input time, rounded to the output's 1/25 s.
-    for (size_t i = 0; i < times.size(); ++i) EXPECT_NEAR(times[i] - times[0], 0.1 * double(i), 0.021);
+    for (size_t i = 0; i < times.size(); ++i)
+        EXPECT_NEAR(times[i] - times[0], 0.1 * double(i), 0.021);
 }
 
 struct AsyncCase {
     const char* name;
-    const char* offset;    // itsoffset of the audio input
+    const char* offset; // itsoffset of the audio input
     const char* async;
-    double audio_start;    // where the output's sound starts
-    double silent_until;   // the output's sound is silent before this time
-    double audio_length;   // of the output's sound
+    double audio_start;  // where the output's sound starts
+    double silent_until; // the output's sound is silent before this time
+    double audio_length; // of the output's sound
 };
 
 class AudioSync : public ::testing::TestWithParam<AsyncCase> {};
 
 // Sound that starts late (gap) or early (overlap) against the picture: with async it is padded with
 // silence or cut at the start; without async its timestamps simply follow the input.
-TEST_P(AudioSync, CorrectsGapsAndOverlapsAtTheStart)
-{
+TEST_P(AudioSync, CorrectsGapsAndOverlapsAtTheStart) {
     const AsyncCase& c = GetParam();
     TempFolder folder;
     mediagen::ClipSpec picture;
@@ -193,9 +190,9 @@ TEST_P(AudioSync, CorrectsGapsAndOverlapsAtTheStart)
     const std::string video = folder.clip("video.avi", picture);
     const std::string audio = folder.clip("audio.avi", sound);
     const std::string output = folder.path("out.mp4");
-    ASSERT_EQ(run_engine({"-y", "-i", video, "-itsoffset", c.offset, "-i", audio, "-map", "0:0", "-map", "1:0",
-                          "-async", c.async, "-vcodec", "libx264", "-acodec", "libfaac", "-ac", "2", "-ar", "44100",
-                          "-f", "mp4", output}),
+    ASSERT_EQ(run_engine({"-y",      "-i",   video, "-itsoffset", c.offset, "-i",      audio,     "-map",
+                          "0:0",     "-map", "1:0", "-async",     c.async,  "-vcodec", "libx264", "-acodec",
+                          "libfaac", "-ac",  "2",   "-ar",        "44100",  "-f",      "mp4",     output}),
               0);
     const FileReport in = inspect(audio);
     const FileReport out = inspect(output);
@@ -219,8 +216,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AudioSync,
                                            AsyncCase{"gap_kept_without_async", "0.5", "0", 0.5, 0.0, 1.5}),
                          [](const ::testing::TestParamInfo<AsyncCase>& info) { return info.param.name; });
 
-double mean_rms(const StreamReport& audio)
-{
+double mean_rms(const StreamReport& audio) {
     double sum = 0;
     int count = 0;
     for (const auto& [time, rms] : audio.audio_rms)
@@ -231,8 +227,7 @@ double mean_rms(const StreamReport& audio)
     return count ? sum / count : 0;
 }
 
-TEST(Volume, ScalesTheSamples)
-{
+TEST(Volume, ScalesTheSamples) {
     TempFolder folder;
     mediagen::ClipSpec sound;
     sound.duration_seconds = 1.0;
@@ -243,8 +238,9 @@ TEST(Volume, ScalesTheSamples)
     const char* volumes[3] = {"256", "128", "512"};
     for (int i = 0; i < 3; ++i) {
         const std::string output = folder.path(std::string("out") + volumes[i] + ".wav");
-        ASSERT_EQ(run_engine({"-y", "-i", source, "-vol", volumes[i], "-acodec", "pcm_s16le", "-f", "wav", output}),
-                  0);
+        ASSERT_EQ(
+            run_engine({"-y", "-i", source, "-vol", volumes[i], "-acodec", "pcm_s16le", "-f", "wav", output}),
+            0);
         const FileReport out = inspect(output);
         ASSERT_TRUE(out.audio());
         EXPECT_NEAR(out.audio()->end, source_end, 0.03);
@@ -267,8 +263,7 @@ struct SourceCase {
 
 class SourceKinds : public ::testing::TestWithParam<SourceCase> {};
 
-TEST_P(SourceKinds, ConvertWithTheirOwnStreamsAndTimes)
-{
+TEST_P(SourceKinds, ConvertWithTheirOwnStreamsAndTimes) {
     const SourceCase& c = GetParam();
     TempFolder folder;
     mediagen::ClipSpec spec;
@@ -317,8 +312,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SourceKinds,
                          [](const ::testing::TestParamInfo<SourceCase>& info) { return info.param.name; });
 
 // A stop requested from the host's message pump ends the run with 255 and a complete file.
-TEST(Stop, FromThePumpLeavesACompleteFile)
-{
+TEST(Stop, FromThePumpLeavesACompleteFile) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 3.0;
@@ -335,7 +329,7 @@ TEST(Stop, FromThePumpLeavesACompleteFile)
     const int result = run_engine(vector_of({"-y", "-i", source}, h264_aac, output));
     set_message_pump(nullptr, nullptr);
     EXPECT_EQ(result, 255);
-    EXPECT_EQ(pumps, 60);  // the loop ended at the packet that asked for the stop
+    EXPECT_EQ(pumps, 60); // the loop ended at the packet that asked for the stop
 
     const FileReport out = inspect(output);
     ASSERT_TRUE(out.opened);
@@ -346,8 +340,7 @@ TEST(Stop, FromThePumpLeavesACompleteFile)
     EXPECT_NEAR(out.audio()->end, out.video()->end, 0.1);
 }
 
-TEST(Stop, RequestedBeforeTheRunDoesNotStopIt)
-{
+TEST(Stop, RequestedBeforeTheRunDoesNotStopIt) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
