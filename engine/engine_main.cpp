@@ -30,6 +30,13 @@ bool wrote_every_output()
     return true;
 }
 
+bool wrote_any_output()
+{
+    for (const OutputFile& output : engine.output_files)
+        if (output.packets_written) return true;
+    return false;
+}
+
 } // namespace
 
 int engine_main(int argc, const char* const* argv)
@@ -67,11 +74,13 @@ int engine_main(int argc, const char* const* argv)
         result = transcode(engine.output_files, engine.input_files, engine.stream_maps);
         const int64_t t1 = process_user_time();
         if (engine.settings.benchmark) std::printf("bench: utime=%0.3fs\n", double(t1 - t0) * 0.000001);
-        if (result == 0 && !wrote_every_output()) {
+        if (result == 0 && !host_hooks.stop_flag && !wrote_every_output()) {
             std::fprintf(stderr, "Nothing was written to the output\n");
             result = 1;
         }
     }
+    // A failed run that wrote nothing leaves no empty file of its own making behind.
+    if (result != 0 && !wrote_any_output()) discard_created_outputs();
 
     release_run_state();
     // A failure is never reported as success; a stop that left complete files is reported as a stop.

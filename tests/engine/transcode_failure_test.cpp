@@ -37,6 +37,7 @@ TEST_P(FailedRun, PrintsWhyAndReturnsNonZero) {
     EXPECT_NE(result, 0);
     EXPECT_NE(result, 255);
     EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    EXPECT_FALSE(std::filesystem::exists(folder.path(c.output)));  // no empty file left behind
 
     // The engine is fit for the next run.
     EXPECT_EQ(run_engine({"-y", "-i", source, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4",
@@ -90,6 +91,7 @@ TEST(FailedRun, OptionAfterTheOutputThatCannotBeAppliedFailsTheRun) {
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 1);
     EXPECT_NE(printed.find("unrecognized option '-no_such_option'"), std::string::npos) << printed;
+    EXPECT_FALSE(std::filesystem::exists(folder.path("out.mp4")));
 }
 
 } // namespace

@@ -353,3 +353,25 @@ TEST(Stop, RequestedBeforeTheRunDoesNotStopIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A stop at the very first packet is still a stop (255), and the file is still complete.
+TEST(Stop, AtTheFirstPacketIsReportedAsAStop)
+{
+    TempFolder folder;
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 1.0;
+    spec.width = 160;
+    spec.height = 120;
+    const std::string source = folder.clip("source.avi", spec);
+    set_message_pump([](void*) { request_engine_stop(); }, nullptr);
+    const int result = run_engine(vector_of({"-y", "-i", source}, h264_aac, folder.path("out.mp4")));
+    set_message_pump(nullptr, nullptr);
+    EXPECT_EQ(result, 255);
+    const FileReport out = inspect(folder.path("out.mp4"));
+    EXPECT_TRUE(out.opened);
+    EXPECT_EQ(out.decode_errors, 0);
+}
+
+} // namespace
