@@ -71,6 +71,9 @@ int engine_main(int argc, const char* const* argv)
             std::fprintf(stderr, "Nothing was written to the output\n");
             result = 1;
         }
+    } else {
+        // Nothing was transcoded: the files this run created stay empty, so none is left behind.
+        discard_created_outputs();
     }
 
     release_run_state();
