@@ -21,10 +21,10 @@ void opt_format(const char* text)
     }
     s.forced_input_format = av_find_input_format(name);
     s.forced_output_format = av_guess_format(name, nullptr, nullptr);
-    if (!s.forced_input_format && !s.forced_output_format) {
+    // Not a failure of the run: the output's format is then guessed from its file name, which the host
+    // relies on ("-f wmv" names no muxer; the .wmv name gives ASF).
+    if (!s.forced_input_format && !s.forced_output_format)
         std::fprintf(stderr, "Unknown input or output format: %s\n", text);
-        ++engine.setup_errors;
-    }
 }
 
 void opt_verbose(const char* text)

@@ -208,6 +208,8 @@ void open_input_file(const char* name)
             prepared->video_codec = codec;
         }
     }
+    // The old pgmyuv format is image2 reading PGM files that hold YUV planes.
+    if (s.f_pgmyuv) prepared->video_codec_id = AV_CODEC_ID_PGMYUV;
     if (s.acodec.name) {
         if (const AVCodec* codec = find_codec(s.acodec.name->c_str(), AVMEDIA_TYPE_AUDIO, 0)) {
             prepared->audio_codec_id = codec->id;
@@ -261,6 +263,7 @@ void open_input_file(const char* name)
 
     s.forced_input_format = nullptr;
     s.forced_output_format = nullptr;
+    s.f_pgmyuv = 0;
     s.vc = 0;
     s.re = 0;
 }

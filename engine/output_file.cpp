@@ -165,6 +165,7 @@ void open_output_file(const char* name)
 
     s.forced_input_format = nullptr;
     s.forced_output_format = nullptr;
+    s.f_pgmyuv = 0;
 }
 
 void discard_created_outputs()

@@ -82,7 +82,6 @@ TEST(EngineRuns, RunsFailingWhileSettingUpFailCleanly)
         {{"-y", "-i", source, "-vbsf", "nosuchfilter", out}, "Unknown bitstream filter nosuchfilter\n"},
         {{"-y", "-i", source, "-target", "pal-foo", out}, "Unknown target: foo\n"},
         {{"-y", "-i", source, "-rc_override", "1,2", "-vcodec", "mpeg4", out}, "error parsing rc_override\n"},
-        {{"-y", "-i", source, "-f", "nosuchformat", out}, "Unknown input or output format: nosuchformat\n"},
     };
     for (const Case& c : cases) {
         std::string errors;
@@ -90,6 +89,26 @@ TEST(EngineRuns, RunsFailingWhileSettingUpFailCleanly)
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
         EXPECT_FALSE(std::filesystem::exists(out)) << c.message;
     }
+}
+
+TEST(EngineRuns, UnknownForcedFormatFallsBackToTheFileName)
+{
+    // The host's WMV profiles pass "-f wmv", which names no muxer: the .wmv name chooses ASF.
+    const std::string source = avi_clip();
+    ASSERT_FALSE(source.empty());
+    TempDir dir;
+    const std::string out = dir.file("out.wmv");
+    std::string errors;
+    EXPECT_EQ(run_engine({"-y", "-i", source, "-t", "0.4", "-vcodec", "wmv2", "-acodec", "wmav2", "-f", "wmv", out},
+                         &errors),
+              0)
+        << errors;
+    EXPECT_NE(errors.find("Unknown input or output format: wmv\n"), std::string::npos);
+    MediaInfo info;
+    ASSERT_EQ(probe_media_file(out, info), 1);
+    EXPECT_EQ(info.format_name, "asf");
+    EXPECT_EQ(info.has_video, 1);
+    EXPECT_EQ(info.has_audio, 1);
 }
 
 TEST(EngineRuns, ExistingOutputIsKeptWithoutOverwritePermission)
