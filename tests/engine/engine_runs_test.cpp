@@ -12,17 +12,17 @@ using engine_test::TempDir;
 
 namespace {
 
-std::vector<std::string> h264_vector(const std::string& source, const std::string& output)
-{
-    return {"-y", "-i", source, "-ss", "0.2", "-t", "0.6", "-title", "T", "-bitexact", "-level", "30", "-coder", "0",
-            "-bufsize", "2000k", "-maxrate", "2500k", "-g", "150", "-vcodec", "libx264", "-s", "320X240", "-r",
-            "29.970000", "-b", "768k", "-bt", "100k", "-aspect", "4:3", "-acodec", "libfaac", "-vol", "256", "-ac",
-            "2", "-ab", "128.000000k", "-ar", "44100", "-author", "A", "-album", "B", "-comment", "C", "-year",
-            "2008", "-track", "3", "-f", "mp4", output};
+std::vector<std::string> h264_vector(const std::string& source, const std::string& output) {
+    return {"-y",       "-i",        source,    "-ss",  "0.2",     "-t",      "0.6",      "-title",
+            "T",        "-bitexact", "-level",  "30",   "-coder",  "0",       "-bufsize", "2000k",
+            "-maxrate", "2500k",     "-g",      "150",  "-vcodec", "libx264", "-s",       "320X240",
+            "-r",       "29.970000", "-b",      "768k", "-bt",     "100k",    "-aspect",  "4:3",
+            "-acodec",  "libfaac",   "-vol",    "256",  "-ac",     "2",       "-ab",      "128.000000k",
+            "-ar",      "44100",     "-author", "A",    "-album",  "B",       "-comment", "C",
+            "-year",    "2008",      "-track",  "3",    "-f",      "mp4",     output};
 }
 
-TEST(EngineRuns, HostH264VectorWritesAConstrainedBaselineMp4)
-{
+TEST(EngineRuns, HostH264VectorWritesAConstrainedBaselineMp4) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     TempDir dir;
@@ -61,15 +61,14 @@ TEST(EngineRuns, HostH264VectorWritesAConstrainedBaselineMp4)
     EXPECT_LT(written->duration, 1000000);
 }
 
-TEST(EngineRuns, RunsFailingWhileSettingUpFailCleanly)
-{
+TEST(EngineRuns, RunsFailingWhileSettingUpFailCleanly) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     TempDir dir;
     const std::string out = dir.file("out.mp4");
     struct Case {
         std::vector<std::string> arguments;
-        std::string message;  // printed somewhere in the run's messages
+        std::string message; // printed somewhere in the run's messages
     };
     const std::vector<Case> cases = {
         {{"-y", "-i", dir.file("missing.avi"), out}, ": no such file or directory\n"},
@@ -91,17 +90,17 @@ TEST(EngineRuns, RunsFailingWhileSettingUpFailCleanly)
     }
 }
 
-TEST(EngineRuns, UnknownForcedFormatFallsBackToTheFileName)
-{
+TEST(EngineRuns, UnknownForcedFormatFallsBackToTheFileName) {
     // The host's WMV profiles pass "-f wmv", which names no muxer: the .wmv name chooses ASF.
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     TempDir dir;
     const std::string out = dir.file("out.wmv");
     std::string errors;
-    EXPECT_EQ(run_engine({"-y", "-i", source, "-t", "0.4", "-vcodec", "wmv2", "-acodec", "wmav2", "-f", "wmv", out},
-                         &errors),
-              0)
+    EXPECT_EQ(
+        run_engine({"-y", "-i", source, "-t", "0.4", "-vcodec", "wmv2", "-acodec", "wmav2", "-f", "wmv", out},
+                   &errors),
+        0)
         << errors;
     EXPECT_NE(errors.find("Unknown input or output format: wmv\n"), std::string::npos);
     MediaInfo info;
@@ -111,8 +110,7 @@ TEST(EngineRuns, UnknownForcedFormatFallsBackToTheFileName)
     EXPECT_EQ(info.has_audio, 1);
 }
 
-TEST(EngineRuns, ExistingOutputIsKeptWithoutOverwritePermission)
-{
+TEST(EngineRuns, ExistingOutputIsKeptWithoutOverwritePermission) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     TempDir dir;
