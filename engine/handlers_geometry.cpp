@@ -59,7 +59,9 @@ void crop(const CropSide& side, const char* text) {
         return;
     }
     if (band >= *side.dimension) {
+        // The band stays stored but would leave no picture: the run fails rather than crop it.
         std::fprintf(stderr, "%s", side.outside);
+        ++engine.setup_errors;
         return;
     }
     *side.dimension -= band;

@@ -296,6 +296,7 @@ TEST(SetupErrors, OnlyUnfulfillableRequestsFailTheRun) {
     const std::vector<Case> cases = {
         {{"-croptop", "-2"}, 1},
         {{"-padleft", "-2"}, 1},
+        {{"-cropleft", "2"}, 1}, // no input yet: nothing to crop
         {{"-intra_matrix", "1,2"}, 1},
         {{"-vbsf", "nosuchfilter"}, 1},
         {{"-target", "pal-foo"}, 1},
