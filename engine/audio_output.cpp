@@ -186,12 +186,17 @@ void flush_audio_encoder(TranscodeRun& run, OutputStreamState& ost)
     AVCodecContext* enc = ost.encoder;
     const int frame_bytes = enc->ch_layout.nb_channels * 2;
     const int left = fifo_bytes(ost);
-    if (enc->frame_size > 1 && left >= frame_bytes &&
-        (enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE))) {
-        if (frame_buffer.size() < size_t(left)) frame_buffer.resize(size_t(left));
+    if (enc->frame_size > 1 && left >= frame_bytes) {
+        // An encoder that takes only whole frames gets the last one completed with silence rather than
+        // losing the end of the sound.
+        const bool short_frame_ok =
+            enc->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+        const int bytes = short_frame_ok ? left : enc->frame_size * frame_bytes;
+        if (frame_buffer.size() < size_t(bytes)) frame_buffer.resize(size_t(bytes));
+        std::memset(frame_buffer.data(), 0, size_t(bytes));
         av_fifo_read(ost.audio_fifo.get(), frame_buffer.data(), size_t(left));
-        encode_audio_frame(run, ost, frame_buffer.data(), left / frame_bytes);
-        ost.sync_position += left / frame_bytes;
+        encode_audio_frame(run, ost, frame_buffer.data(), bytes / frame_bytes);
+        ost.sync_position += bytes / frame_bytes;
     }
     if (avcodec_send_frame(enc, nullptr) < 0) return;
     drain_encoder(run, ost);

@@ -57,12 +57,18 @@ void pace_native_rate(InputStreamState& ist)
 }
 
 // The unit's position: the frame's own timestamp when the decoder gives one (it already carries the input
-// offset), else the predicted position.
+// offset), else the predicted position. Some containers stamp a whole block of audio packets with one
+// timestamp (RealMedia does); a timestamp that does not move forward says nothing about the unit, so the
+// prediction is used for it.
 void set_unit_clock(InputStreamState& ist, const AVFrame* frame, int64_t duration_us)
 {
     const int64_t ts = frame->best_effort_timestamp;
-    if (ts != AV_NOPTS_VALUE) ist.current_pts = to_us(ts, ist.stream->time_base);
-    else if (ist.expected_pts != AV_NOPTS_VALUE) ist.current_pts = ist.expected_pts;
+    const int64_t ts_us = ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : to_us(ts, ist.stream->time_base);
+    if (ts_us != AV_NOPTS_VALUE && (ist.last_frame_ts == AV_NOPTS_VALUE || ts_us > ist.last_frame_ts))
+        ist.current_pts = ts_us;
+    else if (ist.expected_pts != AV_NOPTS_VALUE)
+        ist.current_pts = ist.expected_pts;
+    if (ts_us != AV_NOPTS_VALUE) ist.last_frame_ts = ts_us;
     ist.expected_pts = ist.current_pts + duration_us;
 }
 
@@ -207,9 +213,12 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
     InputStreamState& ist = run.inputs[input_index];
     if (!packet) {
         if (ist.expected_pts != AV_NOPTS_VALUE) ist.current_pts = ist.expected_pts;
-    } else if (packet->dts != AV_NOPTS_VALUE) {
+    } else if (packet->dts != AV_NOPTS_VALUE && packet->dts != ist.last_packet_dts) {
+        // A packet that repeats the previous packet's stamp (a block of packets under one time) carries no
+        // position of its own: the clock keeps its prediction.
         ist.expected_pts = ist.current_pts = to_us(packet->dts, ist.stream->time_base);
     }
+    if (packet && packet->dts != AV_NOPTS_VALUE) ist.last_packet_dts = packet->dts;
 
     if (!ist.needs_decoding) return process_copy_packet(run, input_index, packet);
 

@@ -46,6 +46,10 @@ void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* pac
 {
     const EngineSettings& s = engine.settings;
     if (packet->dts == AV_NOPTS_VALUE || ist.expected_pts == AV_NOPTS_VALUE || s.copyts) return;
+    // A jump is measured between packets of the stream: its first packet may lie before the clock's start
+    // (decoding order ahead of presentation) or well after it (a stream that starts late) without any
+    // discontinuity. A packet repeating the last stamp (a block under one time) is no jump either.
+    if (ist.last_packet_dts == AV_NOPTS_VALUE || packet->dts == ist.last_packet_dts) return;
     const int64_t dts_us = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
     const int64_t delta = dts_us - ist.expected_pts;
     if (std::llabs(delta) <= int64_t(double(s.dts_delta_threshold) * 1000000) && dts_us + 1 >= ist.current_pts)

@@ -25,6 +25,8 @@ struct InputStreamState {
     int64_t expected_pts = AV_NOPTS_VALUE;  // µs
     int64_t current_pts = 0;                // µs
     int at_start = 1;
+    int64_t last_packet_dts = AV_NOPTS_VALUE;  // stream time base, after the input offset
+    int64_t last_frame_ts = AV_NOPTS_VALUE;  // µs, timestamp of the last decoded frame that had one
     float quality = 0;  // quality of the last decoded picture (sameq)
 
     // Decoded audio is handed on as signed 16-bit interleaved samples with this layout.
@@ -54,6 +56,7 @@ struct OutputStreamState {
     int scale_source_width = 0, scale_source_height = 0, scale_source_format = -1;
     int crop_needed = 0, crop_top = 0, crop_left = 0, crop_right = 0, crop_bottom = 0;
     int pad_needed = 0, pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
+    FramePtr last_picture;  // the last picture encoded, repeated at the end to fill its duration
 
     // Audio: drift resampler (s16 to s16), FIFO of s16 interleaved bytes, and the last-step converter into
     // the encoder's own sample format.

@@ -280,11 +280,39 @@ int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& is
         ost.sync_position += 1;
         ost.frame_count += 1;
     }
+    if (!ost.last_picture) ost.last_picture.reset(av_frame_alloc());
+    if (ost.last_picture) {
+        av_frame_unref(ost.last_picture.get());
+        if (av_frame_ref(ost.last_picture.get(), final_picture.get()) < 0) ost.last_picture.reset();
+    }
     return last_size;
 }
 
 void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost)
 {
+    // The last picture is shown for its whole duration: with frame-rate sync the output would otherwise
+    // end where that picture starts, short of the sound by up to a source frame.
+    const EngineSettings& s = engine.settings;
+    const InputStreamState& sync = run.inputs[ost.sync_input];
+    if (s.vsync && ost.last_picture && !ost.reached_limit && sync.expected_pts != AV_NOPTS_VALUE) {
+        const double end_frames = double(sync.expected_pts - s.ss) * 0.000001 / av_q2d(ost.encoder->time_base);
+        int64_t n = int64_t(std::round(end_frames)) - ost.sync_position;
+        n = std::min<int64_t>(n, int64_t(s.vframes) - ost.frame_count);
+        if (s.t > 0)
+            n = std::min<int64_t>(
+                n, av_rescale_q_rnd(s.t, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP) - ost.sync_position);
+        for (int64_t i = 0; i < n; ++i) {
+            FramePtr copy(av_frame_alloc());
+            if (!copy || av_frame_ref(copy.get(), ost.last_picture.get()) < 0) break;
+            copy->pts = ost.sync_position;
+            copy->pict_type = AV_PICTURE_TYPE_NONE;
+            if (avcodec_send_frame(ost.encoder, copy.get()) < 0 || drain_encoder(run, ost) < 0) break;
+            ++engine.duplicated_frames;
+            ost.sync_position += 1;
+            ost.frame_count += 1;
+        }
+    }
+    ost.last_picture.reset();
     if (avcodec_send_frame(ost.encoder, nullptr) < 0) return;
     drain_encoder(run, ost);
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 class ArgumentVector {
-public:
+  public:
     ArgumentVector();
     virtual ~ArgumentVector() = default;
 
@@ -20,7 +20,7 @@ public:
     std::vector<std::string>& Entries() { return m_entries; }
     const std::vector<std::string>& Entries() const { return m_entries; }
 
-private:
+  private:
     std::vector<std::string> m_entries;
 };
 

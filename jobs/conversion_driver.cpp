@@ -9,44 +9,43 @@
 
 namespace {
 
-int64_t SteadyMs()
-{
+int64_t SteadyMs() {
     static const auto process_start = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - process_start)
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 process_start)
         .count();
 }
 
 // The engine reads a bare argument that starts with '-' as an option and a name like "http:x" as a network
 // address; an absolute path is always the local file meant.
-std::string EnginePath(const std::string& path)
-{
+std::string EnginePath(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? "./" + path : absolute.string();
 }
 
-bool RegularFileExists(const std::string& path)
-{
+bool RegularFileExists(const std::string& path) {
     std::error_code error;
     return std::filesystem::is_regular_file(path, error);
 }
 
-std::string Files(int count) { return std::to_string(count) + (count == 1 ? " file" : " files"); }
+std::string Files(int count) {
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+}
 
 } // namespace
 
 ConversionDriver::ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings,
                                    OutputSettings& output_settings)
     : clock_ms(SteadyMs), m_window(window), m_tasks(tasks), m_settings(settings),
-      m_output_settings(output_settings)
-{
+      m_output_settings(output_settings) {}
+
+int64_t ConversionDriver::ElapsedTaskMs() const {
+    return clock_ms() - m_task_start_clock;
 }
 
-int64_t ConversionDriver::ElapsedTaskMs() const { return clock_ms() - m_task_start_clock; }
-
-void ConversionDriver::StartConverting()
-{
+void ConversionDriver::StartConverting() {
     if (m_converting || m_tasks.empty()) return;
     const int n = int(m_tasks.size());
 
@@ -77,15 +76,14 @@ void ConversionDriver::StartConverting()
     FinishRun();
 }
 
-void ConversionDriver::ConvertTask(int row, const std::string& folder)
-{
+void ConversionDriver::ConvertTask(int row, const std::string& folder) {
     TaskRecord& task = m_tasks[size_t(row)];
     m_output_path = MakeOutputPath(EnginePath(folder), task, m_output_settings.format);
     task.output_path = m_output_path;
     m_window.RedrawCell(row, 3);
 
-    // Every field is written, so nothing of the previous task remains. The engine reads RealMedia itself, so a
-    // RealMedia task converts straight from its source with its own trim range.
+    // Every field is written, so nothing of the previous task remains. The engine reads RealMedia itself, so
+    // a RealMedia task converts straight from its source with its own trim range.
     ConversionSettings& s = m_settings;
     const OutputSettings& o = m_output_settings;
     s.output_file = m_output_path;
@@ -128,8 +126,7 @@ void ConversionDriver::ConvertTask(int row, const std::string& folder)
     m_window.RedrawCell(row, 4);
 }
 
-void ConversionDriver::FinishRun()
-{
+void ConversionDriver::FinishRun() {
     RunSummary summary;
     summary.task_count = int(m_tasks.size());
     summary.stop_requested = m_stop_requested;
@@ -153,14 +150,12 @@ void ConversionDriver::FinishRun()
     m_window.ShowMessage(CenterMessageText(message.text), message.caption);
 }
 
-void ConversionDriver::StopConverting()
-{
+void ConversionDriver::StopConverting() {
     m_stop_requested = true;
     m_settings.Stop();
 }
 
-void OnEngineProgress(const ProgressRecord* record, void* context)
-{
+void OnEngineProgress(const ProgressRecord* record, void* context) {
     if (!context || !record) return;
     auto* driver = static_cast<ConversionDriver*>(context);
     const int row = driver->ConvertingRow();
@@ -169,15 +164,13 @@ void OnEngineProgress(const ProgressRecord* record, void* context)
     driver->Window().RedrawCell(row, 4);
 }
 
-int TaskOutcome(int run_result, bool output_exists)
-{
+int TaskOutcome(int run_result, bool output_exists) {
     if (run_result == 255) return task_stopped;
     if (run_result == 0 && output_exists) return task_finished;
     return task_failed;
 }
 
-FinalMessage FinalMessageOf(const RunSummary& summary)
-{
+FinalMessage FinalMessageOf(const RunSummary& summary) {
     if (summary.stop_requested) {
         std::string text = "Conversion stopped , " + std::to_string(summary.finished) + " of " +
                            Files(summary.task_count) + " finished";
@@ -190,8 +183,7 @@ FinalMessage FinalMessageOf(const RunSummary& summary)
             "Error"};
 }
 
-std::string CenterMessageText(const std::string& text)
-{
+std::string CenterMessageText(const std::string& text) {
     const int length = int(text.size());
     if (length >= 100) return text;
     std::string result(size_t((100 - length) / 2), ' ');

@@ -15,7 +15,7 @@
 // What the driver needs of the window that owns the task list. Every call comes on the driver's thread;
 // the calls made while a task converts come from inside the engine's message pump.
 class ConversionWindow {
-public:
+  public:
     virtual ~ConversionWindow() = default;
     // Text of the output-folder box.
     virtual std::string OutputFolderText() = 0;
@@ -43,13 +43,14 @@ struct RunSummary {
     int task_count = 0;
     int finished = 0;
     int failed = 0;
-    int stopped = 0;  // tasks cut short by the stop (0 or 1)
+    int stopped = 0; // tasks cut short by the stop (0 or 1)
     bool stop_requested = false;
 };
 
 class ConversionDriver {
-public:
-    // All four outlive the driver. `output_settings` is the process's run settings, shown by the Output column.
+  public:
+    // All four outlive the driver. `output_settings` is the process's run settings, shown by the Output
+    // column.
     ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings,
                      OutputSettings& output_settings);
     ConversionDriver(const ConversionDriver&) = delete;
@@ -77,7 +78,7 @@ public:
     // The clock the progress figures use, in milliseconds; replaceable so a test can step it.
     std::function<int64_t()> clock_ms;
 
-private:
+  private:
     void ConvertTask(int row, const std::string& folder);
     void FinishRun();
 

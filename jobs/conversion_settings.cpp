@@ -6,19 +6,20 @@ namespace {
 
 // Numbers go into the vector in the C locale's notation whatever locale the process runs in: a window
 // toolkit switches to the user's locale, and the engine reads "12.50", never "12,50".
-std::string Fixed(double value, int precision, const char* suffix = "")
-{
+std::string Fixed(double value, int precision, const char* suffix = "") {
     char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, precision);
     return std::string(buffer, result.ptr) + suffix;
 }
 
-std::string Integer(int value, const char* suffix = "") { return std::to_string(value) + suffix; }
+std::string Integer(int value, const char* suffix = "") {
+    return std::to_string(value) + suffix;
+}
 
 } // namespace
 
-void ConversionSettings::BuildArguments()
-{
+void ConversionSettings::BuildArguments() {
     ArgumentVector& a = arguments;
     a.Clear();
     a.Add("-y", "");
@@ -54,8 +55,7 @@ void ConversionSettings::BuildArguments()
     a.Add(output_file, "");
 }
 
-int ConversionSettings::Run()
-{
+int ConversionSettings::Run() {
     BuildArguments();
     m_running = true;
     m_clear_after_run = false;
@@ -67,8 +67,7 @@ int ConversionSettings::Run()
     return result;
 }
 
-void ConversionSettings::Stop()
-{
+void ConversionSettings::Stop() {
     request_engine_stop();
     // The running engine may still read its argument texts; Run empties the vector when the engine returns.
     if (m_running)
@@ -77,12 +76,10 @@ void ConversionSettings::Stop()
         arguments.Clear();
 }
 
-void ConversionSettings::SetProgressHook(ProgressCallback callback, void* context)
-{
+void ConversionSettings::SetProgressHook(ProgressCallback callback, void* context) {
     set_progress_hook(callback, context);
 }
 
-bool ConversionSettings::ProbeFile(const std::string& path, MediaInfo& info)
-{
+bool ConversionSettings::ProbeFile(const std::string& path, MediaInfo& info) {
     return probe_media_file(path, info) != 0;
 }

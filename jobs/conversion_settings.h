@@ -8,39 +8,39 @@
 #include <string>
 
 class ConversionSettings {
-public:
+  public:
     virtual ~ConversionSettings() = default;
 
     // A number counts as set when it is above 0 (coder: 0 or above), a text when it is not empty; unset
     // fields add nothing to the vector, so the engine's defaults or the source's values apply.
     std::string output_file;
     std::string input_file;
-    double start_time = -1.0;  // seconds; 0 or less: the beginning
-    double end_time = -1.0;    // seconds; not above start_time: no limit
+    double start_time = -1.0; // seconds; 0 or less: the beginning
+    double end_time = -1.0;   // seconds; not above start_time: no limit
     std::string title;
     int width = -1;
     int height = -1;
     double frame_rate = -1.0;
-    int video_bitrate = -1;  // kbit/s
+    int video_bitrate = -1; // kbit/s
     std::string vcodec;
-    std::string aspect;  // the engine's aspect syntax, "4:3" or "1.7777"
+    std::string aspect; // the engine's aspect syntax, "4:3" or "1.7777"
     std::string format;
     std::string target;
     std::string author, album, comment, year, track;
     int bitexact = -1;
     int level = -1;
-    int coder = -1;  // 0 is a valid choice
-    int bitrate_tolerance = -1;  // kbit
-    int buffer_size = -1;        // kbit
-    int max_rate = -1;           // kbit/s
-    int gop_size = -1;           // frames
+    int coder = -1;             // 0 is a valid choice
+    int bitrate_tolerance = -1; // kbit
+    int buffer_size = -1;       // kbit
+    int max_rate = -1;          // kbit/s
+    int gop_size = -1;          // frames
     int video_disabled = -1;
-    double audio_bitrate = -1.0;  // kbit/s
+    double audio_bitrate = -1.0; // kbit/s
     int channels = 2;
-    int volume = 256;  // 256 = unchanged
-    int sample_rate = -1;  // Hz
+    int volume = 256;     // 256 = unchanged
+    int sample_rate = -1; // Hz
     std::string acodec;
-    ArgumentVector arguments;  // the vector last built
+    ArgumentVector arguments; // the vector last built
 
     // Rebuilds `arguments` from the fields, from scratch.
     void BuildArguments();
@@ -55,7 +55,7 @@ public:
     // Fills `info` for the file at `path`; false when it cannot be opened (info untouched).
     bool ProbeFile(const std::string& path, MediaInfo& info);
 
-private:
+  private:
     bool m_running = false;
-    bool m_clear_after_run = false;  // Stop came during the run
+    bool m_clear_after_run = false; // Stop came during the run
 };

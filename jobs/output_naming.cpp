@@ -8,8 +8,7 @@ namespace {
 // An existence test only. A dangling link counts as taken too: writing through it would create a file the
 // user never named. A name that cannot be examined (no search right on the folder) counts as free, so the
 // search ends and the engine reports the folder when it fails to create the file.
-bool NameTaken(const std::string& path)
-{
+bool NameTaken(const std::string& path) {
     std::error_code error;
     const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
     return std::filesystem::status_known(status) && status.type() != std::filesystem::file_type::not_found &&
@@ -18,8 +17,7 @@ bool NameTaken(const std::string& path)
 
 } // namespace
 
-std::string MakeOutputPath(const std::string& folder, TaskRecord& task, const std::string& extension)
-{
+std::string MakeOutputPath(const std::string& folder, TaskRecord& task, const std::string& extension) {
     std::string base = folder;
     if (base.empty() || base.back() != '/') base += '/';
     base += task.title;

@@ -8,8 +8,7 @@ constexpr Colour hot_text = Rgb(170, 10, 150);
 constexpr Colour selected_back_focus = Rgb(30, 50, 96);
 
 // The percentage of the engine phase: 0.5 added before formatting, 100 once it reaches 99.
-double EnginePercent(const TaskRecord& task, double span)
-{
+double EnginePercent(const TaskRecord& task, double span) {
     if (span <= 0) return 0;
     const double p = 100.0 * task.done_seconds / span + 0.5;
     return p >= 99 ? 100 : p;
@@ -17,34 +16,32 @@ double EnginePercent(const TaskRecord& task, double span)
 
 // Seconds left: measured speed once more than 20 s are done, else the part of the range not yet done.
 // Never below zero, so a position past the end shows 00:00:00.
-long long RemainingSeconds(const TaskRecord& task, double span)
-{
+long long RemainingSeconds(const TaskRecord& task, double span) {
     const double left = task.speed > 0 && task.done_seconds > 20 ? (span - task.done_seconds) / task.speed
-                                                                  : span - task.done_seconds;
+                                                                 : span - task.done_seconds;
     return left > 0 ? WholeSeconds(left) : 0;
 }
 
-std::string LongText(double percent, int output_kb, long long remaining)
-{
+std::string LongText(double percent, int output_kb, long long remaining) {
     char text[256];
     std::snprintf(text, sizeof text, " %.2f%%  %.02fMB   Remain Time:%s", percent, output_kb / 1024.0,
                   FormatHms(remaining).c_str());
     return text;
 }
 
-std::string ShortText(double percent, long long remaining)
-{
+std::string ShortText(double percent, long long remaining) {
     char text[256];
     std::snprintf(text, sizeof text, " %.2f%%    Remain Time:%s", percent, FormatHms(remaining).c_str());
     return text;
 }
 
-int BarPosition(double percent) { return int(WholeSeconds(percent)); }
+int BarPosition(double percent) {
+    return int(WholeSeconds(percent));
+}
 
 } // namespace
 
-void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t elapsed_ms)
-{
+void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t elapsed_ms) {
     const double span = task.end_seconds - task.begin_seconds;
     task.output_kb = int(uint32_t(uint64_t(record.size_kb)));
     // A position beyond the range (1e10 before the first packet is written) counts as nothing done.
@@ -54,8 +51,7 @@ void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t
     task.speed = task.done_seconds / elapsed;
 }
 
-ProgressCell ProgressCellOf(const TaskRecord& task)
-{
+ProgressCell ProgressCellOf(const TaskRecord& task) {
     const double span = task.end_seconds - task.begin_seconds;
     switch (task.status) {
     case task_finished:
@@ -87,8 +83,7 @@ ProgressCell ProgressCellOf(const TaskRecord& task)
     return {};
 }
 
-void FillTaskCell(const TaskArray& tasks, const std::string& output_format, CellInfo& cell)
-{
+void FillTaskCell(const TaskArray& tasks, const std::string& output_format, CellInfo& cell) {
     const bool even = cell.row % 2 == 0;
     cell.hot_text_colour = hot_text;
     cell.selected_back_colour = selected_back_focus;

@@ -7,31 +7,27 @@
 
 namespace {
 
-std::string ConfigHome(const char* xdg_config_home, const char* home)
-{
+std::string ConfigHome(const char* xdg_config_home, const char* home) {
     // As the XDG rules say, a relative XDG_CONFIG_HOME is ignored.
     if (xdg_config_home && xdg_config_home[0] == '/') return xdg_config_home;
     return std::string(home ? home : "") + "/.config";
 }
 
-std::string Trim(const std::string& text)
-{
+std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t\r");
     if (first == std::string::npos) return {};
     const size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
 }
 
-int HexValue(char c)
-{
+int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-void AppendUtf8(std::string& out, unsigned code)
-{
+void AppendUtf8(std::string& out, unsigned code) {
     if (code < 0x80) {
         out += char(code);
     } else if (code < 0x800) {
@@ -50,15 +46,15 @@ void AppendUtf8(std::string& out, unsigned code)
 }
 
 // The value of `folder` in the user-dirs file (XDG_VIDEOS_DIR="$HOME/Videos"), with $HOME expanded.
-std::string UserDir(const std::string& config_home, const std::string& home, const std::string& key)
-{
+std::string UserDir(const std::string& config_home, const std::string& home, const std::string& key) {
     std::ifstream file(config_home + "/user-dirs.dirs");
     std::string line;
     while (std::getline(file, line)) {
         line = Trim(line);
         if (line.rfind(key + "=", 0) != 0) continue;
         std::string value = line.substr(key.size() + 1);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
         // The user-dirs format means "none" by a folder equal to the home folder.
         return value == home || value == home + "/" ? std::string() : value;
@@ -66,21 +62,18 @@ std::string UserDir(const std::string& config_home, const std::string& home, con
     return {};
 }
 
-bool IsFolder(const std::string& path)
-{
+bool IsFolder(const std::string& path) {
     std::error_code error;
     return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
 } // namespace
 
-std::string WindowSettingsPath(const char* xdg_config_home, const char* home)
-{
+std::string WindowSettingsPath(const char* xdg_config_home, const char* home) {
     return ConfigHome(xdg_config_home, home) + "/Quillon/Quillon.conf";
 }
 
-std::string UnescapeSettingsValue(const std::string& text)
-{
+std::string UnescapeSettingsValue(const std::string& text) {
     // Blanks around the value are not part of it; blanks inside quotes are.
     const std::string raw = Trim(text);
     std::string out;
@@ -94,7 +87,8 @@ std::string UnescapeSettingsValue(const std::string& text)
         if (c != '\\' || i + 1 >= raw.size()) {
             // A ';' outside quotes starts a comment.
             if (!quoted && c == ';') {
-                while (!out.empty() && (out.back() == ' ' || out.back() == '\t')) out.pop_back();
+                while (!out.empty() && (out.back() == ' ' || out.back() == '\t'))
+                    out.pop_back();
                 break;
             }
             out += c;
@@ -102,14 +96,30 @@ std::string UnescapeSettingsValue(const std::string& text)
         }
         const char e = raw[++i];
         switch (e) {
-        case 'a': out += '\a'; break;
-        case 'b': out += '\b'; break;
-        case 'f': out += '\f'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        case 't': out += '\t'; break;
-        case 'v': out += '\v'; break;
-        case '0': out += '\0'; break;
+        case 'a':
+            out += '\a';
+            break;
+        case 'b':
+            out += '\b';
+            break;
+        case 'f':
+            out += '\f';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'v':
+            out += '\v';
+            break;
+        case '0':
+            out += '\0';
+            break;
         case 'x': {
             unsigned code = 0;
             int digits = 0;
@@ -120,15 +130,16 @@ std::string UnescapeSettingsValue(const std::string& text)
             AppendUtf8(out, code);
             break;
         }
-        default: out += e; break;
+        default:
+            out += e;
+            break;
         }
     }
     if (out.rfind("@@", 0) == 0) out.erase(0, 1);
     return out;
 }
 
-std::optional<std::string> ReadRememberedOutputFolder(const std::string& settings_path)
-{
+std::optional<std::string> ReadRememberedOutputFolder(const std::string& settings_path) {
     std::ifstream file(settings_path);
     std::string line;
     bool in_output = false;
@@ -149,8 +160,7 @@ std::optional<std::string> ReadRememberedOutputFolder(const std::string& setting
     return std::nullopt;
 }
 
-std::string DefaultOutputFolder(const char* xdg_config_home, const char* home)
-{
+std::string DefaultOutputFolder(const char* xdg_config_home, const char* home) {
     const std::string home_folder = home ? home : "";
     const std::string configured = UserDir(ConfigHome(xdg_config_home, home), home_folder, "XDG_VIDEOS_DIR");
     if (IsFolder(configured)) return configured;
@@ -158,8 +168,7 @@ std::string DefaultOutputFolder(const char* xdg_config_home, const char* home)
     return home_folder;
 }
 
-std::string WindowOutputFolder()
-{
+std::string WindowOutputFolder() {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     const char* home = std::getenv("HOME");
     if (auto remembered = ReadRememberedOutputFolder(WindowSettingsPath(xdg, home))) return *remembered;

@@ -3,8 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info)
-{
+TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
     TaskRecord task;
     task.source_path = path;
     task.begin_seconds = double(info.start_time);
@@ -24,22 +23,21 @@ TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info)
     return task;
 }
 
-int AppendTask(TaskArray& tasks, const TaskRecord& task)
-{
+int AppendTask(TaskArray& tasks, const TaskRecord& task) {
     tasks.push_back(task);
     return int(tasks.size()) - 1;
 }
 
-void RemoveTaskAt(TaskArray& tasks, int index)
-{
+void RemoveTaskAt(TaskArray& tasks, int index) {
     if (index < 0 || index >= int(tasks.size())) return;
     tasks.erase(tasks.begin() + index);
 }
 
-void RemoveAllTasks(TaskArray& tasks) { tasks.clear(); }
+void RemoveAllTasks(TaskArray& tasks) {
+    tasks.clear();
+}
 
-void ResetProgress(TaskArray& tasks)
-{
+void ResetProgress(TaskArray& tasks) {
     for (TaskRecord& task : tasks) {
         task.status = task_not_converted;
         task.output_kb = 0;
@@ -53,8 +51,7 @@ void ResetProgress(TaskArray& tasks)
     }
 }
 
-long long WholeSeconds(double seconds)
-{
+long long WholeSeconds(double seconds) {
     // Limits keep the conversion defined for absurd figures (a speed near zero, a corrupt probe); a hundred
     // thousand hours is already far beyond any real source.
     constexpr double limit = 360000000.0;
@@ -64,15 +61,14 @@ long long WholeSeconds(double seconds)
     return (long long)seconds;
 }
 
-std::string FormatHms(long long seconds)
-{
+std::string FormatHms(long long seconds) {
     char text[64];
-    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds % 3600 / 60, seconds % 60);
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds % 3600 / 60,
+                  seconds % 60);
     return text;
 }
 
-std::string TaskCellText(const TaskRecord& task, int column, const std::string& output_format)
-{
+std::string TaskCellText(const TaskRecord& task, int column, const std::string& output_format) {
     switch (column) {
     case 0: {
         const size_t slash = task.source_path.rfind('/');

@@ -7,38 +7,39 @@
 #include <vector>
 
 // Values of TaskRecord::status.
-inline constexpr int task_not_converted = 0;  // not reached in this run (or no run yet)
-inline constexpr int task_finished = 1;       // the engine completed and the output file exists
-inline constexpr int task_failed = 2;         // the engine failed or wrote no output
-inline constexpr int task_stopped = 3;        // the user stopped the run during this task
+inline constexpr int task_not_converted = 0; // not reached in this run (or no run yet)
+inline constexpr int task_finished = 1;      // the engine completed and the output file exists
+inline constexpr int task_failed = 2;        // the engine failed or wrote no output
+inline constexpr int task_stopped = 3;       // the user stopped the run during this task
 
 // One row of the task list; a plain value, copied field by field.
 struct TaskRecord {
     std::string source_path;
-    double begin_seconds = 0;  // trim range
+    double begin_seconds = 0; // trim range
     double end_seconds = 0;
-    double duration_seconds = 0;  // as probed
-    std::string title;            // file name without folder and extension; base of the output name
+    double duration_seconds = 0; // as probed
+    std::string title;           // file name without folder and extension; base of the output name
     int has_video = 1;
     int has_audio = 1;
-    std::string output_name;  // output file name without folder and extension
+    std::string output_name; // output file name without folder and extension
     int status = task_not_converted;
-    int output_kb = 0;        // written so far
-    double speed = 0;         // source seconds converted per wall-clock second
-    double done_seconds = 0;  // of the trim range
-    int needs_preconversion = 0;  // a RealMedia source
+    int output_kb = 0;           // written so far
+    double speed = 0;            // source seconds converted per wall-clock second
+    double done_seconds = 0;     // of the trim range
+    int needs_preconversion = 0; // a RealMedia source
     std::string intermediate_path;
-    int preconversion_phase = 0;  // 0 not started, 1 running, 2 done
+    int preconversion_phase = 0; // 0 not started, 1 running, 2 done
     int preconversion_finished = 0;
     double preconversion_seconds = 0;
     double preconversion_percent = 0;
     double preconversion_remaining = 0;
-    std::string output_path;  // full path the last run wrote (or tried to write) for this task
+    std::string output_path; // full path the last run wrote (or tried to write) for this task
 };
 
 using TaskArray = std::vector<TaskRecord>;
 
-// A record for `path` from its probe: trim range = the whole source, title from the file name, RealMedia flag.
+// A record for `path` from its probe: trim range = the whole source, title from the file name, RealMedia
+// flag.
 TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info);
 // Stores `task` as the last element; returns its index.
 int AppendTask(TaskArray& tasks, const TaskRecord& task);

@@ -23,7 +23,7 @@ namespace {
 
 // Reads one profile's attributes; a field changes only when its attribute is there with a non-empty value.
 class ProfileReader {
-public:
+  public:
     ProfileReader(const XmlNode& profile) : m_profile(profile) {}
 
     bool Text(const char* name, std::string& field) const {
@@ -45,7 +45,7 @@ public:
         if (std::string encoder = encoder_for(value); !encoder.empty()) field = encoder;
     }
 
-private:
+  private:
     const XmlNode& m_profile;
 };
 
@@ -134,7 +134,7 @@ void ApplySettingBoxes(const SettingBoxes& boxes, OutputSettings& settings) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void ApplyOutputSettings(XmlDocument& profiles, const ChoiceBox& profile_box, const SettingBoxes& boxes,
                          OutputSettings& settings) {

@@ -5,7 +5,7 @@
 #include <string>
 
 class ChoiceBox {
-public:
+  public:
     virtual ~ChoiceBox() = default;
 
     // Removes every item; no item is selected afterwards.

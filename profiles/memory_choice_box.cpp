@@ -16,23 +16,29 @@ std::string CollapsedBlanks(const std::string& text) {
     return result;
 }
 
-}  // namespace
+} // namespace
 
 void MemoryChoiceBox::Clear() {
     m_items.clear();
     m_selected = -1;
 }
 
-void MemoryChoiceBox::AddItem(const std::string& text) { m_items.push_back(text); }
+void MemoryChoiceBox::AddItem(const std::string& text) {
+    m_items.push_back(text);
+}
 
-int MemoryChoiceBox::ItemCount() const { return static_cast<int>(m_items.size()); }
+int MemoryChoiceBox::ItemCount() const {
+    return static_cast<int>(m_items.size());
+}
 
 std::string MemoryChoiceBox::ItemText(int index) const {
     if (index < 0 || index >= ItemCount()) return {};
     return m_items[static_cast<std::size_t>(index)];
 }
 
-void MemoryChoiceBox::SetSelectedIndex(int index) { m_selected = index >= 0 && index < ItemCount() ? index : -1; }
+void MemoryChoiceBox::SetSelectedIndex(int index) {
+    m_selected = index >= 0 && index < ItemCount() ? index : -1;
+}
 
 int MemoryChoiceBox::FindItem(const std::string& text) const {
     std::string wanted = CollapsedBlanks(text);

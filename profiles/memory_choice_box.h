@@ -7,7 +7,7 @@
 #include "profiles/choice_box.h"
 
 class MemoryChoiceBox : public ChoiceBox {
-public:
+  public:
     MemoryChoiceBox() = default;
     // A box holding items, with no selection.
     explicit MemoryChoiceBox(std::vector<std::string> items) : m_items(std::move(items)) {}
@@ -22,12 +22,13 @@ public:
     void SetEnabled(bool enabled) override { m_enabled = enabled; }
 
     // Index of the first item equal to text once both have their end blanks removed and inner runs of blanks
-    // made one space; -1 when none is. Lets a user name an item ("768 kbps" for "768   kbps") without padding.
+    // made one space; -1 when none is. Lets a user name an item ("768 kbps" for "768   kbps") without
+    // padding.
     int FindItem(const std::string& text) const;
     // Every item, in order.
     const std::vector<std::string>& Items() const { return m_items; }
 
-private:
+  private:
     std::vector<std::string> m_items;
     int m_selected = -1;
     bool m_enabled = true;

@@ -6,21 +6,27 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t SkipBlanks(std::string_view text) {
     std::size_t i = 0;
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
     return i;
 }
 
 std::size_t SkipDigits(std::string_view text, std::size_t i) {
-    while (i < text.size() && IsDigit(text[i])) ++i;
+    while (i < text.size() && IsDigit(text[i]))
+        ++i;
     return i;
 }
 
-}  // namespace
+} // namespace
 
 int IntegerOf(std::string_view text) {
     std::size_t i = SkipBlanks(text);
@@ -74,6 +80,7 @@ double DecimalOf(std::string_view text) {
 std::string TrimmedText(std::string_view text) {
     std::size_t first = SkipBlanks(text);
     std::size_t last = text.size();
-    while (last > first && IsBlank(text[last - 1])) --last;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
     return std::string(text.substr(first, last - first));
 }

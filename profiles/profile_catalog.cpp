@@ -38,11 +38,13 @@ void ProfileCatalog::FillBoxes(ChoiceBox& profile_box, const SettingBoxes& boxes
     {
         XmlDocument choices;
         choices.LoadFile(ChoiceListFile().c_str());
-        for (SettingList list : AllSettingLists()) FillChoiceBox(choices, SettingListName(list), boxes[list]);
+        for (SettingList list : AllSettingLists())
+            FillChoiceBox(choices, SettingListName(list), boxes[list]);
     }
     EnableSettingBoxes(boxes, true);
 }
 
-void ProfileCatalog::Apply(const ChoiceBox& profile_box, const SettingBoxes& boxes, OutputSettings& settings) {
+void ProfileCatalog::Apply(const ChoiceBox& profile_box, const SettingBoxes& boxes,
+                           OutputSettings& settings) {
     ApplyOutputSettings(m_profiles, profile_box, boxes, settings);
 }

@@ -21,7 +21,7 @@ std::filesystem::path RunningProgramFolder();
 std::filesystem::path SettingFolderOf(const std::filesystem::path& program_folder);
 
 class ProfileCatalog {
-public:
+  public:
     // Reads the profile file of setting_folder once; later changes to the file are not seen. A missing or
     // broken file leaves no (or fewer) profiles.
     explicit ProfileCatalog(std::filesystem::path setting_folder);
@@ -47,7 +47,7 @@ public:
     // selected profile or the setting boxes' values.
     void Apply(const ChoiceBox& profile_box, const SettingBoxes& boxes, OutputSettings& settings);
 
-private:
+  private:
     std::filesystem::path m_setting_folder;
     XmlDocument m_profiles;
     int m_load_result = -1;

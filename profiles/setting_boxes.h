@@ -10,7 +10,18 @@
 #include "profiles/memory_choice_box.h"
 
 // The choice lists in the order the boxes are filled.
-enum class SettingList { vcodec, vsize, framerate, vbitrate, aspect, acodec, achannel, abitrate, asample, avolume };
+enum class SettingList {
+    vcodec,
+    vsize,
+    framerate,
+    vbitrate,
+    aspect,
+    acodec,
+    achannel,
+    abitrate,
+    asample,
+    avolume
+};
 inline constexpr int kSettingListCount = 10;
 
 // Every list, in filling order.
@@ -31,16 +42,18 @@ struct SettingBoxes {
 
 // Ten in-memory boxes holding their built-in items with no selection, as the window's boxes start.
 class MemorySettingBoxes {
-public:
+  public:
     MemorySettingBoxes();
     MemorySettingBoxes(const MemorySettingBoxes&) = delete;
     MemorySettingBoxes& operator=(const MemorySettingBoxes&) = delete;
 
     MemoryChoiceBox& operator[](SettingList list) { return m_boxes[static_cast<std::size_t>(list)]; }
-    const MemoryChoiceBox& operator[](SettingList list) const { return m_boxes[static_cast<std::size_t>(list)]; }
+    const MemoryChoiceBox& operator[](SettingList list) const {
+        return m_boxes[static_cast<std::size_t>(list)];
+    }
     // Views of these boxes, valid as long as this object.
     SettingBoxes View();
 
-private:
+  private:
     std::array<MemoryChoiceBox, kSettingListCount> m_boxes;
 };

@@ -12,11 +12,15 @@ namespace {
 
 constexpr std::size_t npos = std::string::npos;
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && IsBlank(s.back()))
+        s.remove_suffix(1);
     return s;
 }
 
@@ -55,7 +59,8 @@ bool ReadStartTag(XmlNode* node, std::string_view tag) {
     node->attributes.clear();
     tag = TrimBlanks(tag);
     std::size_t blank = 0;
-    while (blank < tag.size() && !IsBlank(tag[blank])) ++blank;
+    while (blank < tag.size() && !IsBlank(tag[blank]))
+        ++blank;
     if (blank == tag.size()) {
         node->name.assign(tag);
         return true;
@@ -70,17 +75,19 @@ bool ReadStartTag(XmlNode* node, std::string_view tag) {
         if (close == npos) close = tag.find('\'', open + 1);
         if (close == npos) return false;
         std::string_view value = TrimBlanks(tag.substr(open + 1, close - open - 1));
-        node->attributes.emplace(std::string(key), std::string(value));  // the first occurrence wins
+        node->attributes.emplace(std::string(key), std::string(value)); // the first occurrence wins
         scan = close + 1;
     }
-    if (scan < tag.size()) return false;  // a bare word or text after the last value
+    if (scan < tag.size()) return false; // a bare word or text after the last value
     node->name.assign(tag.substr(0, blank));
     return true;
 }
 
-}  // namespace
+} // namespace
 
-XmlDocument::XmlDocument() { Clear(); }
+XmlDocument::XmlDocument() {
+    Clear();
+}
 
 void XmlDocument::Clear() {
     text.clear();
@@ -165,7 +172,8 @@ int XmlDocument::ReadRoot() {
 
 bool XmlDocument::NextTag(std::string& run, std::string& tag) {
     std::size_t from = static_cast<std::size_t>(position);
-    while (from < text.size() && IsBlank(text[from])) ++from;
+    while (from < text.size() && IsBlank(text[from]))
+        ++from;
     if (from >= text.size()) return false;
     std::size_t open = text.find('<', from);
     if (open == npos) return false;

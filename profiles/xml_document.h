@@ -1,6 +1,6 @@
 // A forgiving, non-validating reader for the configuration files: builds an element tree from a byte text and
-// answers path, text and attribute lookups. Failures print one line on standard output and give -1; the part of
-// the tree read before a failure stays queryable.
+// answers path, text and attribute lookups. Failures print one line on standard output and give -1; the part
+// of the tree read before a failure stays queryable.
 #pragma once
 
 #include <cstddef>
@@ -10,10 +10,10 @@
 #include "profiles/xml_node.h"
 
 class XmlDocument {
-public:
-    // Texts longer than this are refused whole: a configuration file is a few kilobytes, and a tree built from
-    // hundreds of megabytes of tags would exhaust memory.
-    static constexpr std::size_t kMaxTextBytes = 8 * 1024 * 1024;
+  public:
+    // Texts longer than this are refused whole: a configuration file is a few kilobytes, and a tree built
+    // from hundreds of megabytes of tags would exhaust memory.
+    static constexpr std::size_t kMaxTextBytes = 4 * 1024 * 1024;
 
     XmlDocument();
     XmlDocument(const XmlDocument&) = delete;
@@ -63,7 +63,7 @@ public:
     XmlNode* cursor = nullptr;
     XmlNode* lastFound = nullptr;
 
-private:
+  private:
     void Clear();
     void ReadDeclaration();
     int ReadRoot();

@@ -2,7 +2,9 @@
 
 #include <utility>
 
-XmlNode::~XmlNode() { ClearChildren(); }
+XmlNode::~XmlNode() {
+    ClearChildren();
+}
 
 void XmlNode::ClearChildren() {
     // Take the subtree apart level by level: each node is destroyed only once it has no children left, so
@@ -12,7 +14,8 @@ void XmlNode::ClearChildren() {
     while (!pending.empty()) {
         std::unique_ptr<XmlNode> node = std::move(pending.back());
         pending.pop_back();
-        for (auto& child : node->children) pending.push_back(std::move(child));
+        for (auto& child : node->children)
+            pending.push_back(std::move(child));
         node->children.clear();
     }
 }

@@ -1,8 +1,20 @@
 #!/usr/bin/env bash
-# Sets everything up, builds Quillon and runs it. Arguments go to the engine's command-line front end;
-# without arguments it prints its usage message.
+# Sets everything up, builds Quillon and runs it.
+#   bash scripts/run.sh                      converts a generated sample clip with quillon-batch (no display needed)
+#   bash scripts/run.sh batch ARGS...        runs quillon-batch with ARGS
+#   bash scripts/run.sh engine ARGS...       runs the engine's command-line front end with ARGS
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-bash scripts/build.sh build -DQUILLON_TESTS=OFF
-exec build/bin/quillon-engine "$@"
+# File arguments are taken relative to the folder the command was started from.
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ $# -eq 0 ]; then
+    exec bash "$root/scripts/demo.sh"
+fi
+bash "$root/scripts/setup.sh"
+(cd "$root" && bash scripts/build.sh build -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF)
+mode=$1
+shift
+case "$mode" in
+    batch) exec "$root/build/bin/quillon-batch" "$@" ;;
+    engine) exec "$root/build/bin/quillon-engine" "$@" ;;
+    *) echo "usage: scripts/run.sh [batch|engine ARGS...]" >&2; exit 2 ;;
+esac

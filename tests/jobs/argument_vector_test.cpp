@@ -12,24 +12,21 @@ namespace {
 using Arguments = std::vector<std::string>;
 
 // The arguments after the program name.
-Arguments Built(ConversionSettings& settings)
-{
+Arguments Built(ConversionSettings& settings) {
     settings.BuildArguments();
     const auto& entries = settings.arguments.Entries();
     EXPECT_EQ(settings.arguments.Count(), int(entries.size()));
     return Arguments(entries.begin() + 1, entries.end());
 }
 
-ConversionSettings WithPaths()
-{
+ConversionSettings WithPaths() {
     ConversionSettings settings;
     settings.input_file = "/in/clip.avi";
     settings.output_file = "/out/clip.mp4";
     return settings;
 }
 
-TEST(ArgumentVector, AddSkipsEmptyTextsAndClearKeepsTheProgramName)
-{
+TEST(ArgumentVector, AddSkipsEmptyTextsAndClearKeepsTheProgramName) {
     ArgumentVector vector;
     EXPECT_EQ(vector.Count(), 1);
     vector.Add("-vn", "");
@@ -41,15 +38,14 @@ TEST(ArgumentVector, AddSkipsEmptyTextsAndClearKeepsTheProgramName)
     EXPECT_EQ(vector.Entries(), (Arguments{engine_program_name}));
 }
 
-TEST(BuildArguments, DefaultsGiveOnlyVolumeAndChannels)
-{
+TEST(BuildArguments, DefaultsGiveOnlyVolumeAndChannels) {
     ConversionSettings settings = WithPaths();
-    EXPECT_EQ(Built(settings), (Arguments{"-y", "-i", "/in/clip.avi", "-vol", "256", "-ac", "2", "/out/clip.mp4"}));
+    EXPECT_EQ(Built(settings),
+              (Arguments{"-y", "-i", "/in/clip.avi", "-vol", "256", "-ac", "2", "/out/clip.mp4"}));
     EXPECT_EQ(settings.arguments.Entries().front(), engine_program_name);
 }
 
-TEST(BuildArguments, EmptyPathsAddOnlyTheInputOption)
-{
+TEST(BuildArguments, EmptyPathsAddOnlyTheInputOption) {
     ConversionSettings settings;
     EXPECT_EQ(Built(settings), (Arguments{"-y", "-i", "-vol", "256", "-ac", "2"}));
 }
@@ -57,20 +53,36 @@ TEST(BuildArguments, EmptyPathsAddOnlyTheInputOption)
 struct Case {
     const char* name;
     std::function<void(ConversionSettings&)> set;
-    Arguments expected;  // between "-y -i /in/clip.avi" and "-vol 256 -ac 2 ... /out/clip.mp4" (see Full())
+    Arguments expected; // between "-y -i /in/clip.avi" and "-vol 256 -ac 2 ... /out/clip.mp4" (see Full())
 };
 
 // Every row of the vector, alone, with the defaults around it.
-TEST(BuildArguments, EachFieldAddsItsRowInPlace)
-{
+TEST(BuildArguments, EachFieldAddsItsRowInPlace) {
     const Arguments head{"-y", "-i", "/in/clip.avi"};
     const std::vector<Case> cases = {
-        {"trim", [](ConversionSettings& s) { s.start_time = 12.5; s.end_time = 70; },
+        {"trim",
+         [](ConversionSettings& s) {
+             s.start_time = 12.5;
+             s.end_time = 70;
+         },
          {"-ss", "12.50", "-t", "57.50"}},
-        {"trim from the beginning", [](ConversionSettings& s) { s.start_time = 0; s.end_time = 30; },
+        {"trim from the beginning",
+         [](ConversionSettings& s) {
+             s.start_time = 0;
+             s.end_time = 30;
+         },
          {"-t", "30.00"}},
-        {"no trim", [](ConversionSettings& s) { s.start_time = -1; s.end_time = -1; }, {}},
-        {"end not after start", [](ConversionSettings& s) { s.start_time = 40; s.end_time = 40; },
+        {"no trim",
+         [](ConversionSettings& s) {
+             s.start_time = -1;
+             s.end_time = -1;
+         },
+         {}},
+        {"end not after start",
+         [](ConversionSettings& s) {
+             s.start_time = 40;
+             s.end_time = 40;
+         },
          {"-ss", "40.00"}},
         {"title", [](ConversionSettings& s) { s.title = "My clip"; }, {"-title", "My clip"}},
         {"target", [](ConversionSettings& s) { s.target = "vcd"; }, {"-target", "vcd"}},
@@ -83,9 +95,24 @@ TEST(BuildArguments, EachFieldAddsItsRowInPlace)
         {"maxrate", [](ConversionSettings& s) { s.max_rate = 1500; }, {"-maxrate", "1500k"}},
         {"gop", [](ConversionSettings& s) { s.gop_size = 250; }, {"-g", "250"}},
         {"vcodec", [](ConversionSettings& s) { s.vcodec = "libx264"; }, {"-vcodec", "libx264"}},
-        {"size", [](ConversionSettings& s) { s.width = 320; s.height = 240; }, {"-s", "320X240"}},
-        {"width alone", [](ConversionSettings& s) { s.width = 320; s.height = -1; }, {}},
-        {"height alone", [](ConversionSettings& s) { s.width = 0; s.height = 240; }, {}},
+        {"size",
+         [](ConversionSettings& s) {
+             s.width = 320;
+             s.height = 240;
+         },
+         {"-s", "320X240"}},
+        {"width alone",
+         [](ConversionSettings& s) {
+             s.width = 320;
+             s.height = -1;
+         },
+         {}},
+        {"height alone",
+         [](ConversionSettings& s) {
+             s.width = 0;
+             s.height = 240;
+         },
+         {}},
         {"frame rate", [](ConversionSettings& s) { s.frame_rate = 29.97; }, {"-r", "29.970000"}},
         {"video bitrate", [](ConversionSettings& s) { s.video_bitrate = 768; }, {"-b", "768k"}},
         {"tolerance", [](ConversionSettings& s) { s.bitrate_tolerance = 100; }, {"-bt", "100k"}},
@@ -103,19 +130,26 @@ TEST(BuildArguments, EachFieldAddsItsRowInPlace)
     }
 }
 
-TEST(BuildArguments, AudioAndMetadataRowsFollowTheVolume)
-{
+TEST(BuildArguments, AudioAndMetadataRowsFollowTheVolume) {
     const std::vector<Case> cases = {
         {"volume off", [](ConversionSettings& s) { s.volume = 0; }, {"-ac", "2"}},
         {"channels off", [](ConversionSettings& s) { s.channels = 0; }, {"-vol", "256"}},
-        {"audio bitrate", [](ConversionSettings& s) { s.audio_bitrate = 128; },
+        {"audio bitrate",
+         [](ConversionSettings& s) { s.audio_bitrate = 128; },
          {"-vol", "256", "-ac", "2", "-ab", "128.000000k"}},
-        {"sample rate", [](ConversionSettings& s) { s.sample_rate = 44100; },
+        {"sample rate",
+         [](ConversionSettings& s) { s.sample_rate = 44100; },
          {"-vol", "256", "-ac", "2", "-ar", "44100"}},
-        {"metadata", [](ConversionSettings& s) {
-             s.author = "A"; s.album = "B"; s.comment = "C"; s.year = "2008"; s.track = "3";
+        {"metadata",
+         [](ConversionSettings& s) {
+             s.author = "A";
+             s.album = "B";
+             s.comment = "C";
+             s.year = "2008";
+             s.track = "3";
          },
-         {"-vol", "256", "-ac", "2", "-author", "A", "-album", "B", "-comment", "C", "-year", "2008", "-track", "3"}},
+         {"-vol", "256", "-ac", "2", "-author", "A", "-album", "B", "-comment", "C", "-year", "2008",
+          "-track", "3"}},
         {"format", [](ConversionSettings& s) { s.format = "mp4"; }, {"-vol", "256", "-ac", "2", "-f", "mp4"}},
     };
     for (const Case& c : cases) {
@@ -128,8 +162,7 @@ TEST(BuildArguments, AudioAndMetadataRowsFollowTheVolume)
     }
 }
 
-TEST(BuildArguments, EveryFieldSetKeepsTheFixedOrder)
-{
+TEST(BuildArguments, EveryFieldSetKeepsTheFixedOrder) {
     ConversionSettings s = WithPaths();
     s.start_time = 1;
     s.end_time = 3;
@@ -160,22 +193,74 @@ TEST(BuildArguments, EveryFieldSetKeepsTheFixedOrder)
     s.year = "y";
     s.track = "k";
     s.format = "wmv";
-    const Arguments expected{
-        "-y", "-i", "/in/clip.avi", "-ss", "1.00", "-t", "2.00", "-title", "t", "-target", "pal-dvd", "-bitexact",
-        "-level", "13", "-coder", "0", "-bufsize", "1k", "-maxrate", "2k", "-g", "3", "-vcodec", "wmv2", "-s", "4X5",
-        "-r", "6.000000", "-b", "7k", "-bt", "8k", "-vn", "-aspect", "4:3", "-acodec", "wmav2", "-vol", "9",
-        "-ac", "1", "-ab", "10.000000k", "-ar", "11", "-author", "a", "-album", "b", "-comment", "c", "-year", "y",
-        "-track", "k", "-f", "wmv", "/out/clip.mp4"};
+    const Arguments expected{"-y",
+                             "-i",
+                             "/in/clip.avi",
+                             "-ss",
+                             "1.00",
+                             "-t",
+                             "2.00",
+                             "-title",
+                             "t",
+                             "-target",
+                             "pal-dvd",
+                             "-bitexact",
+                             "-level",
+                             "13",
+                             "-coder",
+                             "0",
+                             "-bufsize",
+                             "1k",
+                             "-maxrate",
+                             "2k",
+                             "-g",
+                             "3",
+                             "-vcodec",
+                             "wmv2",
+                             "-s",
+                             "4X5",
+                             "-r",
+                             "6.000000",
+                             "-b",
+                             "7k",
+                             "-bt",
+                             "8k",
+                             "-vn",
+                             "-aspect",
+                             "4:3",
+                             "-acodec",
+                             "wmav2",
+                             "-vol",
+                             "9",
+                             "-ac",
+                             "1",
+                             "-ab",
+                             "10.000000k",
+                             "-ar",
+                             "11",
+                             "-author",
+                             "a",
+                             "-album",
+                             "b",
+                             "-comment",
+                             "c",
+                             "-year",
+                             "y",
+                             "-track",
+                             "k",
+                             "-f",
+                             "wmv",
+                             "/out/clip.mp4"};
     EXPECT_EQ(Built(s), expected);
     EXPECT_LE(s.arguments.Count(), 59);
 }
 
-TEST(BuildArguments, NumbersIgnoreTheProcessLocale)
-{
+TEST(BuildArguments, NumbersIgnoreTheProcessLocale) {
     // A window toolkit switches the process to the user's locale; the engine still needs a decimal point.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = previous ? previous : "C";
-    const bool switched = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+    const bool switched =
+        std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
     ConversionSettings s = WithPaths();
     s.start_time = 12.5;
     s.frame_rate = 29.97;
@@ -188,8 +273,7 @@ TEST(BuildArguments, NumbersIgnoreTheProcessLocale)
     if (!switched) GTEST_LOG_(INFO) << "no comma locale installed; checked in the C locale only";
 }
 
-TEST(BuildArguments, ASecondBuildHoldsNothingOfTheFirst)
-{
+TEST(BuildArguments, ASecondBuildHoldsNothingOfTheFirst) {
     ConversionSettings s = WithPaths();
     s.title = "first";
     s.vcodec = "libx264";
@@ -201,11 +285,11 @@ TEST(BuildArguments, ASecondBuildHoldsNothingOfTheFirst)
     s.start_time = -1;
     s.end_time = -1;
     s.output_file = "/out/second.mp4";
-    EXPECT_EQ(Built(s), (Arguments{"-y", "-i", "/in/clip.avi", "-vol", "256", "-ac", "2", "/out/second.mp4"}));
+    EXPECT_EQ(Built(s),
+              (Arguments{"-y", "-i", "/in/clip.avi", "-vol", "256", "-ac", "2", "/out/second.mp4"}));
 }
 
-TEST(ConversionSettingsStop, EmptiesTheVectorOutsideARun)
-{
+TEST(ConversionSettingsStop, EmptiesTheVectorOutsideARun) {
     ConversionSettings s = WithPaths();
     s.BuildArguments();
     s.Stop();

@@ -7,6 +7,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,35 +21,32 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
+std::string ReadAll(const std::string& path) {
     std::ifstream file(path);
     std::stringstream text;
     text << file.rdbuf();
     return text.str();
 }
 
-int Count(const std::string& text, const std::string& part)
-{
+int Count(const std::string& text, const std::string& part) {
     int count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
     return count;
 }
 
 struct BatchCommandTest : ::testing::Test {
-    TempFolder home;     // HOME and XDG_CONFIG_HOME of the command: never the real user's settings
+    TempFolder home; // HOME and XDG_CONFIG_HOME of the command: never the real user's settings
     TempFolder sources;
     TempFolder out;
     std::string stdout_text, stderr_text;
 
-    static std::string Program()
-    {
+    static std::string Program() {
         return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillon-batch").string();
     }
 
     // Starts the command with `arguments`; its output goes to files in the home folder.
-    pid_t Start(const std::vector<std::string>& arguments)
-    {
+    pid_t Start(const std::vector<std::string>& arguments) {
         const std::string config = home / ".config";
         std::filesystem::create_directories(config);
         const pid_t pid = fork();
@@ -62,7 +60,8 @@ struct BatchCommandTest : ::testing::Test {
             std::vector<char*> argv;
             const std::string program = Program();
             argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
             argv.push_back(nullptr);
             execv(program.c_str(), argv.data());
             _exit(127);
@@ -70,8 +69,7 @@ struct BatchCommandTest : ::testing::Test {
         return pid;
     }
 
-    int Wait(pid_t pid)
-    {
+    int Wait(pid_t pid) {
         int status = 0;
         waitpid(pid, &status, 0);
         stdout_text = ReadAll(home / "stdout");
@@ -81,8 +79,7 @@ struct BatchCommandTest : ::testing::Test {
 
     int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
 
-    std::string Clip(const std::string& name, double seconds = 1.0)
-    {
+    std::string Clip(const std::string& name, double seconds = 1.0) {
         mediagen::ClipSpec spec;
         spec.duration_seconds = seconds;
         spec.width = 160;
@@ -94,15 +91,13 @@ struct BatchCommandTest : ::testing::Test {
     }
 };
 
-TEST_F(BatchCommandTest, ListsTheProfilesWithTheCustomSettingsFirst)
-{
+TEST_F(BatchCommandTest, ListsTheProfilesWithTheCustomSettingsFirst) {
     ASSERT_EQ(Run({"--list-profiles"}), 0) << stderr_text;
     EXPECT_EQ(stdout_text.rfind("  0  Customize Zune Setting\n", 0), 0u) << stdout_text;
     EXPECT_NE(stdout_text.find("  1  "), std::string::npos);
 }
 
-TEST_F(BatchCommandTest, ConvertsTwiceIntoTheSameFolderWithoutOverwriting)
-{
+TEST_F(BatchCommandTest, ConvertsTwiceIntoTheSameFolderWithoutOverwriting) {
     const std::string clip = Clip("clip.avi");
     ASSERT_EQ(Run({"--profile", "0", "--output", out.Path(), clip}), 0) << stderr_text << stdout_text;
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "clip.mp4"));
@@ -118,13 +113,49 @@ TEST_F(BatchCommandTest, ConvertsTwiceIntoTheSameFolderWithoutOverwriting)
         << stdout_text;
 }
 
-TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert)
-{
+TEST_F(BatchCommandTest, ATerminalGetsOneLineRewrittenInPlacePerTask) {
+    const std::string clip = Clip("clip.avi");
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const std::string terminal = ptsname(master);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", home.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        const int slave = open(terminal.c_str(), O_RDWR);
+        dup2(slave, STDOUT_FILENO);
+        const int err_fd = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(err_fd, STDERR_FILENO);
+        const std::string program = Program();
+        execl(program.c_str(), program.c_str(), "--output", out.Path().c_str(), clip.c_str(), nullptr);
+        _exit(127);
+    }
+    // Read until the program has closed its side of the terminal.
+    std::string shown;
+    char buffer[4096];
+    for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+        shown.append(buffer, size_t(got));
+    close(master);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(home / "stderr");
+    EXPECT_NE(shown.find("\r\033[K[1/1] clip.avi -> clip.mp4"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[K[1/1] clip.avi -> clip.mp4  Finished\r\n"), std::string::npos) << shown;
+    // The task's line ends only once: every earlier state was rewritten in place.
+    EXPECT_EQ(Count(shown, "[1/1] clip.avi -> clip.mp4  Finished"), 1);
+    EXPECT_EQ(Count(shown.substr(0, shown.find("Finished")), "\n"), 0) << shown;
+}
+
+TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert) {
     const std::string first = Clip("first.avi");
     const std::string broken = sources.Touch("broken.avi", "this is no video at all\n");
     const std::string last = Clip("last.avi");
     EXPECT_EQ(Run({"--output", out.Path(), first, broken, last}), 1);
-    EXPECT_EQ(Count(stderr_text, "the file " + broken + " could not be opened , sorry !\n"), 1) << stderr_text;
+    EXPECT_EQ(Count(stderr_text, "the file " + broken + " could not be opened , sorry !\n"), 1)
+        << stderr_text;
     EXPECT_EQ(Count(stderr_text, "could not be opened"), 1);
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "first.mp4"));
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "last.mp4"));
@@ -132,11 +163,21 @@ TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert)
     EXPECT_NE(stdout_text.find("Not opened     " + broken), std::string::npos) << stdout_text;
 }
 
-TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput)
-{
+TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput) {
     const std::string clip = Clip("clip.avi");
     ASSERT_EQ(Run({"--set", "vcodec=WMV", "--output", out.Path(), clip}), 0) << stderr_text << stdout_text;
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "clip.wmv"));
+
+    // Items named without their padding, remark or unit.
+    ASSERT_EQ(Run({"--set", "vcodec=H.264", "--set", "vsize=176x144", "--set", "framerate=25", "--set",
+                   "abitrate=64kbps", "--set", "avolume=150", "--output", out.Path(), clip}),
+              0)
+        << stderr_text << stdout_text;
+    MediaInfo info;
+    ASSERT_EQ(probe_media_file(out / "clip.mp4", info), 1);
+    EXPECT_EQ(info.width, 176);
+    EXPECT_EQ(info.height, 144);
+    EXPECT_EQ(info.has_audio, 1);
 
     // A profile by its name, ignoring case; the remembered folder is the default output.
     ASSERT_EQ(Run({"--list-profiles"}), 0);
@@ -150,8 +191,7 @@ TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput)
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "clip_2.wmv")) << name;
 }
 
-TEST_F(BatchCommandTest, MistakesAreRefusedBeforeAnythingIsWritten)
-{
+TEST_F(BatchCommandTest, MistakesAreRefusedBeforeAnythingIsWritten) {
     const std::string clip = Clip("clip.avi");
     struct Case {
         std::vector<std::string> arguments;
@@ -178,8 +218,7 @@ TEST_F(BatchCommandTest, MistakesAreRefusedBeforeAnythingIsWritten)
     EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
 }
 
-TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther)
-{
+TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther) {
     const std::string longer = Clip("longer.avi", 30.0);
     const std::string next = Clip("next.avi");
     const pid_t pid = Start({"--output", out.Path(), longer, next});
@@ -187,7 +226,8 @@ TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::error_code error;
     while (std::chrono::steady_clock::now() < deadline &&
-           !(std::filesystem::exists(out / "longer.mp4") && std::filesystem::file_size(out / "longer.mp4", error) > 0))
+           !(std::filesystem::exists(out / "longer.mp4") &&
+             std::filesystem::file_size(out / "longer.mp4", error) > 0))
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 130) << stderr_text << stdout_text;

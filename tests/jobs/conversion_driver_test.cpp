@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(CenterMessageText, PadsTo99Centred)
-{
+TEST(CenterMessageText, PadsTo99Centred) {
     const std::string text = "Conversion finished successfully .";
     const std::string centred = CenterMessageText(text);
     EXPECT_EQ(centred, std::string(33, ' ') + text + std::string(32, ' '));
@@ -20,22 +19,22 @@ TEST(CenterMessageText, PadsTo99Centred)
     EXPECT_EQ(CenterMessageText(std::string(150, 'x')), std::string(150, 'x'));
 }
 
-TEST(TaskOutcome, OnlyACompletedRunWithItsFileFinishes)
-{
+TEST(TaskOutcome, OnlyACompletedRunWithItsFileFinishes) {
     struct Case {
         int result;
         bool exists;
         int status;
     };
     const std::vector<Case> cases = {
-        {0, true, task_finished}, {0, false, task_failed},  {1, false, task_failed}, {1, true, task_failed},
-        {-1, true, task_failed},  {-1, false, task_failed}, {255, true, task_stopped}, {255, false, task_stopped},
+        {0, true, task_finished},  {0, false, task_failed},    {1, false, task_failed},
+        {1, true, task_failed},    {-1, true, task_failed},    {-1, false, task_failed},
+        {255, true, task_stopped}, {255, false, task_stopped},
     };
-    for (const Case& c : cases) EXPECT_EQ(TaskOutcome(c.result, c.exists), c.status) << c.result << c.exists;
+    for (const Case& c : cases)
+        EXPECT_EQ(TaskOutcome(c.result, c.exists), c.status) << c.result << c.exists;
 }
 
-TEST(FinalMessage, SuccessOnlyWhenEveryTaskFinished)
-{
+TEST(FinalMessage, SuccessOnlyWhenEveryTaskFinished) {
     struct Case {
         RunSummary summary;
         const char* text;
@@ -64,8 +63,7 @@ struct DriverFixture : ::testing::Test {
     ConversionDriver driver{window, tasks, settings, output};
 };
 
-TEST_F(DriverFixture, EmptyListDoesNothing)
-{
+TEST_F(DriverFixture, EmptyListDoesNothing) {
     window.folder = "/tmp";
     driver.StartConverting();
     EXPECT_TRUE(window.messages.empty());
@@ -73,8 +71,7 @@ TEST_F(DriverFixture, EmptyListDoesNothing)
     EXPECT_FALSE(driver.Converting());
 }
 
-TEST_F(DriverFixture, EmptyFolderIsRefusedWithAMessage)
-{
+TEST_F(DriverFixture, EmptyFolderIsRefusedWithAMessage) {
     TaskRecord task;
     task.source_path = "/v/clip.avi";
     task.title = "clip";
@@ -89,8 +86,7 @@ TEST_F(DriverFixture, EmptyFolderIsRefusedWithAMessage)
     EXPECT_EQ(tasks[0].status, task_not_converted);
 }
 
-TEST_F(DriverFixture, ASourceThatCannotBeOpenedFailsAndBlocksTheShutdown)
-{
+TEST_F(DriverFixture, ASourceThatCannotBeOpenedFailsAndBlocksTheShutdown) {
     TempFolder out;
     window.folder = out.Path();
     window.shutdown_checked = true;

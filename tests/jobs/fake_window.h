@@ -17,8 +17,8 @@ struct FakeWindow : ConversionWindow {
         s.format = "mp4";
     };
 
-    std::vector<std::pair<std::string, std::string>> messages;  // text, caption
-    std::vector<bool> button_changes;                           // ShowConvertingButtons calls
+    std::vector<std::pair<std::string, std::string>> messages; // text, caption
+    std::vector<bool> button_changes;                          // ShowConvertingButtons calls
     std::vector<int> highlighted;
     std::vector<std::pair<int, int>> redrawn_cells;
     std::vector<int> redrawn_columns;
@@ -29,13 +29,11 @@ struct FakeWindow : ConversionWindow {
 
     std::string OutputFolderText() override { return folder; }
     void ShowConvertingButtons(bool converting) override { button_changes.push_back(converting); }
-    void ShowMessage(const std::string& text, const std::string& caption) override
-    {
+    void ShowMessage(const std::string& text, const std::string& caption) override {
         messages.emplace_back(text, caption);
     }
     void HighlightRow(int row) override { highlighted.push_back(row); }
-    void RedrawCell(int row, int column) override
-    {
+    void RedrawCell(int row, int column) override {
         redrawn_cells.emplace_back(row, column);
         if (on_redraw) on_redraw(row, column);
     }

@@ -7,16 +7,14 @@
 
 namespace {
 
-TaskRecord Titled(const std::string& title)
-{
+TaskRecord Titled(const std::string& title) {
     TaskRecord task;
     task.title = title;
     task.output_name = title;
     return task;
 }
 
-TEST(MakeOutputPath, FreeNameNeedsNoNumber)
-{
+TEST(MakeOutputPath, FreeNameNeedsNoNumber) {
     TempFolder out;
     TaskRecord task = Titled("clip");
     EXPECT_EQ(MakeOutputPath(out.Path(), task, "mp4"), out / "clip.mp4");
@@ -25,8 +23,7 @@ TEST(MakeOutputPath, FreeNameNeedsNoNumber)
     EXPECT_EQ(MakeOutputPath(out.Path() + "/", task, "mp4"), out / "clip.mp4");
 }
 
-TEST(MakeOutputPath, TakenNamesAreNumberedFromTwo)
-{
+TEST(MakeOutputPath, TakenNamesAreNumberedFromTwo) {
     TempFolder out;
     out.Touch("clip.mp4");
     out.Touch("clip_2.mp4");
@@ -38,17 +35,15 @@ TEST(MakeOutputPath, TakenNamesAreNumberedFromTwo)
     EXPECT_EQ(task.output_name, "clip");
 }
 
-TEST(MakeOutputPath, TheBaseIsAlwaysTheTitle)
-{
+TEST(MakeOutputPath, TheBaseIsAlwaysTheTitle) {
     TempFolder out;
     out.Touch("clip.mp4");
     TaskRecord task = Titled("clip");
-    task.output_name = "clip_7";  // a name chosen by an earlier run
+    task.output_name = "clip_7"; // a name chosen by an earlier run
     EXPECT_EQ(MakeOutputPath(out.Path(), task, "mp4"), out / "clip_2.mp4");
 }
 
-TEST(MakeOutputPath, FoldersAndDanglingLinksCountAsTaken)
-{
+TEST(MakeOutputPath, FoldersAndDanglingLinksCountAsTaken) {
     TempFolder out;
     std::filesystem::create_directory(out / "clip.mp4");
     std::filesystem::create_symlink(out / "nowhere.mp4", out / "clip_2.mp4");
@@ -56,8 +51,7 @@ TEST(MakeOutputPath, FoldersAndDanglingLinksCountAsTaken)
     EXPECT_EQ(MakeOutputPath(out.Path(), task, "mp4"), out / "clip_3.mp4");
 }
 
-TEST(MakeOutputPath, EmptyTitleOrExtensionAreKept)
-{
+TEST(MakeOutputPath, EmptyTitleOrExtensionAreKept) {
     TempFolder out;
     TaskRecord untitled = Titled("");
     EXPECT_EQ(MakeOutputPath(out.Path(), untitled, "mp4"), out / ".mp4");
@@ -65,8 +59,7 @@ TEST(MakeOutputPath, EmptyTitleOrExtensionAreKept)
     EXPECT_EQ(MakeOutputPath(out.Path(), task, ""), out / "clip.");
 }
 
-TEST(MakeOutputPath, AMissingFolderGivesTheFirstCandidate)
-{
+TEST(MakeOutputPath, AMissingFolderGivesTheFirstCandidate) {
     TempFolder out;
     TaskRecord task = Titled("clip");
     EXPECT_EQ(MakeOutputPath(out / "missing", task, "mp4"), out / "missing/clip.mp4");

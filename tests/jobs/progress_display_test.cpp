@@ -6,24 +6,21 @@
 
 namespace {
 
-TaskRecord Span(double begin, double end)
-{
+TaskRecord Span(double begin, double end) {
     TaskRecord task;
     task.begin_seconds = begin;
     task.end_seconds = end;
     return task;
 }
 
-ProgressRecord Report(double time_seconds, int64_t size_kb)
-{
+ProgressRecord Report(double time_seconds, int64_t size_kb) {
     ProgressRecord record;
     record.time_seconds = time_seconds;
     record.size_kb = size_kb;
     return record;
 }
 
-TEST(ApplyEngineProgress, StoresSizeDoneAndSpeed)
-{
+TEST(ApplyEngineProgress, StoresSizeDoneAndSpeed) {
     struct Case {
         const char* name;
         double span, position;
@@ -49,8 +46,7 @@ TEST(ApplyEngineProgress, StoresSizeDoneAndSpeed)
     }
 }
 
-TEST(ProgressCellOf, EnginePhaseTexts)
-{
+TEST(ProgressCellOf, EnginePhaseTexts) {
     struct Case {
         const char* name;
         double span, done, speed;
@@ -80,8 +76,7 @@ TEST(ProgressCellOf, EnginePhaseTexts)
     }
 }
 
-TEST(ProgressCellOf, OutcomesWinOverFigures)
-{
+TEST(ProgressCellOf, OutcomesWinOverFigures) {
     for (const auto& [status, text] : std::vector<std::pair<int, const char*>>{
              {task_finished, "Finished"}, {task_failed, "Failed"}, {task_stopped, "Stopped"}}) {
         TaskRecord task = Span(0, 100);
@@ -94,8 +89,7 @@ TEST(ProgressCellOf, OutcomesWinOverFigures)
     }
 }
 
-TEST(ProgressCellOf, RealMediaPhases)
-{
+TEST(ProgressCellOf, RealMediaPhases) {
     TaskRecord pre = Span(0, 60);
     pre.needs_preconversion = 1;
     pre.preconversion_phase = 1;
@@ -120,8 +114,7 @@ TEST(ProgressCellOf, RealMediaPhases)
     EXPECT_EQ(ProgressCellOf(direct).text, " 50.50%  2.00MB   Remain Time:00:00:20");
 }
 
-TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar)
-{
+TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar) {
     TaskRecord task = Span(0, 100);
     task.source_path = "/v/clip.avi";
     task.output_name = "clip";
@@ -170,8 +163,7 @@ TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar)
     EXPECT_EQ(beyond.back_colour, Rgb(180, 180, 255));
 }
 
-TEST(FillTaskCell, EmptyProgressCellHasNoBar)
-{
+TEST(FillTaskCell, EmptyProgressCellHasNoBar) {
     const TaskArray tasks{Span(0, 100)};
     CellInfo cell;
     cell.row = 0;

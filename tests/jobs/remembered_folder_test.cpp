@@ -8,16 +8,14 @@
 
 namespace {
 
-TEST(WindowSettingsPath, FollowsTheConfigHome)
-{
+TEST(WindowSettingsPath, FollowsTheConfigHome) {
     EXPECT_EQ(WindowSettingsPath("/cfg", "/home/u"), "/cfg/Quillon/Quillon.conf");
     EXPECT_EQ(WindowSettingsPath(nullptr, "/home/u"), "/home/u/.config/Quillon/Quillon.conf");
     EXPECT_EQ(WindowSettingsPath("", "/home/u"), "/home/u/.config/Quillon/Quillon.conf");
     EXPECT_EQ(WindowSettingsPath("relative", "/home/u"), "/home/u/.config/Quillon/Quillon.conf");
 }
 
-TEST(UnescapeSettingsValue, ReadsTheSettingsFileNotation)
-{
+TEST(UnescapeSettingsValue, ReadsTheSettingsFileNotation) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"/home/u/Videos", "/home/u/Videos"},
         {" /home/u/Videos ", "/home/u/Videos"},
@@ -31,11 +29,11 @@ TEST(UnescapeSettingsValue, ReadsTheSettingsFileNotation)
         {"/home/u/vid\xc3\xa9os", "/home/u/vid\xc3\xa9os"},
         {"/a ; comment", "/a"},
     };
-    for (const auto& [raw, value] : cases) EXPECT_EQ(UnescapeSettingsValue(raw), value) << raw;
+    for (const auto& [raw, value] : cases)
+        EXPECT_EQ(UnescapeSettingsValue(raw), value) << raw;
 }
 
-TEST(ReadRememberedOutputFolder, FindsTheKeyInItsSection)
-{
+TEST(ReadRememberedOutputFolder, FindsTheKeyInItsSection) {
     TempFolder config;
     const std::string path = config.Touch("Quillon.conf", "[General]\n"
                                                           "Output%20Folder=/wrong\n"
@@ -47,13 +45,13 @@ TEST(ReadRememberedOutputFolder, FindsTheKeyInItsSection)
                                                           "Output%20Folder=/wrong/too\n");
     EXPECT_EQ(ReadRememberedOutputFolder(path), "/home/u/My Videos, 2");
 
-    EXPECT_EQ(ReadRememberedOutputFolder(config.Touch("empty.conf", "[Output]\nOutput%20Folder=\n")), std::nullopt);
+    EXPECT_EQ(ReadRememberedOutputFolder(config.Touch("empty.conf", "[Output]\nOutput%20Folder=\n")),
+              std::nullopt);
     EXPECT_EQ(ReadRememberedOutputFolder(config.Touch("other.conf", "[Output]\nFolder=/x\n")), std::nullopt);
     EXPECT_EQ(ReadRememberedOutputFolder(config / "absent.conf"), std::nullopt);
 }
 
-TEST(DefaultOutputFolder, VideosFolderElseHome)
-{
+TEST(DefaultOutputFolder, VideosFolderElseHome) {
     TempFolder home;
     const std::string config = home / ".config";
     std::filesystem::create_directories(config);
@@ -63,7 +61,8 @@ TEST(DefaultOutputFolder, VideosFolderElseHome)
     EXPECT_EQ(DefaultOutputFolder(config.c_str(), home.Path().c_str()), home / "Videos");
 
     std::filesystem::create_directory(home / "Filme");
-    home.Touch(".config/user-dirs.dirs", "# written by xdg-user-dirs-update\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+    home.Touch(".config/user-dirs.dirs",
+               "# written by xdg-user-dirs-update\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
     EXPECT_EQ(DefaultOutputFolder(config.c_str(), home.Path().c_str()), home / "Filme");
 
     // A configured folder that does not exist falls back to the usual one.

@@ -7,8 +7,7 @@
 
 namespace {
 
-MediaInfo Probed(float start, float duration, int video = 1, int audio = 1)
-{
+MediaInfo Probed(float start, float duration, int video = 1, int audio = 1) {
     MediaInfo info;
     info.start_time = start;
     info.duration = duration;
@@ -17,8 +16,7 @@ MediaInfo Probed(float start, float duration, int video = 1, int audio = 1)
     return info;
 }
 
-TEST(TaskRecord, ANewRecordHasStreamsAndNoFigures)
-{
+TEST(TaskRecord, ANewRecordHasStreamsAndNoFigures) {
     const TaskRecord task;
     EXPECT_EQ(task.has_video, 1);
     EXPECT_EQ(task.has_audio, 1);
@@ -31,8 +29,7 @@ TEST(TaskRecord, ANewRecordHasStreamsAndNoFigures)
     EXPECT_EQ(task.preconversion_phase, 0);
 }
 
-TEST(NewTaskFromProbe, TitleAndRealMediaFlagComeFromThePath)
-{
+TEST(NewTaskFromProbe, TitleAndRealMediaFlagComeFromThePath) {
     struct Case {
         const char* path;
         const char* title;
@@ -41,14 +38,14 @@ TEST(NewTaskFromProbe, TitleAndRealMediaFlagComeFromThePath)
     const std::vector<Case> cases = {
         {"/v/clip.rmvb", "clip", 1},
         {"/v/clip.rm", "clip", 1},
-        {"/v/clip.RM", "clip", 0},  // the search is case-sensitive
+        {"/v/clip.RM", "clip", 0}, // the search is case-sensitive
         {"/v.rm/clip.avi", "clip", 0},
-        {"/v/clip", "", 0},          // no extension: no title
-        {"/v.rm/clip", "", 1},       // the last '.' lies in the folder name
+        {"/v/clip", "", 0},    // no extension: no title
+        {"/v.rm/clip", "", 1}, // the last '.' lies in the folder name
         {"/v/my.clip.avi", "my.clip", 0},
         {"clip.avi", "clip", 0},
         {"/v/.avi", "", 0},
-        {"/v/film.format", "film", 1},  // "rm" anywhere after the last '.'
+        {"/v/film.format", "film", 1}, // "rm" anywhere after the last '.'
     };
     for (const Case& c : cases) {
         const TaskRecord task = NewTaskFromProbe(c.path, Probed(0, 10));
@@ -59,8 +56,7 @@ TEST(NewTaskFromProbe, TitleAndRealMediaFlagComeFromThePath)
     }
 }
 
-TEST(NewTaskFromProbe, RangeIsTheWholeSourceFromItsStartTime)
-{
+TEST(NewTaskFromProbe, RangeIsTheWholeSourceFromItsStartTime) {
     const TaskRecord task = NewTaskFromProbe("/v/a.mpg", Probed(1.5f, 10.0f, 0, 1));
     EXPECT_DOUBLE_EQ(task.begin_seconds, 1.5);
     EXPECT_DOUBLE_EQ(task.end_seconds, 11.5);
@@ -74,8 +70,7 @@ TEST(NewTaskFromProbe, RangeIsTheWholeSourceFromItsStartTime)
     EXPECT_EQ(odd.end_seconds, double(0.1f) + double(0.2f));
 }
 
-TEST(TaskArray, RemovalKeepsTheOrderAndIgnoresBadIndexes)
-{
+TEST(TaskArray, RemovalKeepsTheOrderAndIgnoresBadIndexes) {
     TaskArray tasks;
     int expected_index = 0;
     for (const char* name : {"/v/a.avi", "/v/b.avi", "/v/c.avi"})
@@ -100,8 +95,7 @@ TEST(TaskArray, RemovalKeepsTheOrderAndIgnoresBadIndexes)
     EXPECT_TRUE(tasks.empty());
 }
 
-TEST(ResetProgress, ClearsFiguresAndKeepsNamesTimesAndTheRealMediaState)
-{
+TEST(ResetProgress, ClearsFiguresAndKeepsNamesTimesAndTheRealMediaState) {
     TaskRecord task = NewTaskFromProbe("/v/clip.rm", Probed(2, 8));
     task.output_name = "clip_2";
     task.status = task_failed;
@@ -133,8 +127,7 @@ TEST(ResetProgress, ClearsFiguresAndKeepsNamesTimesAndTheRealMediaState)
     EXPECT_EQ(r.end_seconds, 10);
 }
 
-TEST(TaskCellText, ColumnsShowNameTimesAndOutput)
-{
+TEST(TaskCellText, ColumnsShowNameTimesAndOutput) {
     TaskRecord task = NewTaskFromProbe("/videos/holiday/clip.avi", Probed(0, 1));
     task.begin_seconds = 3600 + 2 * 60 + 5.9;
     task.end_seconds = 59.99;
@@ -143,18 +136,17 @@ TEST(TaskCellText, ColumnsShowNameTimesAndOutput)
     EXPECT_EQ(TaskCellText(task, 2, ""), "00:00:59");
     EXPECT_EQ(TaskCellText(task, 3, "mp4"), "clip.mp4");
     EXPECT_EQ(TaskCellText(task, 3, "wmv"), "clip.wmv");
-    EXPECT_EQ(TaskCellText(task, 3, ""), "clip.wmv");  // before the first run
+    EXPECT_EQ(TaskCellText(task, 3, ""), "clip.wmv"); // before the first run
     EXPECT_EQ(TaskCellText(task, 3, "MP4"), "clip.wmv");
     EXPECT_EQ(TaskCellText(task, 4, "mp4"), "");
 
     task.source_path = "clip.avi";
     EXPECT_EQ(TaskCellText(task, 0, ""), "clip.avi");
-    task.end_seconds = 1e30;  // a corrupt probe must not overflow the conversion
+    task.end_seconds = 1e30; // a corrupt probe must not overflow the conversion
     EXPECT_EQ(TaskCellText(task, 2, "").substr(0, 6), "100000");
 }
 
-TEST(FormatHms, HoursMinutesSeconds)
-{
+TEST(FormatHms, HoursMinutesSeconds) {
     EXPECT_EQ(FormatHms(0), "00:00:00");
     EXPECT_EQ(FormatHms(20), "00:00:20");
     EXPECT_EQ(FormatHms(90), "00:01:30");

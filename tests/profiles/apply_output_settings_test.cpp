@@ -21,7 +21,8 @@ OutputSettings ApplyProfiles(const std::string& profile_elements, int selected) 
     MemoryChoiceBox profile_box;
     profiles.ResetCursor();
     FillProfileBox(profiles, profile_box);
-    while (profile_box.ItemCount() <= selected) profile_box.AddItem("beyond the file");
+    while (profile_box.ItemCount() <= selected)
+        profile_box.AddItem("beyond the file");
     profile_box.SetSelectedIndex(selected);
     MemorySettingBoxes boxes;
     OutputSettings settings;
@@ -42,7 +43,8 @@ TEST(ApplyProfile, H264ProfileSetsItsFieldsAndLeavesTheEncoderIntegersUnset) {
     EXPECT_EQ(s.format, "mp4");
     EXPECT_EQ(s.width, 320);
     EXPECT_EQ(s.height, 240);
-    for (int value : {s.bitexact, s.level, s.coder, s.bitrate_tolerance, s.buffer_size, s.max_rate, s.gop_size})
+    for (int value :
+         {s.bitexact, s.level, s.coder, s.bitrate_tolerance, s.buffer_size, s.max_rate, s.gop_size})
         EXPECT_EQ(value, -1);
     EXPECT_EQ(s.video_bitrate, 0);
     EXPECT_EQ(s.aspect, "");
@@ -51,7 +53,8 @@ TEST(ApplyProfile, H264ProfileSetsItsFieldsAndLeavesTheEncoderIntegersUnset) {
 TEST(ApplyProfile, EveryAttributeReachesItsField) {
     OutputSettings s = Apply(
         "target=\"ntsc-dvd\" vcodec=\"WMV\" vbitrate=\"768\" vwidth=\"480\" vheight=\"272\" vaspect=\"16:9\" "
-        "vframerate=\"29.97\" acodec=\"WMA\" abitrate=\"96.5\" achannels=\"1\" asamplerate=\"44100\" avol=\"300\" "
+        "vframerate=\"29.97\" acodec=\"WMA\" abitrate=\"96.5\" achannels=\"1\" asamplerate=\"44100\" "
+        "avol=\"300\" "
         "bitexact=\"1\" level=\"21\" coder=\"0\" bt=\"100\" bufsize=\"2000\" maxrate=\"2500\" g=\"150\" "
         "format=\"asf\"");
     EXPECT_EQ(s.target, "ntsc-dvd");
@@ -65,7 +68,7 @@ TEST(ApplyProfile, EveryAttributeReachesItsField) {
     EXPECT_DOUBLE_EQ(s.audio_bitrate, 96.5);
     EXPECT_EQ(s.channels, 1);
     EXPECT_EQ(s.sample_rate, 44100);
-    EXPECT_EQ(s.volume, 300);  // the engine's scale, no percentage
+    EXPECT_EQ(s.volume, 300); // the engine's scale, no percentage
     EXPECT_EQ(s.bitexact, 1);
     EXPECT_EQ(s.level, 21);
     EXPECT_EQ(s.coder, 0);
@@ -77,12 +80,13 @@ TEST(ApplyProfile, EveryAttributeReachesItsField) {
 }
 
 TEST(ApplyProfile, AbsentEmptyOrUnknownValues) {
-    OutputSettings s = Apply("vcodec=\"MPEG4\" acodec=\"aac-lc\" vwidth=\"\" coder=\"\" format=\"\" target=\"\"");
-    EXPECT_EQ(s.vcodec, "");  // names are compared whole and case-sensitive
+    OutputSettings s =
+        Apply("vcodec=\"MPEG4\" acodec=\"aac-lc\" vwidth=\"\" coder=\"\" format=\"\" target=\"\"");
+    EXPECT_EQ(s.vcodec, ""); // names are compared whole and case-sensitive
     EXPECT_EQ(s.acodec, "");
     EXPECT_EQ(s.width, 0);
     EXPECT_EQ(s.coder, -1);
-    EXPECT_EQ(s.format, "wmv");  // a profile without a format writes WMV files
+    EXPECT_EQ(s.format, "wmv"); // a profile without a format writes WMV files
     EXPECT_EQ(s.target, "");
     EXPECT_EQ(Apply("vcodec=\"H.264\" acodec=\"AAC-LC\"").format, "wmv");
 }
@@ -100,10 +104,11 @@ TEST(ApplyProfile, TheBoxIndexPicksTheProfile) {
 
 TEST(ApplyProfile, RepeatedRunsStartFromTheFirstProfile) {
     XmlDocument profiles;
-    ParseQuietly(profiles, "<xml><profileList><profile vwidth=\"1\"/><profile vwidth=\"2\"/></profileList></xml>");
+    ParseQuietly(profiles,
+                 "<xml><profileList><profile vwidth=\"1\"/><profile vwidth=\"2\"/></profileList></xml>");
     MemoryChoiceBox profile_box;
     profiles.ResetCursor();
-    FillProfileBox(profiles, profile_box);  // leaves the cursor on the last profile
+    FillProfileBox(profiles, profile_box); // leaves the cursor on the last profile
     profile_box.SetSelectedIndex(2);
     MemorySettingBoxes boxes;
     for (int run = 0; run < 2; ++run) {
@@ -115,7 +120,7 @@ TEST(ApplyProfile, RepeatedRunsStartFromTheFirstProfile) {
 
 TEST(ApplyProfile, NoProfileFileLeavesTheResetSettings) {
     XmlDocument empty;
-    MemoryChoiceBox profile_box;  // FillProfileBox added nothing: no selection
+    MemoryChoiceBox profile_box; // FillProfileBox added nothing: no selection
     MemorySettingBoxes boxes;
     OutputSettings settings;
     ApplyOutputSettings(empty, profile_box, boxes.View(), settings);
@@ -128,7 +133,7 @@ TEST(ApplyProfile, NoProfileFileLeavesTheResetSettings) {
 
 // The custom branch: item 0 selected, the ten boxes read.
 class CustomSettings : public testing::Test {
-protected:
+  protected:
     void Select(SettingList list, const std::string& item) {
         MemoryChoiceBox& box = m_boxes[list];
         box.Clear();
@@ -159,7 +164,7 @@ TEST_F(CustomSettings, VideoCodecDecidesFormatAndAudio) {
         {"H.264", "WMA", "libx264", "libfaac", "mp4"},
         {" MPEG-4 ", "WMA", "libxvid", "libfaac", "mp4"},
         {"WMV", "AAC-LC", "wmv2", "wmav2", "wmv"},
-        {"MPEG4", "WMA", "", "wmav2", ""},  // the built-in item lacks the hyphen
+        {"MPEG4", "WMA", "", "wmav2", ""}, // the built-in item lacks the hyphen
         {"MPEG4", " AAC-LC ", "", "libfaac", ""},
         {"MPEG4", "MP4", "", "", ""},
     };
@@ -180,9 +185,15 @@ TEST_F(CustomSettings, VideoSize) {
         int height;
     };
     const Case cases[] = {
-        {"352x288 (CIF)", 352, 288},   {"1920x1080 (hd1080)", 1920, 1080}, {"176x120", 176, 120},
-        {" 128x96  (SQCIF) ", 128, 96}, {"Original", 0, 0},                  {"x480", 0, 480},
-        {"640x", 640, 0},              {"(5)x7", 0, 7},                      {"", 0, 0},
+        {"352x288 (CIF)", 352, 288},
+        {"1920x1080 (hd1080)", 1920, 1080},
+        {"176x120", 176, 120},
+        {" 128x96  (SQCIF) ", 128, 96},
+        {"Original", 0, 0},
+        {"x480", 0, 480},
+        {"640x", 640, 0},
+        {"(5)x7", 0, 7},
+        {"", 0, 0},
     };
     for (const Case& c : cases) {
         Select(SettingList::vsize, c.item);
@@ -233,7 +244,8 @@ TEST_F(CustomSettings, VolumePercentage) {
 TEST_F(CustomSettings, ChannelsComeFromTheSelectedIndex) {
     MemoryChoiceBox& channels = m_boxes[SettingList::achannel];
     channels.Clear();
-    for (const char* item : {"Stereo", "Mono", "5.1"}) channels.AddItem(item);  // the text is not read
+    for (const char* item : {"Stereo", "Mono", "5.1"})
+        channels.AddItem(item); // the text is not read
     for (int index : {-1, 0, 1, 2}) {
         channels.SetSelectedIndex(index);
         EXPECT_EQ(Apply().channels, index + 1);
@@ -241,7 +253,7 @@ TEST_F(CustomSettings, ChannelsComeFromTheSelectedIndex) {
 }
 
 TEST_F(CustomSettings, BoxesWithoutSelectionGiveNothing) {
-    OutputSettings s = Apply();  // built-in items, nothing selected
+    OutputSettings s = Apply(); // built-in items, nothing selected
     EXPECT_EQ(s.vcodec, "");
     EXPECT_EQ(s.acodec, "");
     EXPECT_EQ(s.format, "");
@@ -250,7 +262,7 @@ TEST_F(CustomSettings, BoxesWithoutSelectionGiveNothing) {
     EXPECT_EQ(s.video_bitrate, 0);
     EXPECT_EQ(s.channels, 0);
     EXPECT_EQ(s.volume, 0);
-    EXPECT_EQ(s.coder, -1);  // the custom settings never set encoder integers
+    EXPECT_EQ(s.coder, -1); // the custom settings never set encoder integers
 }
 
-}  // namespace
+} // namespace

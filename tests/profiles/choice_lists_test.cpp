@@ -39,11 +39,11 @@ TEST(FillChoiceBox, SplitsTheListAndSelectsTheDefault) {
     };
     const Case cases[] = {
         {"<vsize default=\"1\">a;b;c</vsize>", {"a", "b", "c"}, 1},
-        {"<vsize default=\"0\">a;b;</vsize>", {"a", "b", ""}, 0},           // the piece after the last ';'
-        {"<vsize default=\"7\">a;b;c</vsize>", {"a", "b", "c"}, -1},        // outside the list: no selection
+        {"<vsize default=\"0\">a;b;</vsize>", {"a", "b", ""}, 0},    // the piece after the last ';'
+        {"<vsize default=\"7\">a;b;c</vsize>", {"a", "b", "c"}, -1}, // outside the list: no selection
         {"<vsize default=\"-1\">a;b</vsize>", {"a", "b"}, -1},
-        {"<vsize>a;b</vsize>", {"a", "b"}, 0},                              // no default: item 0
-        {"<vsize default=\"2nd\">a;b;c</vsize>", {"a", "b", "c"}, 2},       // leading digits
+        {"<vsize>a;b</vsize>", {"a", "b"}, 0},                        // no default: item 0
+        {"<vsize default=\"2nd\">a;b;c</vsize>", {"a", "b", "c"}, 2}, // leading digits
         {"<vsize default=\"0\">320x240 (QVGA) ;  29.97 fps</vsize>", {"320x240 (QVGA) ", "  29.97 fps"}, 0},
         {"<vsize default=\"0\">only</vsize>", {"only"}, 0},
         // missing list or empty text: the box keeps its items and selection
@@ -94,12 +94,15 @@ TEST(EnableSettingBoxes, FollowsTheProfileSelection) {
     MemoryChoiceBox profile_box({kCustomProfileName, "A"});
     profile_box.SetSelectedIndex(1);
     ProfileSelectionChanged(profile_box, view);
-    for (SettingList list : AllSettingLists()) EXPECT_FALSE(boxes[list].IsEnabled()) << SettingListName(list);
+    for (SettingList list : AllSettingLists())
+        EXPECT_FALSE(boxes[list].IsEnabled()) << SettingListName(list);
     profile_box.SetSelectedIndex(0);
     ProfileSelectionChanged(profile_box, view);
-    for (SettingList list : AllSettingLists()) EXPECT_TRUE(boxes[list].IsEnabled()) << SettingListName(list);
+    for (SettingList list : AllSettingLists())
+        EXPECT_TRUE(boxes[list].IsEnabled()) << SettingListName(list);
     EnableSettingBoxes(view, false);
-    for (SettingList list : AllSettingLists()) EXPECT_FALSE(boxes[list].IsEnabled()) << SettingListName(list);
+    for (SettingList list : AllSettingLists())
+        EXPECT_FALSE(boxes[list].IsEnabled()) << SettingListName(list);
 }
 
 TEST(MemoryChoiceBox, SelectionAndLookup) {
@@ -112,14 +115,15 @@ TEST(MemoryChoiceBox, SelectionAndLookup) {
     EXPECT_EQ(box.SelectedIndex(), -1);
     EXPECT_EQ(box.FindItem("768 kbps"), 0);
     EXPECT_EQ(box.FindItem(" 1500   kbps "), 1);
-    EXPECT_EQ(box.FindItem("stereo"), -1);  // case counts
+    EXPECT_EQ(box.FindItem("stereo"), -1); // case counts
     box.Clear();
     EXPECT_EQ(box.ItemCount(), 0);
     EXPECT_EQ(box.ItemText(0), "");
 }
 
 TEST(SettingBoxes, NamesAndBuiltInItems) {
-    for (SettingList list : AllSettingLists()) EXPECT_EQ(SettingListFromName(SettingListName(list)), list);
+    for (SettingList list : AllSettingLists())
+        EXPECT_EQ(SettingListFromName(SettingListName(list)), list);
     EXPECT_FALSE(SettingListFromName("achannels").has_value());
     EXPECT_EQ(BuiltInItems(SettingList::vsize).size(), 28u);
     EXPECT_EQ(BuiltInItems(SettingList::vsize).front(), "128x96  (SQCIF) ");
@@ -128,4 +132,4 @@ TEST(SettingBoxes, NamesAndBuiltInItems) {
     EXPECT_EQ(boxes[SettingList::acodec].SelectedIndex(), -1);
 }
 
-}  // namespace
+} // namespace

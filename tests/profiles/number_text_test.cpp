@@ -13,11 +13,22 @@ TEST(NumberText, IntegerRule) {
         int value;
     };
     const Case cases[] = {
-        {"384   kbps", 384}, {"  -12x", -12}, {"+7", 7},         {"Original", 0},       {"", 0},
-        {"1920x1080", 1920}, {"250%", 250},   {"\t\n42", 42},     {"- 5", 0},            {"3.9", 3},
-        {"99999999999999999999", INT_MAX},    {"-99999999999999999999", INT_MIN},      {"2147483647", INT_MAX},
+        {"384   kbps", 384},
+        {"  -12x", -12},
+        {"+7", 7},
+        {"Original", 0},
+        {"", 0},
+        {"1920x1080", 1920},
+        {"250%", 250},
+        {"\t\n42", 42},
+        {"- 5", 0},
+        {"3.9", 3},
+        {"99999999999999999999", INT_MAX},
+        {"-99999999999999999999", INT_MIN},
+        {"2147483647", INT_MAX},
     };
-    for (const Case& c : cases) EXPECT_EQ(IntegerOf(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_EQ(IntegerOf(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(NumberText, DecimalRule) {
@@ -26,11 +37,24 @@ TEST(NumberText, DecimalRule) {
         double value;
     };
     const Case cases[] = {
-        {"29.97    fps", 29.97}, {"128   kbps", 128}, {" -1.5e2x", -150}, {"2e", 2},  {"2e+", 2}, {".5", 0.5},
-        {"5.", 5},               {".", 0},            {"e5", 0},          {"", 0},    {"inf", 0}, {"nan", 0},
-        {"0x10", 0},             {"1e999", 0},        {"+14.985", 14.985},
+        {"29.97    fps", 29.97},
+        {"128   kbps", 128},
+        {" -1.5e2x", -150},
+        {"2e", 2},
+        {"2e+", 2},
+        {".5", 0.5},
+        {"5.", 5},
+        {".", 0},
+        {"e5", 0},
+        {"", 0},
+        {"inf", 0},
+        {"nan", 0},
+        {"0x10", 0},
+        {"1e999", 0},
+        {"+14.985", 14.985},
     };
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(DecimalOf(c.text), c.value) << '"' << c.text << '"';
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(DecimalOf(c.text), c.value) << '"' << c.text << '"';
 }
 
 TEST(NumberText, DecimalPointIgnoresTheProcessLocale) {
@@ -48,4 +72,4 @@ TEST(NumberText, Trim) {
     EXPECT_EQ(TrimmedText("   "), "");
 }
 
-}  // namespace
+} // namespace

@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "profiles/apply_output_settings.h"
 #include "profiles/choice_lists.h"
 #include "profiles/profile_catalog.h"
 
 namespace {
 
-std::filesystem::path ShippedSettingFolder() { return SettingFolderOf(RunningProgramFolder()); }
+std::filesystem::path ShippedSettingFolder() {
+    return SettingFolderOf(RunningProgramFolder());
+}
 
 struct ExpectedProfile {
     const char* name;
@@ -28,26 +32,30 @@ struct ExpectedProfile {
 
 // What each shipped profile must give; the device limits are checked separately below.
 const ExpectedProfile kShipped[] = {
-    {"Zune HD - H.264 480x272", "libx264", 480, 272, "16:9", 1000, 21, 0, 2000, 2000, "libfaac", 128, 44100, "mp4"},
-    {"Zune HD TV out - H.264 720x480", "libx264", 720, 480, "", 2500, 30, 0, 4000, 4000, "libfaac", 160, 48000,
+    {"Zune HD - H.264 480x272", "libx264", 480, 272, "16:9", 1000, 21, 0, 2000, 2000, "libfaac", 128, 44100,
      "mp4"},
-    {"Zune HD - MPEG-4 480x272", "libxvid", 480, 272, "16:9", 1200, -1, -1, 2500, 2500, "libfaac", 128, 44100,
+    {"Zune HD TV out - H.264 720x480", "libx264", 720, 480, "", 2500, 30, 0, 4000, 4000, "libfaac", 160,
+     48000, "mp4"},
+    {"Zune HD - MPEG-4 480x272", "libxvid", 480, 272, "16:9", 1200, 4, -1, 2500, 2500, "libfaac", 128, 44100,
      "mp4"},
-    {"Zune HD TV out - MPEG-4 720x480", "libxvid", 720, 480, "", 2500, -1, -1, 4000, 4000, "libfaac", 160, 48000,
-     "mp4"},
+    {"Zune HD TV out - MPEG-4 720x480", "libxvid", 720, 480, "", 2500, 5, -1, 4000, 4000, "libfaac", 160,
+     48000, "mp4"},
     {"Zune HD - WMV 480x272", "wmv2", 480, 272, "16:9", 1200, -1, -1, -1, -1, "wmav2", 128, 44100, "wmv"},
-    {"Zune - H.264 320x240", "libx264", 320, 240, "4:3", 768, 20, 0, 1500, 1500, "libfaac", 128, 44100, "mp4"},
-    {"Zune TV out - H.264 640x480", "libx264", 640, 480, "4:3", 1500, 30, 0, 2500, 2500, "libfaac", 128, 44100,
+    {"Zune - H.264 320x240", "libx264", 320, 240, "4:3", 768, 20, 0, 1500, 1500, "libfaac", 128, 44100,
      "mp4"},
-    {"Zune - MPEG-4 320x240", "libxvid", 320, 240, "4:3", 768, -1, -1, 2000, 2000, "libfaac", 128, 44100, "mp4"},
-    {"Zune TV out - MPEG-4 640x480", "libxvid", 640, 480, "4:3", 1500, -1, -1, 2500, 2500, "libfaac", 128, 44100,
+    {"Zune TV out - H.264 640x480", "libx264", 640, 480, "4:3", 1500, 30, 0, 2500, 2500, "libfaac", 128,
+     44100, "mp4"},
+    {"Zune - MPEG-4 320x240", "libxvid", 320, 240, "4:3", 768, 4, -1, 2000, 2000, "libfaac", 128, 44100,
      "mp4"},
-    {"Zune and Zune 30 - WMV 320x240", "wmv2", 320, 240, "4:3", 768, -1, -1, -1, -1, "wmav2", 128, 44100, "wmv"},
+    {"Zune TV out - MPEG-4 640x480", "libxvid", 640, 480, "4:3", 1500, 4, -1, 2500, 2500, "libfaac", 128,
+     44100, "mp4"},
+    {"Zune and Zune 30 - WMV 320x240", "wmv2", 320, 240, "4:3", 768, -1, -1, -1, -1, "wmav2", 128, 44100,
+     "wmv"},
     {"Zune TV out - WMV 640x480", "wmv2", 640, 480, "4:3", 1500, -1, -1, -1, -1, "wmav2", 128, 44100, "wmv"},
 };
 
 class ShippedProfiles : public testing::Test {
-protected:
+  protected:
     ShippedProfiles() : m_catalog(ShippedSettingFolder()) {}
 
     OutputSettings ApplyIndex(int index) {
@@ -69,7 +77,8 @@ TEST_F(ShippedProfiles, TheFileReadsWholeAndListsEveryProfile) {
     std::vector<std::string> names = m_catalog.ProfileNames();
     ASSERT_EQ(names.size(), std::size(kShipped) + 1);
     EXPECT_EQ(names[0], kCustomProfileName);
-    for (std::size_t i = 0; i < std::size(kShipped); ++i) EXPECT_EQ(names[i + 1], kShipped[i].name);
+    for (std::size_t i = 0; i < std::size(kShipped); ++i)
+        EXPECT_EQ(names[i + 1], kShipped[i].name);
 }
 
 TEST_F(ShippedProfiles, EachProfileGivesTheSettingsItsAttributesSay) {
@@ -104,8 +113,10 @@ TEST_F(ShippedProfiles, EachProfileGivesTheSettingsItsAttributesSay) {
 struct H264Level {
     int level, mbps, frame_mbs, max_kbps, max_cpb_kbit;
 };
-constexpr H264Level kLevels[] = {{13, 11880, 396, 768, 2000},  {20, 11880, 396, 2000, 2000},
-                                 {21, 19800, 792, 4000, 4000}, {22, 20250, 1620, 4000, 4000},
+constexpr H264Level kLevels[] = {{13, 11880, 396, 768, 2000},
+                                 {20, 11880, 396, 2000, 2000},
+                                 {21, 19800, 792, 4000, 4000},
+                                 {22, 20250, 1620, 4000, 4000},
                                  {30, 40500, 1620, 10000, 10000}};
 
 TEST_F(ShippedProfiles, StayWithinTheDevicesLimits) {
@@ -120,7 +131,9 @@ TEST_F(ShippedProfiles, StayWithinTheDevicesLimits) {
         EXPECT_LE(s.frame_rate, 30);
         EXPECT_LE(s.sample_rate, 48000);
         EXPECT_EQ(s.channels, 2);
-        int peak_kbps = s.vcodec == "libx264" ? (zune_hd ? 10000 : 2500) : s.vcodec == "libxvid" ? (zune_hd ? 4000 : 2500) : 0;
+        int peak_kbps = s.vcodec == "libx264"   ? (zune_hd ? 10000 : 2500)
+                        : s.vcodec == "libxvid" ? (zune_hd ? 4000 : 2500)
+                                                : 0;
         if (peak_kbps == 0) continue;
         EXPECT_GT(s.max_rate, 0);
         EXPECT_LE(s.max_rate, peak_kbps);
@@ -184,10 +197,11 @@ TEST_F(ShippedProfiles, EveryChoiceItemReadsAsANumberOrAKnownWord) {
 }
 
 class CatalogFolder : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_folder = std::filesystem::temp_directory_path() /
-                   ("quillon_catalog_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                   ("quillon_catalog_" + std::to_string(::getpid()) + "_" +
+                    testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(m_folder);
     }
     void TearDown() override { std::filesystem::remove_all(m_folder); }
@@ -202,7 +216,8 @@ TEST_F(CatalogFolder, MissingFilesLeaveTheBoxesAsTheyWere) {
     MemorySettingBoxes boxes;
     catalog.FillBoxes(profile_box, boxes.View());
     EXPECT_EQ(profile_box.ItemCount(), 0);
-    for (SettingList list : AllSettingLists()) EXPECT_EQ(boxes[list].Items(), BuiltInItems(list));
+    for (SettingList list : AllSettingLists())
+        EXPECT_EQ(boxes[list].Items(), BuiltInItems(list));
     OutputSettings s;
     catalog.Apply(profile_box, boxes.View(), s);
     EXPECT_EQ(s.vcodec, "");
@@ -210,9 +225,11 @@ TEST_F(CatalogFolder, MissingFilesLeaveTheBoxesAsTheyWere) {
 }
 
 TEST_F(CatalogFolder, TheProfileFileIsReadOnce) {
-    std::ofstream(m_folder / kProfileFileName) << "<xml><profileList><profile name=\"first\"/></profileList></xml>";
+    std::ofstream(m_folder / kProfileFileName)
+        << "<xml><profileList><profile name=\"first\"/></profileList></xml>";
     ProfileCatalog catalog(m_folder);
-    std::ofstream(m_folder / kProfileFileName) << "<xml><profileList><profile name=\"later\"/></profileList></xml>";
+    std::ofstream(m_folder / kProfileFileName)
+        << "<xml><profileList><profile name=\"later\"/></profileList></xml>";
     EXPECT_EQ(catalog.ProfileNames(), (std::vector<std::string>{kCustomProfileName, "first"}));
     EXPECT_EQ(catalog.ProfileNames(), (std::vector<std::string>{kCustomProfileName, "first"}));
 }
@@ -228,4 +245,4 @@ TEST_F(CatalogFolder, TheChoiceListsAreReadAtEachFill) {
     EXPECT_EQ(boxes[SettingList::vcodec].Items(), BuiltInItems(SettingList::vcodec));
 }
 
-}  // namespace
+} // namespace

@@ -3,11 +3,11 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
-#include <map>
-#include <vector>
-#include <unistd.h>
 #include <fstream>
+#include <map>
 #include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "profiles/xml_document.h"
 
@@ -24,10 +24,12 @@ ParseOutcome ParseCapturing(XmlDocument& document, const std::string& text) {
     return {result, testing::internal::GetCapturedStdout()};
 }
 
-std::string TextOf(const XmlNode* node) { return node != nullptr && node->text ? *node->text : "<none>"; }
+std::string TextOf(const XmlNode* node) {
+    return node != nullptr && node->text ? *node->text : "<none>";
+}
 
 class TempFolder : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_folder = std::filesystem::temp_directory_path() /
                    ("quillon_xml_" + std::to_string(::getpid()) + "_" +
@@ -119,11 +121,11 @@ TEST(XmlParse, ElementTexts) {
     };
     const Case cases[] = {
         {"<xml></xml>", "xml", "<none>"},
-        {"<xml><a>  x y  </a></xml>", "xml/a", "x y  "},          // leading blanks dropped, trailing kept
-        {"<xml><a>one<b/>two</a></xml>", "xml/a", "two"},         // the last run before a tag wins
+        {"<xml><a>  x y  </a></xml>", "xml/a", "x y  "},  // leading blanks dropped, trailing kept
+        {"<xml><a>one<b/>two</a></xml>", "xml/a", "two"}, // the last run before a tag wins
         {"<xml><a>one<b/>two</a></xml>", "xml/a/b", "<none>"},
-        {"<xml><a>one<b/>  \n </a></xml>", "xml/a", "one"},       // a blank run is no text
-        {"<xml><a>&amp;&lt;</a></xml>", "xml/a", "&amp;&lt;"},    // no entity decoding
+        {"<xml><a>one<b/>  \n </a></xml>", "xml/a", "one"},    // a blank run is no text
+        {"<xml><a>&amp;&lt;</a></xml>", "xml/a", "&amp;&lt;"}, // no entity decoding
         {"<xml>\n <a>\n  v\n </a>\n</xml>", "xml/a", "v\n "},
     };
     for (const Case& c : cases) {
@@ -143,9 +145,9 @@ TEST(XmlParse, Declaration) {
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><xml></xml>", "1.0", "UTF-8"},
         {"<?xml version='1.1' encoding='ISO-8859-1'?><xml></xml>", "1.1", "ISO-8859-1"},
         {"<xml></xml>", "1.0", "GB2312"},
-        {"<?xml version=\"\" ?><xml></xml>", "1.0", "GB2312"},  // needs a character between the quotes
-        {"<?xml version=2 encoding=x?><xml a=\"v\"></xml>", "v", "v"},  // quotes are searched to the end
-        {"<?xml encoding=\"UTF-8\"?><xml></xml>", "1.0", "GB2312"},      // no version: encoding is not read
+        {"<?xml version=\"\" ?><xml></xml>", "1.0", "GB2312"},         // needs a character between the quotes
+        {"<?xml version=2 encoding=x?><xml a=\"v\"></xml>", "v", "v"}, // quotes are searched to the end
+        {"<?xml encoding=\"UTF-8\"?><xml></xml>", "1.0", "GB2312"},    // no version: encoding is not read
     };
     for (const Case& c : cases) {
         XmlDocument document;
@@ -157,12 +159,14 @@ TEST(XmlParse, Declaration) {
 
 TEST(XmlParse, Attributes) {
     XmlDocument document;
-    ASSERT_EQ(ParseCapturing(document, "<xml><p name=\"A\" name=\"B\" a = \" v \" k\tl=\"2\" c=\"x' b='1'/></xml>")
-                  .result,
-              0);
+    ASSERT_EQ(
+        ParseCapturing(document, "<xml><p name=\"A\" name=\"B\" a = \" v \" k\tl=\"2\" c=\"x' b='1'/></xml>")
+            .result,
+        0);
     XmlNode* p = document.FindNode("xml/p");
     ASSERT_NE(p, nullptr);
-    std::map<std::string, std::string> expected = {{"name", "A"}, {"a", "v"}, {"b", "1"}, {"c", "x"}, {"k\tl", "2"}};
+    std::map<std::string, std::string> expected = {
+        {"name", "A"}, {"a", "v"}, {"b", "1"}, {"c", "x"}, {"k\tl", "2"}};
     EXPECT_EQ(p->attributes, expected);
 
     // A double quote anywhere after the '=' is preferred to the single quote right after it.
@@ -196,10 +200,10 @@ TEST(XmlParse, FailuresPrintOneMessageAndKeepThePartialTree) {
         {"<xml>/xml<a", "Error: Without a finish tag for <xml>.\n"},
         {"<xml>/xml<a>", "Error: without a finish tag for <a>.\n"},
         {"<xml><a></b></xml>", "ERROR: Can't find a end tag for <a>.\n"},
-        {"<xml><a></a ></xml>", "ERROR: Can't find a end tag for <a>.\n"},  // no trimming of end tags
-        {"<xml><p k=\"v\" b/></xml>", ""},                                  // bare word: silent
-        {"<xml><p k=v/></xml>", ""},                                        // no quote: silent
-        {"<xml><p k=\"v/></xml>", ""},                                      // no closing quote
+        {"<xml><a></a ></xml>", "ERROR: Can't find a end tag for <a>.\n"}, // no trimming of end tags
+        {"<xml><p k=\"v\" b/></xml>", ""},                                 // bare word: silent
+        {"<xml><p k=v/></xml>", ""},                                       // no quote: silent
+        {"<xml><p k=\"v/></xml>", ""},                                     // no closing quote
         {"<xml><a><!-- a comment --></a></xml>", ""},
     };
     for (const Case& c : cases) {
@@ -235,16 +239,19 @@ TEST(XmlParse, DeepNestingNeitherRecursesNorCrashes) {
     constexpr int kDepth = 200000;
     std::string open;
     std::string close;
-    for (int i = 0; i < kDepth; ++i) open += "<a>";
-    for (int i = 0; i < kDepth; ++i) close += "</a>";
+    for (int i = 0; i < kDepth; ++i)
+        open += "<a>";
+    for (int i = 0; i < kDepth; ++i)
+        close += "</a>";
     {
         XmlDocument document;
         ASSERT_EQ(ParseCapturing(document, "<xml>" + open + "v" + close + "</xml>").result, 0);
         XmlNode* deepest = document.Root();
-        while (!deepest->children.empty()) deepest = deepest->children.front().get();
+        while (!deepest->children.empty())
+            deepest = deepest->children.front().get();
         EXPECT_EQ(deepest->depth, kDepth);
         EXPECT_EQ(TextOf(deepest), "v");
-        EXPECT_EQ(document.FindNode("/xml/b"), nullptr);  // the walk covers the whole chain
+        EXPECT_EQ(document.FindNode("/xml/b"), nullptr); // the walk covers the whole chain
     }
     XmlDocument unterminated;
     ParseOutcome outcome = ParseCapturing(unterminated, "<xml>" + open + "/xml");
@@ -261,11 +268,12 @@ TEST(XmlParse, RefusesATextAboveTheSizeLimit) {
 }
 
 class XmlLookup : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ASSERT_EQ(ParseCapturing(m_document,
-                                 "<xml><profileList><profile name=\"one\"/><profile name=\"two\"><x>in</x></profile>"
-                                 "<other name=\"three\"/></profileList><tail/></xml>")
+        ASSERT_EQ(ParseCapturing(
+                      m_document,
+                      "<xml><profileList><profile name=\"one\"/><profile name=\"two\"><x>in</x></profile>"
+                      "<other name=\"three\"/></profileList><tail/></xml>")
                       .result,
                   0);
     }
@@ -273,17 +281,17 @@ protected:
 };
 
 TEST_F(XmlLookup, PathPiecesAreDescendantOrSelfSearches) {
-    EXPECT_EQ(m_document.FindNode("xml"), m_document.Root());  // no cursor yet: starts at the root
+    EXPECT_EQ(m_document.FindNode("xml"), m_document.Root()); // no cursor yet: starts at the root
     EXPECT_EQ(m_document.cursor, m_document.Root());
     XmlNode* first = m_document.FindNode("xml/profileList/profile");
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->attributes.at("name"), "one");
     EXPECT_EQ(m_document.lastFound, first);
-    EXPECT_EQ(TextOf(m_document.FindNode("xml/x")), "in");    // any depth below
-    EXPECT_EQ(m_document.FindNode("profile"), first);        // not only the root's children
+    EXPECT_EQ(TextOf(m_document.FindNode("xml/x")), "in"); // any depth below
+    EXPECT_EQ(m_document.FindNode("profile"), first);      // not only the root's children
     EXPECT_EQ(m_document.FindNode("xml/nothing"), nullptr);
     EXPECT_EQ(m_document.lastFound, nullptr);
-    EXPECT_EQ(m_document.FindNode("xml/"), nullptr);         // the empty piece matches no name
+    EXPECT_EQ(m_document.FindNode("xml/"), nullptr); // the empty piece matches no name
     EXPECT_EQ(m_document.FindNode("xml\\profileList"), nullptr);
     EXPECT_EQ(m_document.FindNode(nullptr), nullptr);
 }
@@ -294,13 +302,13 @@ TEST_F(XmlLookup, RelativePathsStartAtTheCursor) {
     EXPECT_EQ(m_document.FindNode("xml/profileList/profile"), nullptr);
     EXPECT_EQ(m_document.FindNode("/xml/profileList/profile"), first);
     EXPECT_EQ(m_document.FindNode("\\xml/profileList/profile"), first);
-    EXPECT_EQ(m_document.cursor, first);  // lookups never move it
+    EXPECT_EQ(m_document.cursor, first); // lookups never move it
     EXPECT_EQ(m_document.ResetCursor(), m_document.Root());
     EXPECT_EQ(m_document.FindNode("xml/profileList/profile"), first);
 }
 
 TEST_F(XmlLookup, NextSiblingStepsWhateverTheNames) {
-    EXPECT_EQ(XmlDocument().NextSibling(true), nullptr);  // no cursor
+    EXPECT_EQ(XmlDocument().NextSibling(true), nullptr); // no cursor
     m_document.SetCursor(m_document.FindNode("xml/profileList/profile"));
     std::vector<std::string> names;
     for (XmlNode* node = m_document.cursor; node != nullptr; node = m_document.NextSibling(true)) {
@@ -361,4 +369,4 @@ TEST_F(XmlLookup, VisitIsPreOrderAndStopsOnTheFirstNonZero) {
     EXPECT_EQ(seen, (std::vector<std::string>{"tail"}));
 }
 
-}  // namespace
+} // namespace

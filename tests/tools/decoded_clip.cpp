@@ -93,6 +93,8 @@ std::optional<DecodedClip> decode_clip(const std::string& path, std::string* err
         a.first_time_seconds = NAN;
         if (audio.stream->start_time != AV_NOPTS_VALUE)
             a.start_seconds = audio.stream->start_time * av_q2d(audio.stream->time_base);
+        if (audio.stream->duration != AV_NOPTS_VALUE && audio.stream->duration > 0)
+            a.duration_seconds = audio.stream->duration * av_q2d(audio.stream->time_base);
         clip.audio = a;
     }
 

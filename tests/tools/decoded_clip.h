@@ -26,6 +26,7 @@ struct DecodedAudio {
     AVCodecID codec = AV_CODEC_ID_NONE;
     int sample_rate = 0, channels = 0;
     std::optional<double> start_seconds; // the stream's start as the container states it
+    std::optional<double> duration_seconds; // the stream's duration as the container states it
     double first_time_seconds = 0;       // the time stamp of the first decoded samples
     std::vector<float> first_channel;    // every decoded sample of the first channel
 };

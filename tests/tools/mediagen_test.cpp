@@ -1,5 +1,7 @@
+#include "engine/ffmpeg_ptr.h"
 #include "tools/decoded_clip.h"
 #include "tools/mediagen/mediagen.h"
+#include "tools/mediagen/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,8 @@ extern "C" {
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -255,6 +259,18 @@ TEST_F(Mediagen, SampleRateFollowsWhatTheContainerTakes) {
     }
 }
 
+TEST_F(Mediagen, ToneLastsAsLongAsThePictures) {
+    mediagen::ClipSpec spec;
+    spec.container = "mp4";       // its edit list hides the AAC priming, so the decoded tone can be counted
+    spec.duration_seconds = 1.01; // rounds to 25 frames
+    const DecodedClip clip = make_and_decode(folder_, spec);
+    ASSERT_TRUE(clip.video && clip.audio);
+    EXPECT_EQ(clip.video->indexes.size(), 25u);
+    EXPECT_GE(clip.audio->first_channel.size(), 44100u);
+    ASSERT_TRUE(clip.audio->duration_seconds);
+    EXPECT_NEAR(*clip.audio->duration_seconds, 1.0, 0.5 / 44100);
+}
+
 TEST_F(Mediagen, NtscRateAndOtherSizes) {
     mediagen::ClipSpec spec;
     spec.container = "mpg";
@@ -283,6 +299,39 @@ TEST_F(Mediagen, FrameIndexSurvivesScaling) {
     }
 }
 
+// Pictures straight from the drawing, at sizes from small phone screens to HD, and inside black bars.
+TEST(FrameCode, ReadsWhatWasDrawn) {
+    for (const auto& [width, height] : {std::pair{64, 48}, std::pair{176, 144}, std::pair{320, 240},
+                                        std::pair{352, 288}, std::pair{1280, 720}}) {
+        FramePtr frame(av_frame_alloc());
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = width;
+        frame->height = height;
+        ASSERT_EQ(av_frame_get_buffer(frame.get(), 0), 0);
+        for (const int index : {0, 1, 2, 77, 1000, 2730, mediagen::max_frame_index}) {
+            mediagen::draw_picture(frame.get(), index);
+            EXPECT_EQ(mediagen::read_frame_index(frame->data[0], frame->linesize[0], width, height), index)
+                << width << "x" << height;
+        }
+        // Past the largest index the code starts again from 0.
+        mediagen::draw_picture(frame.get(), mediagen::max_frame_index + 3);
+        EXPECT_EQ(mediagen::read_frame_index(frame->data[0], frame->linesize[0], width, height), 2);
+
+        // The same picture letterboxed and pillarboxed in black, as a converter keeping the shape does.
+        mediagen::draw_picture(frame.get(), 1234);
+        for (const auto& [pad_x, pad_y] : {std::pair{0, height / 6}, std::pair{width / 8, 0}}) {
+            const int padded_width = width + 2 * pad_x, padded_height = height + 2 * pad_y;
+            std::vector<uint8_t> padded(static_cast<size_t>(padded_width) * padded_height, 16);
+            for (int y = 0; y < height; ++y)
+                std::copy_n(frame->data[0] + y * frame->linesize[0], width,
+                            padded.begin() + (y + pad_y) * padded_width + pad_x);
+            EXPECT_EQ(mediagen::read_frame_index(padded.data(), padded_width, padded_width, padded_height),
+                      1234)
+                << width << "x" << height << " padded by " << pad_x << "," << pad_y;
+        }
+    }
+}
+
 TEST_F(Mediagen, UnreadablePicturesGiveMinusOne) {
     std::vector<uint8_t> flat(320 * 240, 128);
     EXPECT_EQ(mediagen::read_frame_index(flat.data(), 320, 320, 240), -1);
@@ -308,12 +357,16 @@ TEST_F(Mediagen, BadRequestsFailWithAReasonAndNoFile) {
     zero.duration_seconds = 0;
     mediagen::ClipSpec odd_size;
     odd_size.width = 321;
+    mediagen::ClipSpec mpeg1_rate; // MPEG-1 video knows only the film, PAL and NTSC rates
+    mpeg1_rate.container = "mpg";
+    mpeg1_rate.frame_rate = {15, 1};
     const Case cases[] = {
         {"unknown container", unknown, folder_.file("a.mkv")},
         {"no stream", empty, folder_.file("b.avi")},
         {"no duration", zero, folder_.file("c.avi")},
         {"odd size", odd_size, folder_.file("d.avi")},
         {"missing folder", mediagen::ClipSpec{}, folder_.file("missing/e.avi")},
+        {"rate the codec lacks", mpeg1_rate, folder_.file("f.mpg")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

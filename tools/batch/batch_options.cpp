@@ -7,34 +7,36 @@
 namespace {
 
 // Seconds as a plain non-negative decimal number; nothing for any other text.
-std::optional<double> Seconds(const std::string& text)
-{
+std::optional<double> Seconds(const std::string& text) {
     if (text.empty()) return std::nullopt;
     char* end = nullptr;
     errno = 0;
     const double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value) || value < 0) return std::nullopt;
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value) || value < 0)
+        return std::nullopt;
     return value;
 }
 
 } // namespace
 
-std::string BatchUsage()
-{
+std::string BatchUsage() {
     return "usage: quillon-batch --list-profiles\n"
            "       quillon-batch [--profile INDEX|NAME] [--output DIR] [--set LIST=TEXT]...\n"
            "                     [--from SECONDS] [--to SECONDS] FILE...\n"
            "\n"
            "Converts each FILE with the chosen profile into DIR (default: the output folder the window\n"
            "remembers). --from and --to set the trim range of the files after them on the line. With\n"
-           "--profile 0 (the default, \"Customize Zune Setting\") the setting boxes start at their defaults and\n"
-           "--set picks an item by its text; LIST is one of vcodec, vsize, framerate, vbitrate, aspect, acodec,\n"
-           "achannel, abitrate, asample, avolume. Existing files are never overwritten. Ctrl-C stops after the\n"
+           "--profile 0 (the default, \"Customize Zune Setting\") the setting boxes start at their defaults "
+           "and\n"
+           "--set picks an item by its text; LIST is one of vcodec, vsize, framerate, vbitrate, aspect, "
+           "acodec,\n"
+           "achannel, abitrate, asample, avolume. Existing files are never overwritten. Ctrl-C stops after "
+           "the\n"
            "current file's point reached. Exit code: 0 every file converted, 1 any failed, 130 stopped.\n";
 }
 
-std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& arguments, std::string& error)
-{
+std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& arguments,
+                                                std::string& error) {
     BatchOptions options;
     std::optional<double> from, to;
     bool only_files = false;

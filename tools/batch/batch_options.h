@@ -16,14 +16,15 @@ struct BatchFile {
 struct BatchOptions {
     bool list_profiles = false;
     bool help = false;
-    std::string profile = "0";                               // index or name, as given
-    std::optional<std::string> output_folder;                // nothing: the folder the window remembers
-    std::vector<std::pair<std::string, std::string>> sets;   // --set LIST=TEXT, in order
+    std::string profile = "0";                             // index or name, as given
+    std::optional<std::string> output_folder;              // nothing: the folder the window remembers
+    std::vector<std::pair<std::string, std::string>> sets; // --set LIST=TEXT, in order
     std::vector<BatchFile> files;
 };
 
 // Parses argv[1..]; on a mistake returns nothing and puts the reason in `error`.
-std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& arguments, std::string& error);
+std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& arguments,
+                                                std::string& error);
 
 // The usage text.
 std::string BatchUsage();

@@ -9,15 +9,13 @@
 
 namespace {
 
-std::string Trimmed(const std::string& text)
-{
+std::string Trimmed(const std::string& text) {
     const size_t first = text.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
-int TerminalColumns()
-{
+int TerminalColumns() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
     return 80;
@@ -27,23 +25,21 @@ int TerminalColumns()
 
 BatchWindow::BatchWindow(std::string output_folder, const TaskArray& tasks, ProfileCatalog& catalog,
                          const ChoiceBox& profile_box, const SettingBoxes& boxes, bool terminal)
-    : m_output_folder(std::move(output_folder)), m_tasks(tasks), m_catalog(catalog), m_profile_box(profile_box),
-      m_boxes(boxes), m_terminal(terminal)
-{
-}
+    : m_output_folder(std::move(output_folder)), m_tasks(tasks), m_catalog(catalog),
+      m_profile_box(profile_box), m_boxes(boxes), m_terminal(terminal) {}
 
-void BatchWindow::ShowMessage(const std::string& text, const std::string& caption)
-{
+void BatchWindow::ShowMessage(const std::string& text, const std::string&) {
+    // The run's last word heads the summary on standard output, whatever its caption.
     m_final_text = Trimmed(text);
-    FILE* out = caption == "Error" && m_capture ? m_capture->Real() : stdout;
-    std::fprintf(out, "%s\n", m_final_text.c_str());
-    std::fflush(out);
+    std::fprintf(stdout, "%s\n", m_final_text.c_str());
+    std::fflush(stdout);
 }
 
-void BatchWindow::ApplyOutputSettings(OutputSettings& settings) { m_catalog.Apply(m_profile_box, m_boxes, settings); }
+void BatchWindow::ApplyOutputSettings(OutputSettings& settings) {
+    m_catalog.Apply(m_profile_box, m_boxes, settings);
+}
 
-std::string BatchWindow::LineOf(int row, const std::string& progress) const
-{
+std::string BatchWindow::LineOf(int row, const std::string& progress) const {
     const TaskRecord& task = m_tasks[size_t(row)];
     std::string line = "[" + std::to_string(row + 1) + "/" + std::to_string(m_tasks.size()) + "] " +
                        TaskCellText(task, 0, "");
@@ -53,8 +49,7 @@ std::string BatchWindow::LineOf(int row, const std::string& progress) const
     return line;
 }
 
-void BatchWindow::ShowLine(const std::string& line, bool final)
-{
+void BatchWindow::ShowLine(const std::string& line, bool final) {
     if (m_terminal) {
         // Rewrite the task's line in place; cut to the terminal's width so it never wraps.
         const size_t width = size_t(TerminalColumns() - 1);
@@ -66,15 +61,13 @@ void BatchWindow::ShowLine(const std::string& line, bool final)
     std::fflush(stdout);
 }
 
-void BatchWindow::HighlightRow(int)
-{
+void BatchWindow::HighlightRow(int) {
     // A new task starts: its diagnostics begin here.
     if (m_capture) m_task_mark = m_capture->Mark();
     m_last_decile = -1;
 }
 
-void BatchWindow::RedrawCell(int row, int column)
-{
+void BatchWindow::RedrawCell(int row, int column) {
     if (row < 0 || row >= int(m_tasks.size())) return;
     const TaskRecord& task = m_tasks[size_t(row)];
 

@@ -12,7 +12,7 @@
 #include <string>
 
 class BatchWindow : public ConversionWindow {
-public:
+  public:
     // `tasks` is the driver's array; the catalog and boxes decide the output settings as the window's would.
     BatchWindow(std::string output_folder, const TaskArray& tasks, ProfileCatalog& catalog,
                 const ChoiceBox& profile_box, const SettingBoxes& boxes, bool terminal);
@@ -34,7 +34,7 @@ public:
     void ShutDownComputer() override {}
     void PreviewStop() override {}
 
-private:
+  private:
     std::string LineOf(int row, const std::string& progress) const;
     void ShowLine(const std::string& line, bool final);
 
@@ -46,6 +46,6 @@ private:
     bool m_terminal;
     StderrCapture* m_capture = nullptr;
     long m_task_mark = 0;
-    int m_last_decile = -1;  // plain output: the last tenth of progress printed
+    int m_last_decile = -1; // plain output: the last tenth of progress printed
     std::string m_final_text;
 };

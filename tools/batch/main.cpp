@@ -33,38 +33,41 @@ volatile std::sig_atomic_t interrupted = 0;
 
 // Only a flag: the engine's message pump turns it into the Stop command between two packets. A second
 // Ctrl-C finds the default action back in place and ends the program at once.
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int) {
+    interrupted = 1;
+}
 
-void CatchInterrupt()
-{
+void CatchInterrupt() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
+    // A reader of the output that goes away (a pager, a pipe closed by the same Ctrl-C) must not end the
+    // program before the engine has completed the file it is writing.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 struct PumpContext {
     ConversionDriver* driver = nullptr;
 };
 
-void BatchPump(void* context)
-{
+void BatchPump(void* context) {
     auto* pump = static_cast<PumpContext*>(context);
     if (interrupted && pump->driver && pump->driver->Converting() && !pump->driver->StopRequested())
         pump->driver->StopConverting();
 }
 
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
 // The Select Profile index that `choice` names: a whole index, else a name (exact, then ignoring case).
-std::optional<int> ProfileIndex(const std::vector<std::string>& names, const std::string& choice)
-{
-    if (!choice.empty() && std::all_of(choice.begin(), choice.end(), [](unsigned char c) { return std::isdigit(c); })) {
+std::optional<int> ProfileIndex(const std::vector<std::string>& names, const std::string& choice) {
+    if (!choice.empty() &&
+        std::all_of(choice.begin(), choice.end(), [](unsigned char c) { return std::isdigit(c); })) {
         if (choice.size() > 9) return std::nullopt;
         const int index = std::stoi(choice);
         return index < int(names.size()) ? std::optional<int>(index) : std::nullopt;
@@ -74,39 +77,36 @@ std::optional<int> ProfileIndex(const std::vector<std::string>& names, const std
     std::optional<int> found;
     for (size_t i = 0; i < names.size(); ++i) {
         if (Lower(names[i]) != Lower(choice)) continue;
-        if (found) return std::nullopt;  // ambiguous
+        if (found) return std::nullopt; // ambiguous
         found = int(i);
     }
     return found;
 }
 
-void ListProfiles(const std::vector<std::string>& names)
-{
-    for (size_t i = 0; i < names.size(); ++i) std::printf("%3zu  %s\n", i, names[i].c_str());
+void ListProfiles(const std::vector<std::string>& names) {
+    for (size_t i = 0; i < names.size(); ++i)
+        std::printf("%3zu  %s\n", i, names[i].c_str());
 }
 
-std::string Items(const MemoryChoiceBox& box)
-{
+std::string Items(const MemoryChoiceBox& box) {
     std::string text;
-    for (const std::string& item : box.Items()) text += (text.empty() ? "" : ", ") + ("\"" + item + "\"");
+    for (const std::string& item : box.Items())
+        text += (text.empty() ? "" : ", ") + ("\"" + item + "\"");
     return text;
 }
 
-int Usage(const std::string& error)
-{
+int Usage(const std::string& error) {
     std::fprintf(stderr, "quillon-batch: %s\n\n%s", error.c_str(), BatchUsage().c_str());
     return exit_usage;
 }
 
 // A well-formed line that asks for something that is not there.
-int Refuse(const std::string& error)
-{
+int Refuse(const std::string& error) {
     std::fprintf(stderr, "quillon-batch: %s\n", error.c_str());
     return exit_usage;
 }
 
-std::string Squeezed(const std::string& text)
-{
+std::string Squeezed(const std::string& text) {
     std::string result;
     for (unsigned char c : text)
         if (!std::isspace(c)) result += char(std::tolower(c));
@@ -114,29 +114,34 @@ std::string Squeezed(const std::string& text)
 }
 
 // The item `text` names: as the box finds it, else the one equal to it when blanks and case are ignored
-// ("768kbps" for "768   kbps"), else the only one whose text before its remark in parentheses matches
-// ("320x240" for "320x240 (QVGA)").
-int FindSettingItem(const MemoryChoiceBox& box, const std::string& text)
-{
+// ("768kbps" for "768   kbps"), else the only one whose text before its remark in parentheses or before its
+// unit matches ("320x240" for "320x240 (QVGA)", "25" for "25  fps").
+int FindSettingItem(const MemoryChoiceBox& box, const std::string& text) {
     const int item = box.FindItem(text);
     if (item >= 0) return item;
     const std::string wanted = Squeezed(text);
     if (wanted.empty()) return -1;
     for (int i = 0; i < box.ItemCount(); ++i)
         if (Squeezed(box.ItemText(i)) == wanted) return i;
-    int found = -1;
-    for (int i = 0; i < box.ItemCount(); ++i) {
-        const std::string item_text = box.ItemText(i);
-        if (Squeezed(item_text.substr(0, item_text.find('('))) != wanted) continue;
-        if (found >= 0) return -1;
-        found = i;
+    for (const char* ends : {"(", " (%"}) {
+        int found = -1;
+        bool ambiguous = false;
+        for (int i = 0; i < box.ItemCount(); ++i) {
+            const std::string item_text = box.ItemText(i);
+            const size_t start = item_text.find_first_not_of(' ');
+            if (start == std::string::npos) continue;
+            if (Squeezed(item_text.substr(start, item_text.find_first_of(ends, start) - start)) != wanted)
+                continue;
+            ambiguous = ambiguous || found >= 0;
+            found = i;
+        }
+        if (found >= 0) return ambiguous ? -1 : found;
     }
-    return found;
+    return -1;
 }
 
 // A path the engine reads as the local file meant, whatever it starts with.
-std::string Absolute(const std::string& path)
-{
+std::string Absolute(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
@@ -144,8 +149,7 @@ std::string Absolute(const std::string& path)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     std::string error;
     const std::optional<BatchOptions> parsed =
         ParseBatchArguments(std::vector<std::string>(argv + 1, argv + std::max(argc, 1)), error);
@@ -159,7 +163,8 @@ int main(int argc, char** argv)
     ProfileCatalog catalog(SettingFolderOf(RunningProgramFolder()));
     const std::vector<std::string> names = catalog.ProfileNames();
     if (names.empty()) {
-        std::fprintf(stderr, "quillon-batch: no profile could be read from %s\n", catalog.ProfileFile().c_str());
+        std::fprintf(stderr, "quillon-batch: no profile could be read from %s\n",
+                     catalog.ProfileFile().c_str());
         return exit_failed;
     }
     if (options.list_profiles) {
@@ -182,11 +187,13 @@ int main(int argc, char** argv)
         if (!list) return Usage("--set: no setting list " + list_name);
         MemoryChoiceBox& box = setting_boxes[*list];
         const int item = FindSettingItem(box, text);
-        if (item < 0) return Refuse("--set " + list_name + ": no item " + text + "; the items are " + Items(box));
+        if (item < 0)
+            return Refuse("--set " + list_name + ": no item " + text + "; the items are " + Items(box));
         box.SetSelectedIndex(item);
     }
 
-    const std::string folder = Absolute(options.output_folder ? *options.output_folder : WindowOutputFolder());
+    const std::string folder =
+        Absolute(options.output_folder ? *options.output_folder : WindowOutputFolder());
     std::error_code folder_error;
     if (!std::filesystem::is_directory(folder, folder_error)) {
         std::fprintf(stderr, "quillon-batch: the output folder %s does not exist\n", folder.c_str());
@@ -209,7 +216,6 @@ int main(int argc, char** argv)
                 continue;
             }
             TaskRecord task = NewTaskFromProbe(file.path, info);
-            task.source_path = Absolute(file.path);
             if (file.from_seconds) task.begin_seconds = *file.from_seconds;
             if (file.to_seconds) task.end_seconds = *file.to_seconds;
             AppendTask(tasks, task);
@@ -233,17 +239,22 @@ int main(int argc, char** argv)
     set_message_pump(nullptr, nullptr);
 
     // The summary: every file with how it ended and, for a written file, where it is.
-    std::printf("\n");
+    if (!tasks.empty()) std::printf("\n");
     for (const TaskRecord& task : tasks) {
         const char* state = task.status == task_finished  ? "Finished"
                             : task.status == task_failed  ? "Failed"
                             : task.status == task_stopped ? "Stopped"
                                                           : "Not converted";
-        const bool written = task.status == task_finished || task.status == task_stopped;
-        std::printf("%-14s %s%s%s\n", state, task.source_path.c_str(), written ? " -> " : "",
-                    written ? task.output_path.c_str() : "");
+        // A failed run can leave the start of a file behind; it is named, never removed.
+        std::error_code missing;
+        const bool written = task.status != task_not_converted && !task.output_path.empty() &&
+                             std::filesystem::is_regular_file(task.output_path, missing);
+        std::printf("%-14s %s%s%s%s\n", state, task.source_path.c_str(), written ? " -> " : "",
+                    written ? task.output_path.c_str() : "",
+                    written && task.status == task_failed ? " (incomplete)" : "");
     }
-    for (const std::string& path : unopened) std::printf("%-14s %s\n", "Not opened", path.c_str());
+    for (const std::string& path : unopened)
+        std::printf("%-14s %s\n", "Not opened", path.c_str());
     std::fflush(stdout);
 
     if (driver.StopRequested() || interrupted) return exit_stopped;

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-StderrCapture::StderrCapture()
-{
+StderrCapture::StderrCapture() {
     std::fflush(stderr);
     m_saved_fd = dup(STDERR_FILENO);
     if (m_saved_fd < 0) return;
@@ -22,8 +21,7 @@ StderrCapture::StderrCapture()
     setvbuf(m_real, nullptr, _IOLBF, 0);
 }
 
-StderrCapture::~StderrCapture()
-{
+StderrCapture::~StderrCapture() {
     if (m_saved_fd < 0) return;
     std::fflush(stderr);
     dup2(m_saved_fd, STDERR_FILENO);
@@ -32,15 +30,13 @@ StderrCapture::~StderrCapture()
     std::fclose(m_file);
 }
 
-long StderrCapture::Mark()
-{
+long StderrCapture::Mark() {
     if (!m_file) return 0;
     std::fflush(stderr);
     return lseek(STDERR_FILENO, 0, SEEK_END);
 }
 
-std::string StderrCapture::Since(long mark, int max_lines)
-{
+std::string StderrCapture::Since(long mark, int max_lines) {
     if (!m_file) return {};
     const long end = Mark();
     if (end <= mark) return {};
@@ -66,6 +62,7 @@ std::string StderrCapture::Since(long mark, int max_lines)
     if (!line.empty()) lines.push_back(line);
     const size_t first = lines.size() > size_t(max_lines) ? lines.size() - size_t(max_lines) : 0;
     std::string result;
-    for (size_t i = first; i < lines.size(); ++i) result += lines[i] + "\n";
+    for (size_t i = first; i < lines.size(); ++i)
+        result += lines[i] + "\n";
     return result;
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 class StderrCapture {
-public:
+  public:
     StderrCapture();
-    ~StderrCapture();  // puts standard error back
+    ~StderrCapture(); // puts standard error back
     StderrCapture(const StderrCapture&) = delete;
     StderrCapture& operator=(const StderrCapture&) = delete;
 
@@ -21,7 +21,7 @@ public:
     // What was captured since `mark`, at most the last `max_lines` lines.
     std::string Since(long mark, int max_lines);
 
-private:
+  private:
     FILE* m_file = nullptr;
     FILE* m_real = nullptr;
     int m_saved_fd = -1;

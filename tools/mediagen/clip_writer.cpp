@@ -20,6 +20,10 @@ namespace mediagen {
 namespace {
 
 constexpr double tone_amplitude = 0.5;
+// The encoders' own warnings and statistics (clipped coefficients at sharp edges, rate-control summaries) say
+// nothing to a test about its media; moving them two levels down keeps test logs readable while errors still
+// show, and every failure is reported through make_clip's result anyway.
+constexpr int encoder_log_offset = AV_LOG_VERBOSE - AV_LOG_WARNING;
 // Codecs whose frame size the caller chooses get this many samples a frame.
 constexpr int default_audio_frame = 1024;
 
@@ -56,6 +60,7 @@ class ClipWriter {
         if (!plan)
             return fail("unknown container '" + spec_.container + "' (known: " + container_names() + ")");
         plan_ = plan;
+        if (!check_plan()) return false;
 
         AVFormatContext* raw = nullptr;
         int err = avformat_alloc_output_context2(&raw, nullptr, plan_->muxer, path_.c_str());
@@ -63,17 +68,6 @@ class ClipWriter {
             return fail(std::string("no '") + plan_->muxer + "' muxer: " + av_error_text(err));
         out_.reset(raw);
 
-        if (plan_->starts_at_zero && spec_.start_time_seconds != 0)
-            return fail("the " + spec_.container +
-                        " container cannot store a start time; every stream starts at 0");
-        const AVRational tb = spec_.video_time_base;
-        if (spec_.video && plan_->frame_rate_timing && tb.num > 0 &&
-            av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
-            return fail("the " + spec_.container +
-                        " container times video by its frame rate and cannot keep a time base of " +
-                        std::to_string(tb.num) + "/" + std::to_string(tb.den) + " for " +
-                        std::to_string(spec_.frame_rate.num) + "/" + std::to_string(spec_.frame_rate.den) +
-                        " frames a second");
         if (spec_.video && !open_video()) return false;
         if (spec_.audio && !open_audio()) return false;
 
@@ -84,7 +78,8 @@ class ClipWriter {
         }
         AVDictionary* options = nullptr;
         // Program-stream muxers delay every timestamp by half a second of decoder buffering by default;
-        // the clip must start exactly where the caller asked.
+        // the clip must start exactly where the caller asked. Without that lead the muxer logs buffer
+        // underflows for the first packets, which matter only to a hardware player's buffer model.
         if (is_program_stream()) av_dict_set(&options, "preload", "0", 0);
         err = avformat_write_header(out_.get(), &options);
         DictPtr left_over(options);
@@ -118,6 +113,22 @@ class ClipWriter {
     bool is_program_stream() const {
         const std::string_view muxer = plan_->muxer;
         return muxer == "mpeg" || muxer == "vcd" || muxer == "vob" || muxer == "dvd" || muxer == "svcd";
+    }
+
+    // A start time or time base the container cannot represent is refused: callers rely on both being exact.
+    bool check_plan() {
+        if (plan_->starts_at_zero && spec_.start_time_seconds != 0)
+            return fail("the " + spec_.container +
+                        " container cannot store a start time; every stream starts at 0");
+        const AVRational tb = spec_.video_time_base;
+        if (spec_.video && plan_->frame_rate_timing && tb.num > 0 &&
+            av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
+            return fail("the " + spec_.container +
+                        " container times video by its frame rate and cannot keep a time base of " +
+                        std::to_string(tb.num) + "/" + std::to_string(tb.den) + " for " +
+                        std::to_string(spec_.frame_rate.num) + "/" + std::to_string(spec_.frame_rate.den) +
+                        " frames a second");
+        return true;
     }
 
     bool check_spec() {
@@ -191,14 +202,16 @@ class ClipWriter {
         enc->gop_size = 12;
         enc->max_b_frames = 0;
         enc->thread_count = 1;
+        enc->log_level_offset = encoder_log_offset;
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
         if (std::string_view(codec->name) == "libx264") av_opt_set(enc->priv_data, "preset", "veryfast", 0);
 
         const int err = avcodec_open2(enc, codec, nullptr);
         if (err < 0)
             return fail(std::string("cannot open the ") + codec->name + " encoder for " +
-                        std::to_string(enc->width) + "x" + std::to_string(enc->height) + ": " +
-                        av_error_text(err));
+                        std::to_string(enc->width) + "x" + std::to_string(enc->height) + " at " +
+                        std::to_string(fps.num) + "/" + std::to_string(fps.den) +
+                        " frames a second: " + av_error_text(err));
         video_.stream = add_stream(enc);
         if (!video_.stream) return false;
         video_.stream->avg_frame_rate = fps;
@@ -270,6 +283,7 @@ class ClipWriter {
         if (std::string_view(codec->name) != "real_144")
             enc->bit_rate = std::min(64000 * enc->ch_layout.nb_channels, 384000);
         enc->thread_count = 1;
+        enc->log_level_offset = encoder_log_offset;
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
 
         int err = avcodec_open2(enc, codec, nullptr);
@@ -283,7 +297,10 @@ class ClipWriter {
         const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
         audio_.frame_size = enc->frame_size > 0 && !variable ? enc->frame_size : default_audio_frame;
         audio_.short_last_frame = variable || (codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME);
-        audio_.sample_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
+        // The tone lasts exactly as long as the pictures: a whole number of frames.
+        audio_.sample_count =
+            video_.enc ? av_rescale_q(video_.frame_count, video_.frame_duration, enc->time_base)
+                       : std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
 
         SwrContext* swr = nullptr;
         err = swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &enc->ch_layout,

@@ -27,7 +27,8 @@ struct ClipSpec {
     int video_bitrate_kbps = 800;
 };
 
-// Writes the clip to `path` (the extension does not choose the container; spec.container does).
+// Writes the clip to `path` (the extension does not choose the container; spec.container does). The video
+// has duration_seconds rounded to whole frames, and the tone lasts exactly as long as the video.
 // Returns true on success; on failure false with a reason in *error (may be null).
 bool make_clip(const std::string& path, const ClipSpec& spec, std::string* error = nullptr);
 

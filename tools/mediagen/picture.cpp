@@ -10,6 +10,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace mediagen {
 namespace {
@@ -106,8 +108,11 @@ void draw_picture(AVFrame* frame, int index) {
     }
 }
 
-int read_frame_index(const uint8_t* luma, int linesize, int width, int height) {
-    if (!luma || width < 16 || height < 16 || linesize < width) return -1;
+namespace {
+
+// Reads the strip of a picture that fills the whole of width x height.
+int read_code(const uint8_t* luma, int linesize, int width, int height) {
+    if (width < 16 || height < 16) return -1;
 
     // Average the middle of each cell, away from its edges where coding and scaling smear neighbours.
     const double strip_height = strip_bottom - strip_top;
@@ -147,6 +152,44 @@ int read_frame_index(const uint8_t* luma, int linesize, int width, int height) {
         }
     }
     return value;
+}
+
+// The picture inside any black bars a converter added to keep the shape: rows and columns of padding are
+// black (luma 16), while every row and column the generator draws has a much brighter average.
+struct Area {
+    int left, top, width, height;
+};
+
+Area active_area(const uint8_t* luma, int linesize, int width, int height) {
+    std::vector<long long> row_sums(height, 0), column_sums(width, 0);
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = luma + static_cast<long long>(y) * linesize;
+        for (int x = 0; x < width; ++x) {
+            row_sums[y] += row[x];
+            column_sums[x] += row[x];
+        }
+    }
+    constexpr int padding_level = 26;
+    auto bounds = [](const std::vector<long long>& sums, long long length) {
+        int first = 0, last = static_cast<int>(sums.size()) - 1;
+        while (first < last && sums[first] < padding_level * length)
+            ++first;
+        while (last > first && sums[last] < padding_level * length)
+            --last;
+        return std::pair{first, last + 1};
+    };
+    const auto [top, bottom] = bounds(row_sums, width);
+    const auto [left, right] = bounds(column_sums, height);
+    return {left, top, right - left, bottom - top};
+}
+
+} // namespace
+
+int read_frame_index(const uint8_t* luma, int linesize, int width, int height) {
+    if (!luma || width < 16 || height < 16 || linesize < width) return -1;
+    const Area area = active_area(luma, linesize, width, height);
+    return read_code(luma + static_cast<long long>(area.top) * linesize + area.left, linesize, area.width,
+                     area.height);
 }
 
 } // namespace mediagen

@@ -22,14 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         document.GetNodeText(path, small.data(), small.size());
         document.GetNodeAttribute(path, "name", value);
     }
-    document.Visit(document.Root(), [](XmlNode* node, void*) { return node->depth > 1000000 ? 1 : 0; }, nullptr);
+    document.Visit(
+        document.Root(), [](XmlNode* node, void*) { return node->depth > 1000000 ? 1 : 0; }, nullptr);
 
     // The same document as profile file and as choice-list file.
     MemoryChoiceBox profile_box;
     MemorySettingBoxes boxes;
     document.ResetCursor();
     FillProfileBox(document, profile_box);
-    for (SettingList list : AllSettingLists()) FillChoiceBox(document, SettingListName(list), boxes[list]);
+    for (SettingList list : AllSettingLists())
+        FillChoiceBox(document, SettingListName(list), boxes[list]);
     for (int selected : {0, 1, 2, profile_box.ItemCount() - 1}) {
         profile_box.SetSelectedIndex(selected);
         OutputSettings settings;

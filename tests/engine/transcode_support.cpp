@@ -1,0 +1,222 @@
+#include "tests/engine/transcode_support.h"
+
+#include "engine/engine.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <random>
+
+namespace transcode_test {
+
+namespace {
+
+std::atomic<int> logged_errors{0};
+
+void counting_log(void* context, int level, const char* format, va_list arguments)
+{
+    if (level <= AV_LOG_ERROR) ++logged_errors;
+    av_log_default_callback(context, level, format, arguments);
+}
+
+struct Decoder {
+    AVCodecContext* context = nullptr;
+    ~Decoder() { avcodec_free_context(&context); }
+};
+
+void take_frame(StreamReport& report, const AVStream* stream, const AVFrame* frame)
+{
+    const int64_t ts = frame->best_effort_timestamp;
+    const double time = ts == AV_NOPTS_VALUE ? report.end : ts * av_q2d(stream->time_base);
+    double duration = 0;
+    if (report.type == AVMEDIA_TYPE_AUDIO) {
+        duration = frame->sample_rate > 0 ? double(frame->nb_samples) / frame->sample_rate : 0;
+        double sum = 0;
+        int count = 0;
+        if (frame->format == AV_SAMPLE_FMT_FLTP || frame->format == AV_SAMPLE_FMT_FLT) {
+            const auto* samples = reinterpret_cast<const float*>(frame->data[0]);
+            const int step = frame->format == AV_SAMPLE_FMT_FLT ? frame->ch_layout.nb_channels : 1;
+            for (int i = 0; i < frame->nb_samples; ++i, ++count) sum += double(samples[i * step]) * samples[i * step];
+        } else if (frame->format == AV_SAMPLE_FMT_S16P || frame->format == AV_SAMPLE_FMT_S16) {
+            const auto* samples = reinterpret_cast<const int16_t*>(frame->data[0]);
+            const int step = frame->format == AV_SAMPLE_FMT_S16 ? frame->ch_layout.nb_channels : 1;
+            for (int i = 0; i < frame->nb_samples; ++i, ++count) {
+                const double v = samples[i * step] / 32768.0;
+                sum += v * v;
+            }
+        }
+        report.audio_rms.emplace_back(time, count ? std::sqrt(sum / count) : 0.0);
+    } else {
+        const AVRational rate = stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate;
+        duration = frame->pkt_duration > 0 ? frame->pkt_duration * av_q2d(stream->time_base)
+                                           : (rate.num ? 1.0 / av_q2d(rate) : 0);
+        report.frame_indices.push_back(
+            mediagen::read_frame_index(frame->data[0], frame->linesize[0], frame->width, frame->height));
+        report.frame_times.push_back(time);
+        if (report.first_picture_corners.empty() && frame->data[1] && frame->data[2])
+            report.first_picture_corners = {frame->data[0][0], frame->data[1][0], frame->data[2][0]};
+    }
+    if (report.frames == 0) report.start = time;
+    if (report.type == AVMEDIA_TYPE_AUDIO) {
+        // Sound ends where its packets end (audio decoders shift their frames' stamps by their delay); see
+        // the packet loop below.
+        report.samples += frame->nb_samples;
+    } else {
+        report.end = std::max(report.end, time + duration);
+    }
+    ++report.frames;
+}
+
+} // namespace
+
+const StreamReport* FileReport::video() const
+{
+    for (const StreamReport& s : streams)
+        if (s.type == AVMEDIA_TYPE_VIDEO) return &s;
+    return nullptr;
+}
+
+const StreamReport* FileReport::audio() const
+{
+    for (const StreamReport& s : streams)
+        if (s.type == AVMEDIA_TYPE_AUDIO) return &s;
+    return nullptr;
+}
+
+FileReport inspect(const std::string& path)
+{
+    FileReport report;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return report;
+    std::unique_ptr<AVFormatContext, void (*)(AVFormatContext*)> input(
+        raw, [](AVFormatContext* c) { avformat_close_input(&c); });
+    if (avformat_find_stream_info(raw, nullptr) < 0) return report;
+    report.opened = true;
+    report.format = raw->iformat->name;
+    report.file_size = raw->pb ? avio_size(raw->pb) : 0;
+
+    std::vector<Decoder> decoders(raw->nb_streams);
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVCodecParameters* par = raw->streams[i]->codecpar;
+        StreamReport s;
+        s.type = par->codec_type;
+        s.codec = avcodec_get_name(par->codec_id);
+        s.profile = par->profile;
+        s.width = par->width;
+        s.height = par->height;
+        s.frame_rate = raw->streams[i]->avg_frame_rate;
+        s.sample_rate = par->sample_rate;
+        s.channels = par->ch_layout.nb_channels;
+        if (par->extradata) s.extradata.assign(par->extradata, par->extradata + par->extradata_size);
+        report.streams.push_back(s);
+        const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+        if (!codec || (s.type != AVMEDIA_TYPE_VIDEO && s.type != AVMEDIA_TYPE_AUDIO)) continue;
+        decoders[i].context = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(decoders[i].context, par);
+        decoders[i].context->pkt_timebase = raw->streams[i]->time_base;
+        if (avcodec_open2(decoders[i].context, codec, nullptr) < 0) avcodec_free_context(&decoders[i].context);
+    }
+
+    logged_errors = 0;
+    av_log_set_callback(counting_log);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    auto receive = [&](unsigned index) {
+        AVCodecContext* dec = decoders[index].context;
+        for (;;) {
+            const int ret = avcodec_receive_frame(dec, frame);
+            if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) return;
+            if (ret < 0) {
+                ++report.decode_errors;
+                return;
+            }
+            take_frame(report.streams[index], raw->streams[index], frame);
+            av_frame_unref(frame);
+        }
+    };
+    // Per stream: the end of its packets, and whether their stamps always moved forward.
+    std::vector<double> first_packet(raw->nb_streams, -1), packet_end(raw->nb_streams, 0), last_pts(raw->nb_streams, -1e9);
+    std::vector<bool> stamps_reliable(raw->nb_streams, true);
+    while (av_read_frame(raw, packet) >= 0) {
+        const auto index = unsigned(packet->stream_index);
+        if (index < raw->nb_streams) {
+            const AVRational tb = raw->streams[index]->time_base;
+            if (packet->pts == AV_NOPTS_VALUE) {
+                stamps_reliable[index] = false;
+            } else {
+                const double pts = packet->pts * av_q2d(tb);
+                if (pts <= last_pts[index]) stamps_reliable[index] = false;
+                last_pts[index] = std::max(last_pts[index], pts);
+                if (first_packet[index] < 0) first_packet[index] = pts;
+                packet_end[index] = std::max(packet_end[index], pts + packet->duration * av_q2d(tb));
+            }
+        }
+        if (index < decoders.size() && decoders[index].context) {
+            report.streams[index].bytes += packet->size;
+            if (avcodec_send_packet(decoders[index].context, packet) < 0) ++report.decode_errors;
+            receive(index);
+        }
+        av_packet_unref(packet);
+    }
+    for (unsigned i = 0; i < decoders.size(); ++i)
+        if (decoders[i].context) {
+            avcodec_send_packet(decoders[i].context, nullptr);
+            receive(i);
+        }
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        StreamReport& s = report.streams[i];
+        if (s.type != AVMEDIA_TYPE_AUDIO || s.frames == 0) continue;
+        if (stamps_reliable[i]) {
+            s.start = first_packet[i];
+            s.end = packet_end[i];
+        } else {
+            // Whole blocks of packets stamped with one time (RealMedia): the sample count tells the length.
+            s.start = std::max(first_packet[i], 0.0);
+            s.end = s.start + (s.sample_rate > 0 ? double(s.samples) / s.sample_rate : 0);
+        }
+    }
+    av_packet_free(&packet);
+    av_frame_free(&frame);
+    av_log_set_callback(av_log_default_callback);
+    report.decode_errors += logged_errors;
+    return report;
+}
+
+int run_engine(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> argv{"quillon"};
+    for (const std::string& a : arguments) argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    return engine_main(int(argv.size() - 1), argv.data());
+}
+
+TempFolder::TempFolder()
+{
+    std::random_device random;
+    m_root = std::filesystem::temp_directory_path() / ("quillon-transcode-" + std::to_string(random()));
+    std::filesystem::create_directories(m_root);
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+std::string TempFolder::clip(const std::string& name, const mediagen::ClipSpec& spec) const
+{
+    const std::string file = path(name);
+    std::string error;
+    EXPECT_TRUE(mediagen::make_clip(file, spec, &error)) << name << ": " << error;
+    return file;
+}
+
+} // namespace transcode_test

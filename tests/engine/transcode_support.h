@@ -1,0 +1,67 @@
+// Helpers of the transcode tests: a temporary folder with generated clips, an engine run with a vector, and
+// an inspection that decodes a whole file with the libraries and reports what it found.
+#pragma once
+
+#include "tools/mediagen/mediagen.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace transcode_test {
+
+struct StreamReport {
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    std::string codec;
+    int profile = -1;
+    int width = 0, height = 0;
+    AVRational frame_rate{0, 1};  // the stream's average frame rate
+    int sample_rate = 0, channels = 0;
+    double start = 0, end = 0;  // seconds: first decoded timestamp, last timestamp plus its duration
+    int frames = 0;             // decoded pictures or audio frames
+    int64_t samples = 0;        // audio: decoded samples per channel
+    std::vector<int> frame_indices;  // video: the generator's index drawn in each decoded picture
+    std::vector<double> frame_times;  // video: timestamp of each picture, seconds
+    std::vector<std::pair<double, double>> audio_rms;  // audio: (time, RMS of that frame's first channel)
+    std::vector<uint8_t> first_picture_corners;  // video: Y, U, V of the first picture's top-left pixel
+    int64_t bytes = 0;
+    std::vector<uint8_t> extradata;
+};
+
+struct FileReport {
+    bool opened = false;
+    std::string format;
+    std::vector<StreamReport> streams;
+    int decode_errors = 0;  // failed decoder calls plus error messages the decoders logged
+    int64_t file_size = 0;
+
+    const StreamReport* video() const;
+    const StreamReport* audio() const;
+};
+
+// Decodes every stream of `path` to its end.
+FileReport inspect(const std::string& path);
+
+// One engine run with `arguments` (the program name is added in front). Returns engine_main's result.
+int run_engine(const std::vector<std::string>& arguments);
+
+// A temporary folder for one test, removed with everything in it afterwards.
+class TempFolder {
+public:
+    TempFolder();
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    std::string path(const std::string& name) const { return (m_root / name).string(); }
+    // Writes a clip and fails the test when the generator refuses it.
+    std::string clip(const std::string& name, const mediagen::ClipSpec& spec) const;
+
+private:
+    std::filesystem::path m_root;
+};
+
+} // namespace transcode_test

@@ -1,0 +1,95 @@
+#include "tools/mediagen/command_line.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+namespace mediagen {
+
+const char* const command_usage =
+    "usage: quillon-mediagen [--container C] [--duration S] [--size WxH] [--fps N[/D]] [--time-base N/D]\n"
+    "                        [--bitrate KBPS] [--no-video] [--no-audio] [--rate HZ] [--channels N]\n"
+    "                        [--start S] OUTPUT\n"
+    "containers: avi, divx, xvid, mpg, dat, vob, wmv, asf, flv, swf, mov, mp4, rm (default avi)\n";
+
+namespace {
+
+bool parse_int(std::string_view text, int* value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+bool parse_seconds(std::string_view text, double* value) {
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size() && std::isfinite(*value);
+}
+
+bool parse_size(std::string_view text, int* width, int* height) {
+    const auto x = text.find_first_of("xX");
+    return x != std::string_view::npos && parse_int(text.substr(0, x), width) &&
+           parse_int(text.substr(x + 1), height);
+}
+
+bool parse_ratio(std::string_view text, AVRational* ratio, bool needs_denominator) {
+    const auto slash = text.find('/');
+    if (slash == std::string_view::npos) {
+        ratio->den = 1;
+        return !needs_denominator && parse_int(text, &ratio->num);
+    }
+    return parse_int(text.substr(0, slash), &ratio->num) && parse_int(text.substr(slash + 1), &ratio->den);
+}
+
+} // namespace
+
+bool parse_command_line(const std::vector<std::string>& args, CommandLine* command, std::string* error) {
+    *command = CommandLine{};
+    ClipSpec& spec = command->spec;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "-h" || arg == "--help") {
+            command->help = true;
+            return true;
+        }
+        if (arg == "--no-video") {
+            spec.video = false;
+            continue;
+        }
+        if (arg == "--no-audio") {
+            spec.audio = false;
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            if (i + 1 >= args.size()) return *error = "missing value after " + arg, false;
+            const std::string& value = args[++i];
+            bool ok = true;
+            if (arg == "--container")
+                spec.container = value;
+            else if (arg == "--duration")
+                ok = parse_seconds(value, &spec.duration_seconds);
+            else if (arg == "--size")
+                ok = parse_size(value, &spec.width, &spec.height);
+            else if (arg == "--fps")
+                ok = parse_ratio(value, &spec.frame_rate, false);
+            else if (arg == "--time-base")
+                ok = parse_ratio(value, &spec.video_time_base, true);
+            else if (arg == "--bitrate")
+                ok = parse_int(value, &spec.video_bitrate_kbps);
+            else if (arg == "--rate")
+                ok = parse_int(value, &spec.sample_rate);
+            else if (arg == "--channels")
+                ok = parse_int(value, &spec.channels);
+            else if (arg == "--start")
+                ok = parse_seconds(value, &spec.start_time_seconds);
+            else
+                return *error = "unknown option " + arg, false;
+            if (!ok) return *error = "bad value '" + value + "' for " + arg, false;
+            continue;
+        }
+        if (!command->output.empty()) return *error = "more than one output file", false;
+        command->output = arg;
+    }
+    if (command->output.empty()) return *error = "no output file", false;
+    return true;
+}
+
+} // namespace mediagen
