@@ -105,12 +105,15 @@ uint16_t* matrix_for_encoder(const std::optional<QuantMatrix>& matrix) {
 }
 
 // What the old generic video defaults gave the runs that rely on them: no B-frames unless asked for,
-// and with libx264's "coder" 0 nothing outside Constrained Baseline (players that decode only that need it).
+// and for libx264 nothing outside Constrained Baseline (players that decode only that need it) unless a
+// run asks for CABAC with "coder" 1. The old defaults coded CAVLC, so a run without "coder" (the custom
+// H.264 setting) gets Baseline too.
 void apply_video_encoder_defaults(AVCodecContext* context) {
     if (!has_name(engine.codec_option_names[AVMEDIA_TYPE_VIDEO], "bf")) context->max_b_frames = 0;
     if (!context->codec || std::strcmp(context->codec->name, "libx264") != 0 || !context->priv_data) return;
     int64_t coder = -1;
-    if (av_opt_get_int(context->priv_data, "coder", 0, &coder) < 0 || coder != 0) return;
+    if (av_opt_get_int(context->priv_data, "coder", 0, &coder) < 0 || coder > 0) return;
+    av_opt_set_int(context->priv_data, "coder", 0, 0);
     av_opt_set_int(context->priv_data, "8x8dct", 0, 0);
     av_opt_set_int(context->priv_data, "weightp", 0, 0);
     context->max_b_frames = 0;

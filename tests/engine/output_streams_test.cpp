@@ -141,6 +141,31 @@ TEST_F(HostVector, CavlcX264StreamOpensAsConstrainedBaseline) {
     EXPECT_EQ(sps.level, 30);
 }
 
+// Players that decode only Baseline get it whatever the run says about the coder, unless it asks for CABAC.
+TEST_F(HostVector, X264IsConstrainedBaselineUnlessCabacIsAskedFor) {
+    const std::string source = avi_clip();
+    ASSERT_FALSE(source.empty());
+    struct Case {
+        std::vector<std::string> coder;
+        bool baseline;
+    };
+    const Case cases[] = {{{}, true}, {{"-coder", "0"}, true}, {{"-coder", "1"}, false}};
+    for (const Case& c : cases) {
+        ParsedRun one;
+        std::vector<std::string> arguments = {"-y", "-i", source};
+        arguments.insert(arguments.end(), c.coder.begin(), c.coder.end());
+        for (const char* text : {"-vcodec", "libx264", "-s", "320x240", "-f", "mp4"}) arguments.push_back(text);
+        arguments.push_back(dir.file("coder.mp4"));
+        one.parse(arguments);
+        ASSERT_EQ(engine.output_files.size(), 1u);
+        AVCodecContext* video = engine.output_files[0].streams[0].encoder.get();
+        ASSERT_EQ(avcodec_open2(video, video->codec, nullptr), 0);
+        const SpsHeader sps = first_sps(video);
+        const bool constrained_baseline = sps.profile == 66 && (sps.constraints & 0x40);
+        EXPECT_EQ(constrained_baseline, c.baseline) << c.coder.size() << " profile " << sps.profile;
+    }
+}
+
 TEST_F(HostVector, XvidAndWindowsMediaEncoders) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
