@@ -9,7 +9,9 @@ extern "C" {
 #include <algorithm>
 #include <cstring>
 
-bool catch_all_takes_no_value(const char* name) { return std::strcmp(name, "bitexact") == 0; }
+bool catch_all_takes_no_value(const char* name) {
+    return std::strcmp(name, "bitexact") == 0;
+}
 
 namespace {
 
@@ -17,13 +19,11 @@ namespace {
 constexpr int type_marks[media_type_count] = {AV_OPT_FLAG_VIDEO_PARAM, AV_OPT_FLAG_AUDIO_PARAM, 0,
                                               AV_OPT_FLAG_SUBTITLE_PARAM};
 
-void remember(std::vector<std::string>& names, const char* name)
-{
+void remember(std::vector<std::string>& names, const char* name) {
     if (std::find(names.begin(), names.end(), name) == names.end()) names.emplace_back(name);
 }
 
-void keep(std::vector<PrivateCodecOption>& options, const char* name, const char* value)
-{
+void keep(std::vector<PrivateCodecOption>& options, const char* name, const char* value) {
     for (PrivateCodecOption& option : options)
         if (option.name == name) {
             option.value = value;
@@ -33,24 +33,21 @@ void keep(std::vector<PrivateCodecOption>& options, const char* name, const char
 }
 
 // Sets `name` from `text` on `object`; the option's descriptor when that worked, else null.
-const AVOption* set_on(void* object, const char* name, const char* text)
-{
+const AVOption* set_on(void* object, const char* name, const char* text) {
     if (!object) return nullptr;
     const AVOption* option = av_opt_find(object, name, nullptr, 0, 0);
     if (!option || av_opt_set(object, name, text, 0) < 0) return nullptr;
     return option;
 }
 
-const AVOption* set_on_codec_defaults(int type, const char* name, const char* text)
-{
+const AVOption* set_on_codec_defaults(int type, const char* name, const char* text) {
     const AVOption* option = set_on(engine.codec_option_defaults[type].get(), name, text);
     if (option) remember(engine.codec_option_names[type], option->name);
     return option;
 }
 
 // True when some encoder's private options know `name` and accept `text` for it.
-bool encoder_private_accepts(const char* name, const char* text)
-{
+bool encoder_private_accepts(const char* name, const char* text) {
     void* iterator = nullptr;
     while (const AVCodec* codec = av_codec_iterate(&iterator)) {
         if (!av_codec_is_encoder(codec) || !codec->priv_class) continue;
@@ -63,8 +60,7 @@ bool encoder_private_accepts(const char* name, const char* text)
 }
 
 // True when some muxer's private options know `name` and accept `text` for it.
-bool muxer_private_accepts(const char* name, const char* text)
-{
+bool muxer_private_accepts(const char* name, const char* text) {
     void* iterator = nullptr;
     while (const AVOutputFormat* format = av_muxer_iterate(&iterator)) {
         if (!format->priv_class) continue;
@@ -79,8 +75,7 @@ bool muxer_private_accepts(const char* name, const char* text)
 }
 
 // Bit-exact coding is a switch: codec flag and format flag together, taking no argument.
-int set_bitexact()
-{
+int set_bitexact() {
     bool set = false;
     for (int type = 0; type < media_type_count; ++type)
         set = set_on_codec_defaults(type, "flags", "+bitexact") || set;
@@ -92,8 +87,7 @@ int set_bitexact()
 
 } // namespace
 
-int set_default_option(const char* name, const char* text)
-{
+int set_default_option(const char* name, const char* text) {
     if (std::strcmp(name, "bitexact") == 0) return set_bitexact();
     if (!text) return -1;
 

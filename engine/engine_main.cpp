@@ -78,6 +78,9 @@ int engine_main(int argc, const char* const* argv)
             std::fprintf(stderr, "Nothing was written to the output\n");
             result = 1;
         }
+    } else {
+        // Nothing was transcoded: the files this run created stay empty, so none is left behind.
+        discard_created_outputs();
     }
     // A failed run that wrote nothing leaves no empty file of its own making behind.
     if (result != 0 && !wrote_any_output()) discard_created_outputs();

@@ -10,8 +10,7 @@ extern "C" {
 #include <cstring>
 #include <ctime>
 
-void opt_format(const char* text)
-{
+void opt_format(const char* text) {
     EngineSettings& s = engine.settings;
     const char* name = text;
     if (std::strcmp(text, "pgmyuv") == 0) {
@@ -21,27 +20,24 @@ void opt_format(const char* text)
     }
     s.forced_input_format = av_find_input_format(name);
     s.forced_output_format = av_guess_format(name, nullptr, nullptr);
-    if (!s.forced_input_format && !s.forced_output_format) {
+    // Not a failure of the run: the output's format is then guessed from its file name, which the host
+    // relies on ("-f wmv" names no muxer; the .wmv name gives ASF).
+    if (!s.forced_input_format && !s.forced_output_format)
         std::fprintf(stderr, "Unknown input or output format: %s\n", text);
-        ++engine.setup_errors;
-    }
 }
 
-void opt_verbose(const char* text)
-{
+void opt_verbose(const char* text) {
     engine.settings.v = std::atoi(text);
     engine.log_level = engine.settings.v;
 }
 
-void opt_threads(const char* text)
-{
+void opt_threads(const char* text) {
     // The codecs run their own threads; no warning about thread support is due.
     engine.settings.threads = std::atoi(text);
     engine.settings.threads_given = 1;
 }
 
-void opt_licence(const char*)
-{
+void opt_licence(const char*) {
     std::printf("This program is free software; you can redistribute it and/or modify\n"
                 "it under the terms of the GNU General Public License as published by\n"
                 "the Free Software Foundation; either version 2 of the License, or\n"
@@ -59,19 +55,26 @@ void opt_licence(const char*)
 
 void opt_nothing(const char*) {}
 
-void opt_audio_rate(const char* text) { engine.settings.ar = std::atoi(text); }
+void opt_audio_rate(const char* text) {
+    engine.settings.ar = std::atoi(text);
+}
 
-void opt_audio_channels(const char* text) { engine.settings.ac = std::atoi(text); }
+void opt_audio_channels(const char* text) {
+    engine.settings.ac = std::atoi(text);
+}
 
-void opt_video_channel(const char* text) { engine.settings.vc = int(std::strtol(text, nullptr, 0)); }
+void opt_video_channel(const char* text) {
+    engine.settings.vc = int(std::strtol(text, nullptr, 0));
+}
 
-void opt_tv_standard(const char* text) { engine.settings.tvstd = std::string(text); }
+void opt_tv_standard(const char* text) {
+    engine.settings.tvstd = std::string(text);
+}
 
 namespace {
 
 // A duration as the library reads it; a text that is none keeps the setting and says so.
-void parse_duration(int64_t& setting, const char* option, const char* text)
-{
+void parse_duration(int64_t& setting, const char* option, const char* text) {
     int64_t us = 0;
     if (av_parse_time(&us, text, 1) < 0) {
         std::fprintf(stderr, "Invalid duration for -%s: %s\n", option, text);
@@ -83,14 +86,19 @@ void parse_duration(int64_t& setting, const char* option, const char* text)
 
 } // namespace
 
-void opt_recording_time(const char* text) { parse_duration(engine.settings.t, "t", text); }
+void opt_recording_time(const char* text) {
+    parse_duration(engine.settings.t, "t", text);
+}
 
-void opt_start_time(const char* text) { parse_duration(engine.settings.ss, "ss", text); }
+void opt_start_time(const char* text) {
+    parse_duration(engine.settings.ss, "ss", text);
+}
 
-void opt_input_ts_offset(const char* text) { parse_duration(engine.settings.itsoffset, "itsoffset", text); }
+void opt_input_ts_offset(const char* text) {
+    parse_duration(engine.settings.itsoffset, "itsoffset", text);
+}
 
-void opt_timestamp(const char* text)
-{
+void opt_timestamp(const char* text) {
     int64_t us = 0;
     if (av_parse_time(&us, text, 0) < 0) {
         std::fprintf(stderr, "Invalid date for -timestamp: %s\n", text);
@@ -103,8 +111,7 @@ void opt_timestamp(const char* text)
 namespace {
 
 // Reads the next number of a map text (base from its prefix) and skips the one separator after it.
-int next_map_number(const char*& p)
-{
+int next_map_number(const char*& p) {
     char* end = nullptr;
     const int value = int(std::strtol(p, &end, 0));
     p = end;
@@ -112,8 +119,7 @@ int next_map_number(const char*& p)
     return value;
 }
 
-bool map_list_full(size_t count)
-{
+bool map_list_full(size_t count) {
     if (count < size_t(max_maps)) return false;
     std::fprintf(stderr, "Too many maps (at most %d)\n", max_maps);
     ++engine.setup_errors;
@@ -122,8 +128,7 @@ bool map_list_full(size_t count)
 
 } // namespace
 
-void opt_map(const char* text)
-{
+void opt_map(const char* text) {
     if (map_list_full(engine.stream_maps.size())) return;
     StreamMapEntry entry;
     const char* p = text;
@@ -139,8 +144,7 @@ void opt_map(const char* text)
     engine.stream_maps.push_back(entry);
 }
 
-void opt_map_meta_data(const char* text)
-{
+void opt_map_meta_data(const char* text) {
     if (map_list_full(engine.meta_data_maps.size())) return;
     MetaDataMapEntry entry;
     const char* p = text;
@@ -149,10 +153,11 @@ void opt_map_meta_data(const char* text)
     engine.meta_data_maps.push_back(entry);
 }
 
-void opt_vstats_file(const char* text) { engine.settings.vstats_file = std::string(text); }
+void opt_vstats_file(const char* text) {
+    engine.settings.vstats_file = std::string(text);
+}
 
-void opt_vstats(const char*)
-{
+void opt_vstats(const char*) {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);

@@ -12,15 +12,15 @@ extern "C" {
 #include <cstring>
 #include <string>
 
-void print_open_error(const char* name, int error)
-{
+void print_open_error(const char* name, int error) {
     switch (error) {
     case AVERROR(ENOENT):
         std::fprintf(stderr, "%s: no such file or directory\n", name);
         break;
     case AVERROR(EIO):
-        std::fprintf(stderr, "%s: I/O error occured\nUsually that means that input file is truncated and/or "
-                             "corrupted.\n",
+        std::fprintf(stderr,
+                     "%s: I/O error occured\nUsually that means that input file is truncated and/or "
+                     "corrupted.\n",
                      name);
         break;
     case AVERROR(ENOMEM):
@@ -47,8 +47,7 @@ void print_open_error(const char* name, int error)
     }
 }
 
-const AVCodec* find_codec(const char* name, int media_type, int encoder)
-{
+const AVCodec* find_codec(const char* name, int media_type, int encoder) {
     if (!name) return nullptr;
     const AVCodec* codec = nullptr;
     if (encoder) {
@@ -71,27 +70,26 @@ const AVCodec* find_codec(const char* name, int media_type, int encoder)
     return codec;
 }
 
-AVCodecID find_codec_id(const char* name, int media_type, int encoder)
-{
+AVCodecID find_codec_id(const char* name, int media_type, int encoder) {
     const AVCodec* codec = find_codec(name, media_type, encoder);
     return codec ? codec->id : AV_CODEC_ID_NONE;
 }
 
-AVRational codec_time_base(const AVStream* stream)
-{
+AVRational codec_time_base(const AVStream* stream) {
     const AVRational rate = stream->avg_frame_rate;
     if (rate.num > 0 && rate.den > 0) return av_inv_q(rate);
     return stream->time_base;
 }
 
-int codec_thread_count() { return engine.settings.threads_given ? engine.settings.threads : 0; }
+int codec_thread_count() {
+    return engine.settings.threads_given ? engine.settings.threads : 0;
+}
 
 namespace {
 
 // The capture parameters a raw or device demuxer takes as options; only those the forced format has are
 // passed, so that ordinary files are opened exactly as the library probes them.
-DictPtr capture_parameters(const AVInputFormat* format)
-{
+DictPtr capture_parameters(const AVInputFormat* format) {
     AVDictionary* raw = nullptr;
     if (format && format->priv_class) {
         const EngineSettings& s = engine.settings;
@@ -102,11 +100,13 @@ DictPtr capture_parameters(const AVInputFormat* format)
         const int width = s.s.width + s.padleft + s.padright;
         const int height = s.s.height + s.padtop + s.padbottom;
         if (has("framerate") && s.r.num > 0 && s.r.den > 0)
-            av_dict_set(&raw, "framerate", (std::to_string(s.r.num) + "/" + std::to_string(s.r.den)).c_str(), 0);
+            av_dict_set(&raw, "framerate", (std::to_string(s.r.num) + "/" + std::to_string(s.r.den)).c_str(),
+                        0);
         if (has("sample_rate") && s.ar > 0) av_dict_set_int(&raw, "sample_rate", s.ar, 0);
         if (has("channels") && s.ac > 0) av_dict_set_int(&raw, "channels", s.ac, 0);
         if (has("video_size") && width > 0 && height > 0)
-            av_dict_set(&raw, "video_size", (std::to_string(width) + "x" + std::to_string(height)).c_str(), 0);
+            av_dict_set(&raw, "video_size", (std::to_string(width) + "x" + std::to_string(height)).c_str(),
+                        0);
         if (has("pixel_format") && s.pix_fmt >= 0) {
             if (const char* pix = av_get_pix_fmt_name(AVPixelFormat(s.pix_fmt)))
                 av_dict_set(&raw, "pixel_format", pix, 0);
@@ -118,8 +118,7 @@ DictPtr capture_parameters(const AVInputFormat* format)
 }
 
 // The frame-rate notice of an input video stream whose codec rate and container rate differ.
-void compare_frame_rates(int index, const AVStream* stream)
-{
+void compare_frame_rates(int index, const AVStream* stream) {
     const AVRational tb = codec_time_base(stream);
     const AVRational fr = stream->r_frame_rate;
     if ((tb.den != fr.num || tb.num != fr.den) && engine.settings.v >= 0 && tb.num && fr.den)
@@ -130,14 +129,16 @@ void compare_frame_rates(int index, const AVStream* stream)
 }
 
 // Makes the decoder context of one stream and takes the stream's parameters into the settings.
-CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContext* input)
-{
+CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContext* input) {
     EngineSettings& s = engine.settings;
     const AVCodecParameters* par = stream->codecpar;
     const AVCodec* decoder = nullptr;
-    if (par->codec_type == AVMEDIA_TYPE_VIDEO && input->video_codec) decoder = input->video_codec;
-    else if (par->codec_type == AVMEDIA_TYPE_AUDIO && input->audio_codec) decoder = input->audio_codec;
-    else decoder = avcodec_find_decoder(par->codec_id);
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && input->video_codec)
+        decoder = input->video_codec;
+    else if (par->codec_type == AVMEDIA_TYPE_AUDIO && input->audio_codec)
+        decoder = input->audio_codec;
+    else
+        decoder = avcodec_find_decoder(par->codec_id);
 
     CodecContextPtr context(avcodec_alloc_context3(decoder));
     if (!context || avcodec_parameters_to_context(context.get(), par) < 0) return nullptr;
@@ -167,8 +168,10 @@ CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContex
         // A stream whose rate the demuxer does not know leaves the rate as it was rather than 0/0.
         if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0) s.r = stream->r_frame_rate;
         context->framerate = stream->r_frame_rate;
-        if (s.vn) stream->discard = AVDISCARD_ALL;
-        else if (s.vdt) stream->discard = AVDiscard(s.vdt);
+        if (s.vn)
+            stream->discard = AVDISCARD_ALL;
+        else if (s.vdt)
+            stream->discard = AVDiscard(s.vdt);
         break;
     }
     case AVMEDIA_TYPE_SUBTITLE:
@@ -182,8 +185,7 @@ CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContex
 
 } // namespace
 
-void open_input_file(const char* name)
-{
+void open_input_file(const char* name) {
     EngineSettings& s = engine.settings;
     if (engine.input_files.size() >= size_t(max_files)) {
         std::fprintf(stderr, "Too many input files (at most %d)\n", max_files);
@@ -208,6 +210,8 @@ void open_input_file(const char* name)
             prepared->video_codec = codec;
         }
     }
+    // The old pgmyuv format is image2 reading PGM files that hold YUV planes.
+    if (s.f_pgmyuv) prepared->video_codec_id = AV_CODEC_ID_PGMYUV;
     if (s.acodec.name) {
         if (const AVCodec* codec = find_codec(s.acodec.name->c_str(), AVMEDIA_TYPE_AUDIO, 0)) {
             prepared->audio_codec_id = codec->id;
@@ -217,7 +221,7 @@ void open_input_file(const char* name)
 
     DictPtr parameters = capture_parameters(s.forced_input_format);
     AVDictionary* raw_parameters = parameters.release();
-    AVFormatContext* raw = prepared.release();  // the library frees it itself when the open fails
+    AVFormatContext* raw = prepared.release(); // the library frees it itself when the open fails
     const int opened = avformat_open_input(&raw, name, s.forced_input_format, &raw_parameters);
     parameters.reset(raw_parameters);
     InputContextPtr input(raw);
@@ -237,7 +241,8 @@ void open_input_file(const char* name)
     if (input->start_time != AV_NOPTS_VALUE) timestamp += input->start_time;
     if (s.ss != 0) {
         if (av_seek_frame(input.get(), -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
-            std::fprintf(stderr, "%s: could not seek to position %0.3f\n", name, double(timestamp) / 1000000.0);
+            std::fprintf(stderr, "%s: could not seek to position %0.3f\n", name,
+                         double(timestamp) / 1000000.0);
         s.ss = 0;
     }
 
@@ -257,12 +262,16 @@ void open_input_file(const char* name)
     file.context = std::move(input);
     engine.input_files.push_back(std::move(file));
 
-    if (s.v >= 0) av_dump_format(engine.input_files.back().context.get(), int(engine.input_files.size() - 1), name, 0);
+    if (s.v >= 0)
+        av_dump_format(engine.input_files.back().context.get(), int(engine.input_files.size() - 1), name, 0);
 
     s.forced_input_format = nullptr;
     s.forced_output_format = nullptr;
+    s.f_pgmyuv = 0;
     s.vc = 0;
     s.re = 0;
 }
 
-void opt_input_file(const char* text) { open_input_file(text); }
+void opt_input_file(const char* text) {
+    open_input_file(text);
+}

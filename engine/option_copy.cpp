@@ -6,8 +6,7 @@ extern "C" {
 
 namespace {
 
-void copy_option(void* source, void* target, const char* name, int required_flags)
-{
+void copy_option(void* source, void* target, const char* name, int required_flags) {
     const AVOption* option = av_opt_find(source, name, nullptr, 0, 0);
     if (!option || (option->flags & required_flags) != required_flags) return;
     if (!av_opt_find(target, name, nullptr, 0, 0)) return;
@@ -36,12 +35,11 @@ void copy_option(void* source, void* target, const char* name, int required_flag
         break;
     }
     default:
-        break;  // texts, sizes, layouts: not numbers
+        break; // texts, sizes, layouts: not numbers
     }
 }
 
-void apply_private(void* private_options, const std::vector<PrivateCodecOption>& options)
-{
+void apply_private(void* private_options, const std::vector<PrivateCodecOption>& options) {
     if (!private_options) return;
     for (const PrivateCodecOption& option : options)
         if (av_opt_find(private_options, option.name.c_str(), nullptr, 0, 0))
@@ -50,20 +48,18 @@ void apply_private(void* private_options, const std::vector<PrivateCodecOption>&
 
 } // namespace
 
-void copy_options(void* source, void* target, const std::vector<std::string>& names, int required_flags)
-{
+void copy_options(void* source, void* target, const std::vector<std::string>& names, int required_flags) {
     if (!source || !target) return;
-    for (const std::string& name : names) copy_option(source, target, name.c_str(), required_flags);
+    for (const std::string& name : names)
+        copy_option(source, target, name.c_str(), required_flags);
 }
 
-void apply_private_codec_options(AVCodecContext* encoder)
-{
+void apply_private_codec_options(AVCodecContext* encoder) {
     if (encoder && encoder->codec && encoder->codec->priv_class)
         apply_private(encoder->priv_data, engine.private_codec_options);
 }
 
-void apply_private_format_options(AVFormatContext* output)
-{
+void apply_private_format_options(AVFormatContext* output) {
     if (output && output->oformat && output->oformat->priv_class)
         apply_private(output->priv_data, engine.private_format_options);
 }

@@ -6,15 +6,15 @@
 #include "engine/engine_state.h"
 
 // Formats, logging, information.
-void opt_format(const char* text);        // f
-void opt_verbose(const char* text);       // v
-void opt_threads(const char* text);       // threads
-void opt_licence(const char* text);       // L
-void opt_nothing(const char* text);       // h, version, formats
+void opt_format(const char* text);  // f
+void opt_verbose(const char* text); // v
+void opt_threads(const char* text); // threads
+void opt_licence(const char* text); // L
+void opt_nothing(const char* text); // h, version, formats
 
 // Frame geometry.
-void opt_frame_rate(const char* text);    // r
-void opt_frame_size(const char* text);    // s
+void opt_frame_rate(const char* text); // r
+void opt_frame_size(const char* text); // s
 void opt_crop_top(const char* text);
 void opt_crop_bottom(const char* text);
 void opt_crop_left(const char* text);
@@ -23,9 +23,9 @@ void opt_pad_top(const char* text);
 void opt_pad_bottom(const char* text);
 void opt_pad_left(const char* text);
 void opt_pad_right(const char* text);
-void opt_pad_color(const char* text);     // padcolor
-void opt_aspect(const char* text);        // aspect
-void opt_pix_fmt(const char* text);       // pix_fmt
+void opt_pad_color(const char* text); // padcolor
+void opt_aspect(const char* text);    // aspect
+void opt_pix_fmt(const char* text);   // pix_fmt
 // Prints one description line per pixel format (header line first) to standard output.
 void list_pixel_formats();
 
@@ -50,10 +50,10 @@ void parse_matrix(QuantMatrix& matrix, const char* text);
 int parse_codec_tag(const char* text);
 
 // Audio and capture.
-void opt_audio_rate(const char* text);      // ar
-void opt_audio_channels(const char* text);  // ac
-void opt_video_channel(const char* text);   // vc
-void opt_tv_standard(const char* text);     // tvstd
+void opt_audio_rate(const char* text);     // ar
+void opt_audio_channels(const char* text); // ac
+void opt_video_channel(const char* text);  // vc
+void opt_tv_standard(const char* text);    // tvstd
 
 // Times.
 void opt_recording_time(const char* text);  // t
@@ -76,15 +76,15 @@ void opt_vstats(const char* text);
 int set_default_option(const char* name, const char* text);
 
 // Output streams and files (output_streams.cpp).
-void opt_video_codec(const char* text);     // vcodec
-void opt_audio_codec(const char* text);     // acodec
-void opt_subtitle_codec(const char* text);  // scodec
-void opt_video_bsf(const char* text);       // vbsf
-void opt_audio_bsf(const char* text);       // absf
+void opt_video_codec(const char* text);    // vcodec
+void opt_audio_codec(const char* text);    // acodec
+void opt_subtitle_codec(const char* text); // scodec
+void opt_video_bsf(const char* text);      // vbsf
+void opt_audio_bsf(const char* text);      // absf
 void opt_new_video_stream(const char* text);
 void opt_new_audio_stream(const char* text);
 void opt_new_subtitle_stream(const char* text);
 
 // The input file (input_file.cpp) and the target presets (target_presets.cpp).
-void opt_input_file(const char* text);      // i
-void opt_target(const char* text);          // target
+void opt_input_file(const char* text); // i
+void opt_target(const char* text);     // target

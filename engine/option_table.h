@@ -31,12 +31,12 @@ using NonOptionHandler = void (*)(const char* text);
 struct OptionDef {
     const char* name;
     unsigned flags;
-    int* int_target = nullptr;                          // OPT_BOOL, OPT_INT
-    int64_t* int64_target = nullptr;                    // OPT_INT64
-    float* float_target = nullptr;                      // OPT_FLOAT
-    std::optional<std::string>* text_target = nullptr;  // OPT_STRING
-    PlainHandler handler = nullptr;                     // rows without a storing kind
-    NamedHandler named_handler = nullptr;               // OPT_FUNC2
+    int* int_target = nullptr;                         // OPT_BOOL, OPT_INT
+    int64_t* int64_target = nullptr;                   // OPT_INT64
+    float* float_target = nullptr;                     // OPT_FLOAT
+    std::optional<std::string>* text_target = nullptr; // OPT_STRING
+    PlainHandler handler = nullptr;                    // rows without a storing kind
+    NamedHandler named_handler = nullptr;              // OPT_FUNC2
     const char* help = nullptr;
     const char* argument_name = nullptr;
 };

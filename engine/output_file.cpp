@@ -18,13 +18,11 @@ namespace {
 constexpr size_t max_file_name = 1023;
 constexpr size_t max_metadata_text = 511;
 
-void set_metadata(AVFormatContext* output, const char* key, const std::string& value)
-{
+void set_metadata(AVFormatContext* output, const char* key, const std::string& value) {
     av_dict_set(&output->metadata, key, value.substr(0, max_metadata_text).c_str(), 0);
 }
 
-void write_metadata(AVFormatContext* output)
-{
+void write_metadata(AVFormatContext* output) {
     const EngineSettings& s = engine.settings;
     if (s.title) set_metadata(output, "title", *s.title);
     // Containers name the author differently (MP4 "artist", ASF "author"); each takes the one it knows.
@@ -47,16 +45,14 @@ void write_metadata(AVFormatContext* output)
 }
 
 // The path of a local file name ("file:" prefix removed); empty for other protocols.
-std::string local_path(const char* name)
-{
+std::string local_path(const char* name) {
     if (std::strncmp(name, "file:", 5) == 0) return name + 5;
     if (std::strchr(name, ':')) return {};
     return name;
 }
 
 // Asks before an existing file is replaced. Without a terminal to ask on, the answer is no.
-bool may_write(const char* name)
-{
+bool may_write(const char* name) {
     const EngineSettings& s = engine.settings;
     if (s.y) return true;
     const std::string path = local_path(name);
@@ -71,7 +67,8 @@ bool may_write(const char* name)
     int answer = EOF;
     if (isatty(STDIN_FILENO)) {
         answer = std::getchar();
-        for (int rest = answer; rest != '\n' && rest != EOF;) rest = std::getchar();
+        for (int rest = answer; rest != '\n' && rest != EOF;)
+            rest = std::getchar();
     }
     if (answer == EOF || std::toupper(answer) != 'Y') {
         std::fprintf(stderr, "Not overwriting - exiting\n");
@@ -80,16 +77,14 @@ bool may_write(const char* name)
     return true;
 }
 
-void set_private_int(AVFormatContext* output, const char* name, int64_t value)
-{
+void set_private_int(AVFormatContext* output, const char* name, int64_t value) {
     if (output->priv_data && av_opt_find(output->priv_data, name, nullptr, 0, 0))
         av_opt_set_int(output->priv_data, name, value, 0);
 }
 
 } // namespace
 
-void open_output_file(const char* name)
-{
+void open_output_file(const char* name) {
     EngineSettings& s = engine.settings;
     if (engine.output_files.size() >= size_t(max_files)) {
         std::fprintf(stderr, "Too many output files (at most %d)\n", max_files);
@@ -165,10 +160,10 @@ void open_output_file(const char* name)
 
     s.forced_input_format = nullptr;
     s.forced_output_format = nullptr;
+    s.f_pgmyuv = 0;
 }
 
-void discard_created_outputs()
-{
+void discard_created_outputs() {
     for (OutputFile& output : engine.output_files) {
         AVFormatContext* oc = output.context.get();
         if (oc && oc->oformat && !(oc->oformat->flags & AVFMT_NOFILE)) avio_closep(&oc->pb);

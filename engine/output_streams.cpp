@@ -16,14 +16,12 @@ extern "C" {
 
 namespace {
 
-bool has_name(const std::vector<std::string>& names, const char* name)
-{
+bool has_name(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
 // The stream is refused by the library, or the file already holds as many streams as the engine tracks.
-AVStream* add_stream(OutputFile& output)
-{
+AVStream* add_stream(OutputFile& output) {
     if (output.streams.size() >= size_t(max_streams_per_file)) {
         std::fprintf(stderr, "Too many streams in one output file (at most %d)\n", max_streams_per_file);
         ++engine.setup_errors;
@@ -42,8 +40,7 @@ AVStream* add_stream(OutputFile& output)
 // The encoder for the next stream of `type`: the named one, else the format's default for the file name.
 // A name that is no usable encoder gives none (the message says why); a stream copy needs none.
 const AVCodec* choose_encoder(const AVFormatContext* output, AVMediaType type, const CodecChoice& choice,
-                              bool guess_from_format)
-{
+                              bool guess_from_format) {
     if (choice.copy) return nullptr;
     if (choice.name) return find_codec(choice.name->c_str(), type, 1);
     if (!guess_from_format) return nullptr;
@@ -53,8 +50,7 @@ const AVCodec* choose_encoder(const AVFormatContext* output, AVMediaType type, c
 
 // An encoder context with the encoder's own defaults; without an encoder, an empty one of the right type
 // so that the transcode can say the stream has no encoder.
-CodecContextPtr make_encoder_context(const AVCodec* encoder, AVMediaType type)
-{
+CodecContextPtr make_encoder_context(const AVCodec* encoder, AVMediaType type) {
     CodecContextPtr context(avcodec_alloc_context3(encoder));
     if (!context) return nullptr;
     context->codec_type = type;
@@ -63,16 +59,14 @@ CodecContextPtr make_encoder_context(const AVCodec* encoder, AVMediaType type)
     return context;
 }
 
-void set_language(AVStream* stream, std::optional<std::string>& language)
-{
+void set_language(AVStream* stream, std::optional<std::string>& language) {
     if (!language) return;
     av_dict_set(&stream->metadata, "language", language->substr(0, 3).c_str(), 0);
     language.reset();
 }
 
 // Parses "start,end,q/start,end,q/..." into the context's override list. False on a syntax error.
-bool parse_rc_override(AVCodecContext* context, const std::string& text)
-{
+bool parse_rc_override(AVCodecContext* context, const std::string& text) {
     std::vector<RcOverride> overrides;
     const char* p = text.c_str();
     while (p) {
@@ -103,8 +97,7 @@ bool parse_rc_override(AVCodecContext* context, const std::string& text)
 
 // A copy of a quantiser matrix for the encoder, which frees it itself. A matrix holding a zero coefficient
 // (one that was not read completely) is not handed on: no encoder can use it.
-uint16_t* matrix_for_encoder(const std::optional<QuantMatrix>& matrix)
-{
+uint16_t* matrix_for_encoder(const std::optional<QuantMatrix>& matrix) {
     if (!matrix || std::find(matrix->begin(), matrix->end(), 0) != matrix->end()) return nullptr;
     auto* copy = static_cast<uint16_t*>(av_malloc(sizeof(uint16_t) * 64));
     if (copy) std::copy(matrix->begin(), matrix->end(), copy);
@@ -112,27 +105,27 @@ uint16_t* matrix_for_encoder(const std::optional<QuantMatrix>& matrix)
 }
 
 // What the old generic video defaults gave the runs that rely on them: no B-frames unless asked for,
-// and with libx264's "coder" 0 nothing outside Constrained Baseline (players that decode only that need it).
-void apply_video_encoder_defaults(AVCodecContext* context)
-{
+// and for libx264 nothing outside Constrained Baseline (players that decode only that need it) unless a
+// run asks for CABAC with "coder" 1. The old defaults coded CAVLC, so a run without "coder" (the custom
+// H.264 setting) gets Baseline too.
+void apply_video_encoder_defaults(AVCodecContext* context) {
     if (!has_name(engine.codec_option_names[AVMEDIA_TYPE_VIDEO], "bf")) context->max_b_frames = 0;
     if (!context->codec || std::strcmp(context->codec->name, "libx264") != 0 || !context->priv_data) return;
     int64_t coder = -1;
-    if (av_opt_get_int(context->priv_data, "coder", 0, &coder) < 0 || coder != 0) return;
+    if (av_opt_get_int(context->priv_data, "coder", 0, &coder) < 0 || coder > 0) return;
+    av_opt_set_int(context->priv_data, "coder", 0, 0);
     av_opt_set_int(context->priv_data, "8x8dct", 0, 0);
     av_opt_set_int(context->priv_data, "weightp", 0, 0);
     context->max_b_frames = 0;
 }
 
-bool lists_pixel_format(const AVCodec* encoder, int format)
-{
+bool lists_pixel_format(const AVCodec* encoder, int format) {
     for (const AVPixelFormat* p = encoder->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
         if (*p == format) return true;
     return false;
 }
 
-int nearest_sample_rate(const AVCodec* encoder, int requested)
-{
+int nearest_sample_rate(const AVCodec* encoder, int requested) {
     if (!encoder || !encoder->supported_samplerates || !encoder->supported_samplerates[0]) return requested;
     int best = encoder->supported_samplerates[0];
     for (const int* rate = encoder->supported_samplerates; *rate; ++rate)
@@ -140,8 +133,7 @@ int nearest_sample_rate(const AVCodec* encoder, int requested)
     return best;
 }
 
-void clear_video_choice()
-{
+void clear_video_choice() {
     EngineSettings& s = engine.settings;
     s.vn = 0;
     s.vcodec.name.reset();
@@ -150,8 +142,7 @@ void clear_video_choice()
 
 } // namespace
 
-AVRational nearest_frame_rate(AVRational requested, const AVRational* list)
-{
+AVRational nearest_frame_rate(AVRational requested, const AVRational* list) {
     AVRational best = list[0];
     AVRational best_error{2147483647, 1};
     for (const AVRational* p = list; p->den; ++p) {
@@ -165,8 +156,7 @@ AVRational nearest_frame_rate(AVRational requested, const AVRational* list)
     return best;
 }
 
-void new_video_stream(OutputFile& output)
-{
+void new_video_stream(OutputFile& output) {
     EngineSettings& s = engine.settings;
     AVFormatContext* oc = output.context.get();
     const AVCodec* encoder = choose_encoder(oc, AVMEDIA_TYPE_VIDEO, s.vcodec, true);
@@ -209,7 +199,8 @@ void new_video_stream(OutputFile& output)
     apply_video_encoder_defaults(c);
 
     AVRational rate = s.r;
-    if (encoder && encoder->supported_framerates) rate = nearest_frame_rate(s.r, encoder->supported_framerates);
+    if (encoder && encoder->supported_framerates)
+        rate = nearest_frame_rate(s.r, encoder->supported_framerates);
     c->time_base = av_inv_q(rate);
     c->framerate = rate;
 
@@ -223,7 +214,8 @@ void new_video_stream(OutputFile& output)
     stream->sample_aspect_ratio = c->sample_aspect_ratio;
 
     c->pix_fmt = AVPixelFormat(s.pix_fmt);
-    if (encoder && encoder->pix_fmts && !lists_pixel_format(encoder, s.pix_fmt)) c->pix_fmt = encoder->pix_fmts[0];
+    if (encoder && encoder->pix_fmts && !lists_pixel_format(encoder, s.pix_fmt))
+        c->pix_fmt = encoder->pix_fmts[0];
 
     if (s.intra) c->gop_size = 0;
     if (s.qscale != 0 || s.sameq) {
@@ -250,16 +242,17 @@ void new_video_stream(OutputFile& output)
     c->intra_dc_precision = s.dc - 8;
     c->strict_std_compliance = s.strict;
     if (s.psnr) c->flags |= AV_CODEC_FLAG_PSNR;
-    if (s.pass == 1) c->flags |= AV_CODEC_FLAG_PASS1;
-    else if (s.pass) c->flags |= AV_CODEC_FLAG_PASS2;
+    if (s.pass == 1)
+        c->flags |= AV_CODEC_FLAG_PASS1;
+    else if (s.pass)
+        c->flags |= AV_CODEC_FLAG_PASS2;
 
     out.encoder = std::move(context);
     output.streams.push_back(std::move(out));
     clear_video_choice();
 }
 
-void new_audio_stream(OutputFile& output)
-{
+void new_audio_stream(OutputFile& output) {
     EngineSettings& s = engine.settings;
     AVFormatContext* oc = output.context.get();
     const AVCodec* encoder = choose_encoder(oc, AVMEDIA_TYPE_AUDIO, s.acodec, true);
@@ -313,8 +306,7 @@ void new_audio_stream(OutputFile& output)
     s.acodec.copy = 0;
 }
 
-void new_subtitle_stream(OutputFile& output)
-{
+void new_subtitle_stream(OutputFile& output) {
     EngineSettings& s = engine.settings;
     // Subtitles get an encoder only when one is named: the format's own guess is not used.
     const AVCodec* encoder = choose_encoder(output.context.get(), AVMEDIA_TYPE_SUBTITLE, s.scodec, false);
@@ -346,19 +338,19 @@ void new_subtitle_stream(OutputFile& output)
     s.scodec.copy = 0;
 }
 
-void select_codec(int media_type, const char* text)
-{
+void select_codec(int media_type, const char* text) {
     EngineSettings& s = engine.settings;
     CodecChoice& choice = media_type == AVMEDIA_TYPE_VIDEO   ? s.vcodec
                           : media_type == AVMEDIA_TYPE_AUDIO ? s.acodec
                                                              : s.scodec;
     choice.name.reset();
-    if (std::strcmp(text, "copy") == 0) choice.copy = 1;
-    else choice.name = std::string(text);
+    if (std::strcmp(text, "copy") == 0)
+        choice.copy = 1;
+    else
+        choice.name = std::string(text);
 }
 
-void append_bitstream_filter(std::vector<BsfPtr>& chain, const char* text)
-{
+void append_bitstream_filter(std::vector<BsfPtr>& chain, const char* text) {
     const AVBitStreamFilter* filter = av_bsf_get_by_name(text);
     AVBSFContext* raw = nullptr;
     if (!filter || av_bsf_alloc(filter, &raw) < 0) {
@@ -369,31 +361,46 @@ void append_bitstream_filter(std::vector<BsfPtr>& chain, const char* text)
     chain.emplace_back(raw);
 }
 
-InputMediaTypes find_input_media_types()
-{
+InputMediaTypes find_input_media_types() {
     InputMediaTypes types;
     for (const InputFile& file : engine.input_files)
         for (unsigned i = 0; i < file.context->nb_streams; ++i) {
             switch (file.context->streams[i]->codecpar->codec_type) {
-            case AVMEDIA_TYPE_VIDEO: types.has_video = 1; break;
-            case AVMEDIA_TYPE_AUDIO: types.has_audio = 1; break;
-            case AVMEDIA_TYPE_SUBTITLE: types.has_subtitle = 1; break;
-            default: break;
+            case AVMEDIA_TYPE_VIDEO:
+                types.has_video = 1;
+                break;
+            case AVMEDIA_TYPE_AUDIO:
+                types.has_audio = 1;
+                break;
+            case AVMEDIA_TYPE_SUBTITLE:
+                types.has_subtitle = 1;
+                break;
+            default:
+                break;
             }
         }
     return types;
 }
 
-void opt_video_codec(const char* text) { select_codec(AVMEDIA_TYPE_VIDEO, text); }
-void opt_audio_codec(const char* text) { select_codec(AVMEDIA_TYPE_AUDIO, text); }
-void opt_subtitle_codec(const char* text) { select_codec(AVMEDIA_TYPE_SUBTITLE, text); }
-void opt_video_bsf(const char* text) { append_bitstream_filter(engine.settings.vbsf, text); }
-void opt_audio_bsf(const char* text) { append_bitstream_filter(engine.settings.absf, text); }
+void opt_video_codec(const char* text) {
+    select_codec(AVMEDIA_TYPE_VIDEO, text);
+}
+void opt_audio_codec(const char* text) {
+    select_codec(AVMEDIA_TYPE_AUDIO, text);
+}
+void opt_subtitle_codec(const char* text) {
+    select_codec(AVMEDIA_TYPE_SUBTITLE, text);
+}
+void opt_video_bsf(const char* text) {
+    append_bitstream_filter(engine.settings.vbsf, text);
+}
+void opt_audio_bsf(const char* text) {
+    append_bitstream_filter(engine.settings.absf, text);
+}
 
 namespace {
 
-OutputFile* last_output()
-{
+OutputFile* last_output() {
     if (engine.output_files.empty()) {
         std::fprintf(stderr, "At least one output file must be specified\n");
         ++engine.setup_errors;
@@ -404,15 +411,12 @@ OutputFile* last_output()
 
 } // namespace
 
-void opt_new_video_stream(const char*)
-{
+void opt_new_video_stream(const char*) {
     if (OutputFile* output = last_output()) new_video_stream(*output);
 }
-void opt_new_audio_stream(const char*)
-{
+void opt_new_audio_stream(const char*) {
     if (OutputFile* output = last_output()) new_audio_stream(*output);
 }
-void opt_new_subtitle_stream(const char*)
-{
+void opt_new_subtitle_stream(const char*) {
     if (OutputFile* output = last_output()) new_subtitle_stream(*output);
 }

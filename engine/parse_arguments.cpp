@@ -7,18 +7,17 @@
 #include <cstdlib>
 #include <cstring>
 
-const OptionDef* find_option(const OptionDef* table, const char* name)
-{
+const OptionDef* find_option(const OptionDef* table, const char* name) {
     const OptionDef* row = table;
-    while (row->name && std::strcmp(row->name, name) != 0) ++row;
+    while (row->name && std::strcmp(row->name, name) != 0)
+        ++row;
     return row;
 }
 
 namespace {
 
 // A base-10 long read the way a 32-bit long reads it: values beyond its range stop at its limits.
-int64_t read_long32(const char* value)
-{
+int64_t read_long32(const char* value) {
     const long long read = std::strtoll(value, nullptr, 10);
     if (read > INT_MAX) return INT_MAX;
     if (read < INT_MIN) return INT_MIN;
@@ -27,8 +26,7 @@ int64_t read_long32(const char* value)
 
 // Stores `value` into the row's setting, or calls its handler. Returns false when the catch-all rejected
 // the option.
-bool apply_option(const OptionDef& row, const char* name, const char* value)
-{
+bool apply_option(const OptionDef& row, const char* name, const char* value) {
     if (row.flags & OPT_STRING) {
         *row.text_target = std::string(value);
     } else if (row.flags & OPT_BOOL) {
@@ -50,8 +48,7 @@ bool apply_option(const OptionDef& row, const char* name, const char* value)
 } // namespace
 
 void parse_arguments(int argc, const char* const* argv, const OptionDef* table,
-                     NonOptionHandler non_option_handler)
-{
+                     NonOptionHandler non_option_handler) {
     if (argc <= 1) return;
     const char* program = argv[0] ? argv[0] : "";
     bool options_allowed = true;

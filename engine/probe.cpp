@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-int probe_media_file(const std::string& path, MediaInfo& info)
-{
+int probe_media_file(const std::string& path, MediaInfo& info) {
     const char* name = path == "-" ? "pipe:" : path.c_str();
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, name, nullptr, nullptr) < 0) return 0;
@@ -19,7 +18,8 @@ int probe_media_file(const std::string& path, MediaInfo& info)
     probed.size_kb = float(size > 0 ? size / 1024 : 0);
     // A time the library does not know is 0 here: the host builds its trim range from these.
     probed.duration = input->duration == AV_NOPTS_VALUE ? 0.0f : float(double(input->duration) * 0.000001);
-    probed.start_time = input->start_time == AV_NOPTS_VALUE ? 0.0f : float(double(input->start_time) * 0.000001);
+    probed.start_time =
+        input->start_time == AV_NOPTS_VALUE ? 0.0f : float(double(input->start_time) * 0.000001);
     probed.bit_rate = int(input->bit_rate / 1000);
     probed.stream_count = int(input->nb_streams);
     probed.width = info.width;
@@ -35,8 +35,10 @@ int probe_media_file(const std::string& path, MediaInfo& info)
             probed.height = par->height;
             const AVRational rate = stream->r_frame_rate;
             const AVRational tb = codec_time_base(stream);
-            if (rate.num && rate.den) probed.frame_rate = float(double(rate.num) / rate.den);
-            else if (tb.num) probed.frame_rate = float(double(tb.den) / tb.num);
+            if (rate.num && rate.den)
+                probed.frame_rate = float(double(rate.num) / rate.den);
+            else if (tb.num)
+                probed.frame_rate = float(double(tb.den) / tb.num);
             probed.has_video = 1;
         } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
             probed.has_audio = 1;

@@ -10,15 +10,13 @@ namespace {
 enum Norm { norm_unknown = -1, norm_pal = 0, norm_ntsc = 1, norm_film = 2 };
 
 // 25000 is PAL, 29970 and 23976 are NTSC (film is never guessed); anything else says nothing.
-Norm norm_of_rate(int frames_per_kilosecond)
-{
+Norm norm_of_rate(int frames_per_kilosecond) {
     if (frames_per_kilosecond == 25000) return norm_pal;
     if (frames_per_kilosecond == 29970 || frames_per_kilosecond == 23976) return norm_ntsc;
     return norm_unknown;
 }
 
-Norm guess_norm()
-{
+Norm guess_norm() {
     const AVRational r = engine.settings.r;
     if (r.den != 0) {
         const Norm norm = norm_of_rate(int(r.num * 1000.0 / r.den));
@@ -37,12 +35,13 @@ Norm guess_norm()
 }
 
 // Codec and muxer options of the presets; a name the libraries do not know is skipped quietly.
-void preset_default(const char* name, const char* value) { (void)set_default_option(name, value); }
+void preset_default(const char* name, const char* value) {
+    (void)set_default_option(name, value);
+}
 
 } // namespace
 
-void opt_target(const char* text)
-{
+void opt_target(const char* text) {
     EngineSettings& s = engine.settings;
     Norm norm = norm_unknown;
     const char* name = text;

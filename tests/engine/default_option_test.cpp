@@ -14,15 +14,15 @@ using engine_test::ParsedRun;
 
 namespace {
 
-bool listed(const std::vector<std::string>& names, const char* name)
-{
+bool listed(const std::vector<std::string>& names, const char* name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-AVCodecContext* defaults(AVMediaType type) { return engine.codec_option_defaults[type].get(); }
+AVCodecContext* defaults(AVMediaType type) {
+    return engine.codec_option_defaults[type].get();
+}
 
-TEST(DefaultOption, VideoBitRateGoesToVideoAndDataOnly)
-{
+TEST(DefaultOption, VideoBitRateGoesToVideoAndDataOnly) {
     ParsedRun run;
     const int64_t audio_before = defaults(AVMEDIA_TYPE_AUDIO)->bit_rate;
     EXPECT_EQ(set_default_option("b", "768k"), 0);
@@ -34,8 +34,7 @@ TEST(DefaultOption, VideoBitRateGoesToVideoAndDataOnly)
     EXPECT_FALSE(listed(engine.codec_option_names[AVMEDIA_TYPE_AUDIO], "b"));
 }
 
-TEST(DefaultOption, AudioBitRate)
-{
+TEST(DefaultOption, AudioBitRate) {
     ParsedRun run;
     const int64_t video_before = defaults(AVMEDIA_TYPE_VIDEO)->bit_rate;
     EXPECT_EQ(set_default_option("ab", "128.000000k"), 0);
@@ -44,8 +43,7 @@ TEST(DefaultOption, AudioBitRate)
     EXPECT_TRUE(listed(engine.codec_option_names[AVMEDIA_TYPE_AUDIO], "ab"));
 }
 
-TEST(DefaultOption, RateControlNamesOfTheHost)
-{
+TEST(DefaultOption, RateControlNamesOfTheHost) {
     ParsedRun run;
     EXPECT_EQ(set_default_option("bt", "100k"), 0);
     EXPECT_EQ(set_default_option("g", "150"), 0);
@@ -60,8 +58,7 @@ TEST(DefaultOption, RateControlNamesOfTheHost)
     EXPECT_EQ(v->level, 30);
 }
 
-TEST(DefaultOption, BitexactIsASwitchOnCodecsAndFormats)
-{
+TEST(DefaultOption, BitexactIsASwitchOnCodecsAndFormats) {
     ParsedRun run;
     EXPECT_TRUE(catch_all_takes_no_value("bitexact"));
     EXPECT_FALSE(catch_all_takes_no_value("b"));
@@ -73,11 +70,10 @@ TEST(DefaultOption, BitexactIsASwitchOnCodecsAndFormats)
     EXPECT_TRUE(listed(engine.default_option_names, "fflags"));
 }
 
-TEST(DefaultOption, EncoderPrivateNamesAreKeptForLaterStreams)
-{
+TEST(DefaultOption, EncoderPrivateNamesAreKeptForLaterStreams) {
     ParsedRun run;
     EXPECT_EQ(set_default_option("coder", "0"), 0);
-    EXPECT_EQ(set_default_option("coder", "1"), 0);  // the last value wins
+    EXPECT_EQ(set_default_option("coder", "1"), 0); // the last value wins
     ASSERT_EQ(engine.private_codec_options.size(), 1u);
     EXPECT_EQ(engine.private_codec_options[0].name, "coder");
     EXPECT_EQ(engine.private_codec_options[0].value, "1");
@@ -85,16 +81,14 @@ TEST(DefaultOption, EncoderPrivateNamesAreKeptForLaterStreams)
     EXPECT_EQ(set_default_option("coder", "no-such-coder"), -1);
 }
 
-TEST(DefaultOption, MuxerPrivateNamesAreKeptForLaterFiles)
-{
+TEST(DefaultOption, MuxerPrivateNamesAreKeptForLaterFiles) {
     ParsedRun run;
     EXPECT_EQ(set_default_option("muxrate", "1411200"), 0);
     ASSERT_EQ(engine.private_format_options.size(), 1u);
     EXPECT_EQ(engine.private_format_options[0].name, "muxrate");
 }
 
-TEST(DefaultOption, YearAndTrackBecomeOutputMetadata)
-{
+TEST(DefaultOption, YearAndTrackBecomeOutputMetadata) {
     ParsedRun run;
     EXPECT_EQ(set_default_option("year", "2008"), 0);
     EXPECT_EQ(set_default_option("track", "3"), 0);
@@ -103,8 +97,7 @@ TEST(DefaultOption, YearAndTrackBecomeOutputMetadata)
     EXPECT_EQ(engine.metadata_options, expected);
 }
 
-TEST(DefaultOption, FormatAndScalerOptions)
-{
+TEST(DefaultOption, FormatAndScalerOptions) {
     ParsedRun run;
     EXPECT_EQ(set_default_option("packetsize", "2324"), 0);
     EXPECT_EQ(engine.format_option_defaults->packet_size, 2324u);
@@ -114,8 +107,7 @@ TEST(DefaultOption, FormatAndScalerOptions)
     EXPECT_EQ(flags, 2);
 }
 
-TEST(DefaultOption, PrefixedNamesFallBackToTheirMediaType)
-{
+TEST(DefaultOption, PrefixedNamesFallBackToTheirMediaType) {
     ParsedRun run;
     // "vbf" is no option of any object; without its 'v' it is the video entry's "bf".
     EXPECT_EQ(set_default_option("vbf", "2"), 0);
@@ -123,20 +115,19 @@ TEST(DefaultOption, PrefixedNamesFallBackToTheirMediaType)
     EXPECT_TRUE(listed(engine.default_option_names, "bf"));
 }
 
-TEST(DefaultOption, DebugRaisesTheLogLevel)
-{
+TEST(DefaultOption, DebugRaisesTheLogLevel) {
     ParsedRun run;
     EXPECT_EQ(set_default_option("debug", "pict"), 0);
     EXPECT_EQ(engine.log_level, 2);
 }
 
-TEST(DefaultOption, UnknownNamesAndBadValuesAreUnrecognized)
-{
+TEST(DefaultOption, UnknownNamesAndBadValuesAreUnrecognized) {
     ParsedRun run;
     EXPECT_EQ(set_default_option("nosuchoption", "1"), -1);
     EXPECT_EQ(set_default_option("b", "lots"), -1);
     EXPECT_TRUE(engine.default_option_names.empty());
-    EXPECT_EQ(run.parse_capturing({"-frobnicate", "1"}), "quillon-engine: unrecognized option '-frobnicate'\n");
+    EXPECT_EQ(run.parse_capturing({"-frobnicate", "1"}),
+              "quillon-engine: unrecognized option '-frobnicate'\n");
 }
 
 } // namespace

@@ -6,15 +6,13 @@ using engine_test::TempDir;
 
 namespace {
 
-TEST(EngineMain, NeedsAnOutputFile)
-{
+TEST(EngineMain, NeedsAnOutputFile) {
     std::string errors;
     EXPECT_EQ(run_engine({}, &errors), 1);
     EXPECT_EQ(errors, "Must supply at least one output file\n");
 }
 
-TEST(EngineMain, NeedsAnInputFileAndLeavesNoEmptyOutputBehind)
-{
+TEST(EngineMain, NeedsAnInputFileAndLeavesNoEmptyOutputBehind) {
     TempDir dir;
     std::string errors;
     EXPECT_EQ(run_engine({dir.file("out.mp4")}, &errors), 1);
@@ -22,8 +20,7 @@ TEST(EngineMain, NeedsAnInputFileAndLeavesNoEmptyOutputBehind)
     EXPECT_FALSE(std::filesystem::exists(dir.file("out.mp4")));
 }
 
-TEST(EngineMain, ParseFailuresEndInTheOutputCheck)
-{
+TEST(EngineMain, ParseFailuresEndInTheOutputCheck) {
     TempDir dir;
     std::string errors;
     EXPECT_EQ(run_engine({"-title"}, &errors), 1);
@@ -34,8 +31,7 @@ TEST(EngineMain, ParseFailuresEndInTheOutputCheck)
                       "Must supply at least one output file\n");
 }
 
-TEST(EngineMain, MissingInputIsNamed)
-{
+TEST(EngineMain, MissingInputIsNamed) {
     TempDir dir;
     std::string errors;
     EXPECT_EQ(run_engine({"-y", "-i", dir.file("missing.avi"), dir.file("out.mp4")}, &errors), 1);
@@ -43,15 +39,13 @@ TEST(EngineMain, MissingInputIsNamed)
                                                 "Must supply at least one input file\n");
 }
 
-TEST(EngineMain, StopRequestedBeforeTheRunIsForgotten)
-{
+TEST(EngineMain, StopRequestedBeforeTheRunIsForgotten) {
     request_engine_stop();
     EXPECT_EQ(run_engine({}), 1);
     EXPECT_EQ(host_hooks.stop_flag, 0);
 }
 
-TEST(EngineMain, GuardedRunPassesTheVector)
-{
+TEST(EngineMain, GuardedRunPassesTheVector) {
     std::vector<std::string> arguments{"quillon-engine"};
     engine_test::StderrCapture capture;
     EXPECT_EQ(run_engine_guarded(arguments), 1);

@@ -20,9 +20,8 @@ namespace engine_test {
 
 // Redirects standard error (fd 2) into a temporary file until text() is called or the capture ends.
 class StderrCapture {
-public:
-    StderrCapture()
-    {
+  public:
+    StderrCapture() {
         std::fflush(stderr);
         file_ = std::tmpfile();
         saved_ = dup(2);
@@ -33,15 +32,13 @@ public:
     StderrCapture& operator=(const StderrCapture&) = delete;
 
     // Everything written to standard error since the capture began; ends the capture.
-    std::string text()
-    {
+    std::string text() {
         restore();
         return captured_;
     }
 
-private:
-    void restore()
-    {
+  private:
+    void restore() {
         if (saved_ < 0) return;
         std::fflush(stderr);
         dup2(saved_, 2);
@@ -51,7 +48,8 @@ private:
         std::ostringstream out;
         char buffer[4096];
         size_t read = 0;
-        while ((read = std::fread(buffer, 1, sizeof buffer, file_)) > 0) out.write(buffer, std::streamsize(read));
+        while ((read = std::fread(buffer, 1, sizeof buffer, file_)) > 0)
+            out.write(buffer, std::streamsize(read));
         captured_ = out.str();
         std::fclose(file_);
         file_ = nullptr;
@@ -65,9 +63,8 @@ private:
 // The engine's state between parsing and the transcode: reset, option defaults, parse; released when the
 // object goes away, as a run's end releases it.
 class ParsedRun {
-public:
-    ParsedRun()
-    {
+  public:
+    ParsedRun() {
         // The libraries' own log (stream dumps, encoder chatter) would mix with the engine's messages.
         av_log_set_level(AV_LOG_QUIET);
         reset_engine_settings();
@@ -78,16 +75,15 @@ public:
     ParsedRun& operator=(const ParsedRun&) = delete;
 
     // Parses `arguments` (without the program name) as engine_main does.
-    void parse(const std::vector<std::string>& arguments)
-    {
+    void parse(const std::vector<std::string>& arguments) {
         std::vector<const char*> argv{"quillon-engine"};
-        for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+        for (const std::string& argument : arguments)
+            argv.push_back(argument.c_str());
         argv.push_back(nullptr);
         parse_arguments(int(argv.size() - 1), argv.data(), option_table, open_output_file);
     }
     // The same, returning what the parse printed on standard error.
-    std::string parse_capturing(const std::vector<std::string>& arguments)
-    {
+    std::string parse_capturing(const std::vector<std::string>& arguments) {
         StderrCapture capture;
         parse(arguments);
         return capture.text();
@@ -96,10 +92,10 @@ public:
 
 // Calls engine_main with `arguments` after the program name; returns its result and what it printed on
 // standard error.
-inline int run_engine(const std::vector<std::string>& arguments, std::string* errors = nullptr)
-{
+inline int run_engine(const std::vector<std::string>& arguments, std::string* errors = nullptr) {
     std::vector<const char*> argv{"quillon-engine"};
-    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
     argv.push_back(nullptr);
     av_log_set_level(AV_LOG_QUIET);
     StderrCapture capture;
@@ -111,14 +107,12 @@ inline int run_engine(const std::vector<std::string>& arguments, std::string* er
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
-public:
-    TempDir()
-    {
+  public:
+    TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "quillon-engine-XXXXXX").string();
         path_ = mkdtemp(pattern.data()) ? pattern : std::string();
     }
-    ~TempDir()
-    {
+    ~TempDir() {
         std::error_code ignored;
         if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
     }
@@ -127,7 +121,7 @@ public:
 
     std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-private:
+  private:
     std::string path_;
 };
 

@@ -14,15 +14,14 @@ using engine_test::ParsedRun;
 
 namespace {
 
-TEST(PadColor, ConvertsRgbToYCbCr)
-{
+TEST(PadColor, ConvertsRgbToYCbCr) {
     struct Case {
         const char* text;
         std::array<int, 3> ycbcr;
     };
     const Case cases[] = {
-        {"000000", {0, 128, 128}},  {"FFFFFF", {255, 128, 128}}, {"FF0000", {76, 85, 255}},
-        {"00FF00", {150, 44, 21}},  {"0000FF", {29, 255, 107}},
+        {"000000", {0, 128, 128}}, {"FFFFFF", {255, 128, 128}}, {"FF0000", {76, 85, 255}},
+        {"00FF00", {150, 44, 21}}, {"0000FF", {29, 255, 107}},
     };
     for (const Case& c : cases) {
         ParsedRun run;
@@ -31,17 +30,21 @@ TEST(PadColor, ConvertsRgbToYCbCr)
     }
 }
 
-TEST(Aspect, StoresRatiosAndRejectsBadOnes)
-{
+TEST(Aspect, StoresRatiosAndRejectsBadOnes) {
     struct Case {
         const char* text;
-        float stored;  // 0: nothing stored (the default stays)
+        float stored; // 0: nothing stored (the default stays)
         bool rejected;
     };
     const Case cases[] = {
-        {"16:9", 16.0f / 9.0f, false}, {"1.3333", 1.3333f, false}, {"4:3", 4.0f / 3.0f, false},
-        {"4:0", 0, true},             {"0:3", 0, true},           {"x:3", 0, true},
-        {"0", 0, true},               {"abc", 0, true},
+        {"16:9", 16.0f / 9.0f, false},
+        {"1.3333", 1.3333f, false},
+        {"4:3", 4.0f / 3.0f, false},
+        {"4:0", 0, true},
+        {"0:3", 0, true},
+        {"x:3", 0, true},
+        {"0", 0, true},
+        {"abc", 0, true},
     };
     for (const Case& c : cases) {
         ParsedRun run;
@@ -51,8 +54,7 @@ TEST(Aspect, StoresRatiosAndRejectsBadOnes)
     }
 }
 
-TEST(Crop, ReducesTheFrameSizeOnlyForAcceptedBands)
-{
+TEST(Crop, ReducesTheFrameSizeOnlyForAcceptedBands) {
     struct Case {
         const char* option;
         const char* band;
@@ -90,11 +92,10 @@ TEST(Crop, ReducesTheFrameSizeOnlyForAcceptedBands)
     // With no input the frame size is 0: any positive band is outside.
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-croptop", "2"}), vertical);
-    EXPECT_EQ(engine.settings.croptop, 2);  // the band stays stored
+    EXPECT_EQ(engine.settings.croptop, 2); // the band stays stored
 }
 
-TEST(Pad, StoresBandsAndNamesTheBadSide)
-{
+TEST(Pad, StoresBandsAndNamesTheBadSide) {
     struct Case {
         const char* option;
         const char* band;
@@ -115,12 +116,11 @@ TEST(Pad, StoresBandsAndNamesTheBadSide)
         ParsedRun run;
         engine.settings.s = {320, 240};
         EXPECT_EQ(run.parse_capturing({c.option, c.band}), c.message) << c.option << " " << c.band;
-        EXPECT_EQ(engine.settings.s.height, 240);  // padding never changes the frame size
+        EXPECT_EQ(engine.settings.s.height, 240); // padding never changes the frame size
     }
 }
 
-TEST(FrameSizeAndRate, ParseWithTheLibraryParsers)
-{
+TEST(FrameSizeAndRate, ParseWithTheLibraryParsers) {
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-s", "320X240", "-r", "29.970000"}), "");
     EXPECT_EQ(engine.settings.s.width, 320);
@@ -131,15 +131,14 @@ TEST(FrameSizeAndRate, ParseWithTheLibraryParsers)
     EXPECT_EQ(engine.settings.r.num, 30000);
     EXPECT_EQ(engine.settings.r.den, 1001);
     EXPECT_EQ(run.parse_capturing({"-s", "321x240"}), "Frame size must be a multiple of 2\n");
-    EXPECT_EQ(engine.settings.s.width, 321);  // the odd size stays
+    EXPECT_EQ(engine.settings.s.width, 321); // the odd size stays
     EXPECT_EQ(run.parse_capturing({"-s", "big"}), "Incorrect frame size\n");
     EXPECT_EQ(engine.settings.s.width, 321);
     EXPECT_EQ(run.parse_capturing({"-r", "fast"}), "Incorrect frame rate\n");
     EXPECT_EQ(engine.settings.r.num, 30000);
 }
 
-TEST(Quantiser, QscaleAndQdiffKeepOutOfRangeValuesButSaySo)
-{
+TEST(Quantiser, QscaleAndQdiffKeepOutOfRangeValuesButSaySo) {
     struct Case {
         const char* option;
         const char* value;
@@ -148,20 +147,21 @@ TEST(Quantiser, QscaleAndQdiffKeepOutOfRangeValuesButSaySo)
     const char* qscale_message = "qscale must be > 0.0 and <= 255\n";
     const char* qdiff_message = "qdiff must be >= 1 and <= 31\n";
     const Case cases[] = {
-        {"-qscale", "0", qscale_message}, {"-qscale", "255", ""},  {"-qscale", "255.5", qscale_message},
-        {"-qscale", "-1", qscale_message}, {"-qscale", "3.5", ""},  {"-qdiff", "0", qdiff_message},
-        {"-qdiff", "32", qdiff_message},   {"-qdiff", "31", ""},    {"-qdiff", "1", ""},
+        {"-qscale", "0", qscale_message},  {"-qscale", "255", ""}, {"-qscale", "255.5", qscale_message},
+        {"-qscale", "-1", qscale_message}, {"-qscale", "3.5", ""}, {"-qdiff", "0", qdiff_message},
+        {"-qdiff", "32", qdiff_message},   {"-qdiff", "31", ""},   {"-qdiff", "1", ""},
     };
     for (const Case& c : cases) {
         ParsedRun run;
         EXPECT_EQ(run.parse_capturing({c.option, c.value}), c.message) << c.option << " " << c.value;
-        if (std::string(c.option) == "-qscale") EXPECT_FLOAT_EQ(engine.settings.qscale, float(std::atof(c.value)));
-        else EXPECT_EQ(engine.settings.qdiff, std::atoi(c.value));
+        if (std::string(c.option) == "-qscale")
+            EXPECT_FLOAT_EQ(engine.settings.qscale, float(std::atof(c.value)));
+        else
+            EXPECT_EQ(engine.settings.qdiff, std::atoi(c.value));
     }
 }
 
-TEST(Pass, OnlyOneOrTwo)
-{
+TEST(Pass, OnlyOneOrTwo) {
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-pass", "2"}), "");
     EXPECT_EQ(engine.settings.pass, 2);
@@ -171,11 +171,11 @@ TEST(Pass, OnlyOneOrTwo)
     EXPECT_EQ(engine.settings.pass, 2);
 }
 
-TEST(Map, ReadsFileStreamAndSyncStream)
-{
+TEST(Map, ReadsFileStreamAndSyncStream) {
     ParsedRun run;
-    EXPECT_EQ(run.parse_capturing({"-map", "0:1", "-map", "0:1:1:0", "-map", "0x1:2", "-map_meta_data", "1:0"}),
-              "");
+    EXPECT_EQ(
+        run.parse_capturing({"-map", "0:1", "-map", "0:1:1:0", "-map", "0x1:2", "-map_meta_data", "1:0"}),
+        "");
     ASSERT_EQ(engine.stream_maps.size(), 3u);
     const StreamMapEntry& a = engine.stream_maps[0];
     EXPECT_EQ((std::array{a.file, a.stream, a.sync_file, a.sync_stream}), (std::array{0, 1, 0, 1}));
@@ -188,17 +188,16 @@ TEST(Map, ReadsFileStreamAndSyncStream)
     EXPECT_EQ(engine.meta_data_maps[0].in_file, 0);
 }
 
-TEST(Map, RefusesMoreThanTheListHolds)
-{
+TEST(Map, RefusesMoreThanTheListHolds) {
     ParsedRun run;
     std::vector<std::string> arguments;
-    for (int i = 0; i < 21; ++i) arguments.insert(arguments.end(), {"-map", "0:0"});
+    for (int i = 0; i < 21; ++i)
+        arguments.insert(arguments.end(), {"-map", "0:0"});
     EXPECT_EQ(run.parse_capturing(arguments), "Too many maps (at most 20)\n");
     EXPECT_EQ(engine.stream_maps.size(), 20u);
 }
 
-TEST(CodecTag, NumbersOrFourCharactersLittleEndian)
-{
+TEST(CodecTag, NumbersOrFourCharactersLittleEndian) {
     const int xvid = 'X' | ('V' << 8) | ('I' << 16) | ('D' << 24);
     EXPECT_EQ(parse_codec_tag("XVID"), xvid);
     EXPECT_EQ(parse_codec_tag("0x44495658"), xvid);
@@ -212,28 +211,29 @@ TEST(CodecTag, NumbersOrFourCharactersLittleEndian)
     EXPECT_EQ(engine.settings.atag, 0x55);
 }
 
-TEST(Matrix, ReadsSixtyFourCoefficientsOrSaysWhereItStopped)
-{
+TEST(Matrix, ReadsSixtyFourCoefficientsOrSaysWhereItStopped) {
     std::string full;
-    for (int i = 1; i <= 64; ++i) full += (i > 1 ? "," : "") + std::to_string(i);
+    for (int i = 1; i <= 64; ++i)
+        full += (i > 1 ? "," : "") + std::to_string(i);
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-intra_matrix", full + ",99"}), "");
     ASSERT_TRUE(engine.settings.intra_matrix);
-    for (int i = 0; i < 64; ++i) EXPECT_EQ((*engine.settings.intra_matrix)[i], i + 1);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ((*engine.settings.intra_matrix)[i], i + 1);
 
     const std::string short_list = "1,2,3,4,5,6,7,8,9,10";
     EXPECT_EQ(run.parse_capturing({"-inter_matrix", short_list}),
               "Syntax error in matrix \"" + short_list + "\" at coeff 9\n");
     ASSERT_TRUE(engine.settings.inter_matrix);
     EXPECT_EQ((*engine.settings.inter_matrix)[9], 10);
-    for (int i = 10; i < 64; ++i) EXPECT_EQ((*engine.settings.inter_matrix)[i], 0);
+    for (int i = 10; i < 64; ++i)
+        EXPECT_EQ((*engine.settings.inter_matrix)[i], 0);
 }
 
-TEST(Times, DurationsInMicrosecondsAndTheTimestampInSeconds)
-{
+TEST(Times, DurationsInMicrosecondsAndTheTimestampInSeconds) {
     ParsedRun run;
-    EXPECT_EQ(run.parse_capturing({"-ss", "1", "-t", "00:01:02.5", "-itsoffset", "-0.25",
-                                   "-timestamp", "2008-05-17 12:34:56.789"}),
+    EXPECT_EQ(run.parse_capturing({"-ss", "1", "-t", "00:01:02.5", "-itsoffset", "-0.25", "-timestamp",
+                                   "2008-05-17 12:34:56.789"}),
               "");
     EXPECT_EQ(engine.settings.ss, 1000000);
     EXPECT_EQ(engine.settings.t, 62500000);
@@ -247,10 +247,9 @@ TEST(Times, DurationsInMicrosecondsAndTheTimestampInSeconds)
     EXPECT_EQ(engine.settings.t, 62500000);
 }
 
-TEST(Misc, VerbosityThreadsFormatAndStatistics)
-{
+TEST(Misc, VerbosityThreadsFormatAndStatistics) {
     ParsedRun run;
-    EXPECT_EQ(run.parse_capturing({"-v", "3", "-threads", "4"}), "");  // no thread-support warning
+    EXPECT_EQ(run.parse_capturing({"-v", "3", "-threads", "4"}), ""); // no thread-support warning
     EXPECT_EQ(engine.settings.v, 3);
     EXPECT_EQ(engine.log_level, 3);
     EXPECT_EQ(engine.settings.threads, 4);
@@ -272,8 +271,7 @@ TEST(Misc, VerbosityThreadsFormatAndStatistics)
     EXPECT_EQ(engine.settings.tvstd, "pal");
 }
 
-TEST(Misc, VerbosityLastsOneRun)
-{
+TEST(Misc, VerbosityLastsOneRun) {
     {
         ParsedRun run;
         run.parse({"-v", "3"});
@@ -282,6 +280,41 @@ TEST(Misc, VerbosityLastsOneRun)
     ParsedRun next;
     EXPECT_EQ(engine.log_level, 1);
     EXPECT_EQ(engine.settings.v, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Rejections that leave a request of the user unfulfilled make the run fail; notices and values the
+// engine keeps anyway do not (the host's own vectors must never trip one).
+TEST(SetupErrors, OnlyUnfulfillableRequestsFailTheRun) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int errors;
+    };
+    const std::vector<Case> cases = {
+        {{"-croptop", "-2"}, 1},
+        {{"-padleft", "-2"}, 1},
+        {{"-cropleft", "2"}, 1}, // no input yet: nothing to crop
+        {{"-intra_matrix", "1,2"}, 1},
+        {{"-vbsf", "nosuchfilter"}, 1},
+        {{"-target", "pal-foo"}, 1},
+        {{"-t", "soon"}, 1},
+        {{"-newvideo"}, 1},
+        {{"-f", "wmv"}, 0},
+        {{"-s", "321x240"}, 0},
+        {{"-qdiff", "40"}, 0},
+        {{"-pass", "3"}, 0},
+        {{"-croptop", "3"}, 0},
+        {{"-aspect", "0"}, 0},
+    };
+    for (const Case& c : cases) {
+        ParsedRun run;
+        run.parse_capturing(c.arguments);
+        EXPECT_EQ(engine.setup_errors, c.errors)
+            << c.arguments[0] << " " << (c.arguments.size() > 1 ? c.arguments[1] : "");
+    }
 }
 
 } // namespace

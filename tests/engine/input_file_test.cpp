@@ -14,8 +14,7 @@ using engine_test::TempDir;
 
 namespace {
 
-TEST(InputFile, HandsItsParametersToTheSettingsAndMakesOneDecoderPerStream)
-{
+TEST(InputFile, HandsItsParametersToTheSettingsAndMakesOneDecoderPerStream) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     ParsedRun run;
@@ -35,14 +34,13 @@ TEST(InputFile, HandsItsParametersToTheSettingsAndMakesOneDecoderPerStream)
         AVCodecContext* decoder = input.decoders[i].get();
         ASSERT_NE(decoder, nullptr);
         EXPECT_EQ(decoder->codec_id, input.context->streams[i]->codecpar->codec_id);
-        EXPECT_FALSE(avcodec_is_open(decoder));  // the transcode opens the ones it uses
+        EXPECT_FALSE(avcodec_is_open(decoder)); // the transcode opens the ones it uses
         EXPECT_EQ(decoder->thread_count, 0);
         EXPECT_EQ(av_cmp_q(decoder->pkt_timebase, input.context->streams[i]->time_base), 0);
     }
 }
 
-TEST(InputFile, StartOffsetBeforeTheInputSeeksItAndIsConsumed)
-{
+TEST(InputFile, StartOffsetBeforeTheInputSeeksItAndIsConsumed) {
     mediagen::ClipSpec late = spec("mpg");
     late.start_time_seconds = 0.5;
     const std::string source = clip("late-start.mpg", late);
@@ -61,7 +59,7 @@ TEST(InputFile, StartOffsetBeforeTheInputSeeksItAndIsConsumed)
         run.parse({"-i", source, "-ss", "0.2"});
         ASSERT_EQ(engine.input_files.size(), 1u);
         EXPECT_EQ(engine.input_files[0].ts_offset, -engine.input_files[0].context->start_time);
-        EXPECT_EQ(engine.settings.ss, 200000);  // left for the output
+        EXPECT_EQ(engine.settings.ss, 200000); // left for the output
     }
     {
         ParsedRun run;
@@ -71,8 +69,7 @@ TEST(InputFile, StartOffsetBeforeTheInputSeeksItAndIsConsumed)
     }
 }
 
-TEST(InputFile, LaterOptionsOverrideWhatTheInputSet)
-{
+TEST(InputFile, LaterOptionsOverrideWhatTheInputSet) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     TempDir dir;
@@ -84,8 +81,7 @@ TEST(InputFile, LaterOptionsOverrideWhatTheInputSet)
     EXPECT_EQ(video->width, 320);
 }
 
-TEST(InputFile, NtscSourceSetsItsRate)
-{
+TEST(InputFile, NtscSourceSetsItsRate) {
     const std::string source = clip("ntsc.avi", spec("avi", {30000, 1001}));
     ASSERT_FALSE(source.empty());
     ParsedRun run;
@@ -93,8 +89,7 @@ TEST(InputFile, NtscSourceSetsItsRate)
     EXPECT_EQ(av_cmp_q(engine.settings.r, AVRational{30000, 1001}), 0);
 }
 
-TEST(InputFile, AudioOnlySourceLeavesTheVideoSettings)
-{
+TEST(InputFile, AudioOnlySourceLeavesTheVideoSettings) {
     mediagen::ClipSpec audio_only = spec("mp4");
     audio_only.video = false;
     audio_only.sample_rate = 22050;
@@ -111,19 +106,18 @@ TEST(InputFile, AudioOnlySourceLeavesTheVideoSettings)
     EXPECT_EQ(engine.settings.ac, 1);
 }
 
-TEST(InputFile, DisabledMediaTypesAreDiscardedAtTheDemuxer)
-{
+TEST(InputFile, DisabledMediaTypesAreDiscardedAtTheDemuxer) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     ParsedRun run;
     run.parse({"-an", "-vn", "-i", source});
     ASSERT_EQ(engine.input_files.size(), 1u);
     const AVFormatContext* input = engine.input_files[0].context.get();
-    for (unsigned i = 0; i < input->nb_streams; ++i) EXPECT_EQ(input->streams[i]->discard, AVDISCARD_ALL);
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        EXPECT_EQ(input->streams[i]->discard, AVDISCARD_ALL);
 }
 
-TEST(InputFile, OpenFailuresAddNothing)
-{
+TEST(InputFile, OpenFailuresAddNothing) {
     TempDir dir;
     const std::string missing = dir.file("missing.avi");
     const std::string text = dir.file("notes.avi");
@@ -137,15 +131,15 @@ TEST(InputFile, OpenFailuresAddNothing)
     EXPECT_EQ(engine.settings.re, 1);
 }
 
-TEST(InputFile, OpenErrorMessages)
-{
+TEST(InputFile, OpenErrorMessages) {
     struct Case {
         int code;
         const char* message;
     };
     const Case cases[] = {
         {AVERROR(ENOENT), "x: no such file or directory\n"},
-        {AVERROR(EIO), "x: I/O error occured\nUsually that means that input file is truncated and/or corrupted.\n"},
+        {AVERROR(EIO),
+         "x: I/O error occured\nUsually that means that input file is truncated and/or corrupted.\n"},
         {AVERROR(ENOMEM), "x: memory allocation error occured\n"},
         {AVERROR(EINVAL), "x: Error while parsing header\n"},
         {AVERROR_INVALIDDATA, "x: Error while parsing header\n"},
@@ -159,15 +153,14 @@ TEST(InputFile, OpenErrorMessages)
     }
 }
 
-TEST(InputFile, CodecLookupWithStandIns)
-{
+TEST(InputFile, CodecLookupWithStandIns) {
     engine_test::StderrCapture capture;
     EXPECT_EQ(find_codec_id(nullptr, AVMEDIA_TYPE_VIDEO, 1), AV_CODEC_ID_NONE);
     EXPECT_EQ(find_codec_id("libx264", AVMEDIA_TYPE_VIDEO, 1), AV_CODEC_ID_H264);
     EXPECT_EQ(find_codec_id("libfaac", AVMEDIA_TYPE_AUDIO, 1), AV_CODEC_ID_AAC);
     EXPECT_EQ(capture.text(), "");
     engine_test::StderrCapture again;
-    EXPECT_EQ(find_codec_id("libfaac", AVMEDIA_TYPE_AUDIO, 0), AV_CODEC_ID_NONE);  // no decoder of that name
+    EXPECT_EQ(find_codec_id("libfaac", AVMEDIA_TYPE_AUDIO, 0), AV_CODEC_ID_NONE); // no decoder of that name
     EXPECT_EQ(find_codec_id("wmav2", AVMEDIA_TYPE_VIDEO, 1), AV_CODEC_ID_NONE);
     EXPECT_EQ(again.text(), "Unknown codec 'libfaac'\nInvalid codec type 'wmav2'\n");
 }

@@ -12,8 +12,7 @@ namespace engine_test {
 
 // Makes (once) and returns the path of a clip made from `spec`, keyed by `name`; empty when the generator
 // failed (the test then fails with its reason).
-inline std::string clip(const std::string& name, const mediagen::ClipSpec& spec)
-{
+inline std::string clip(const std::string& name, const mediagen::ClipSpec& spec) {
     static TempDir dir;
     static std::map<std::string, std::string> made;
     auto found = made.find(name);
@@ -28,8 +27,7 @@ inline std::string clip(const std::string& name, const mediagen::ClipSpec& spec)
     return path;
 }
 
-inline mediagen::ClipSpec spec(const char* container, AVRational rate = {25, 1})
-{
+inline mediagen::ClipSpec spec(const char* container, AVRational rate = {25, 1}) {
     mediagen::ClipSpec s;
     s.container = container;
     s.duration_seconds = 1.0;
@@ -38,6 +36,8 @@ inline mediagen::ClipSpec spec(const char* container, AVRational rate = {25, 1})
 }
 
 // A 25 fps AVI with MPEG-4 video and MP3 audio, 320x240, one second.
-inline std::string avi_clip() { return clip("source.avi", spec("avi")); }
+inline std::string avi_clip() {
+    return clip("source.avi", spec("avi"));
+}
 
 } // namespace engine_test

@@ -23,23 +23,22 @@ namespace {
 
 // The vector the host builds for an H.264 profile, with the encoders and container swapped in.
 std::vector<std::string> host_vector(const std::string& source, const std::string& output, const char* vcodec,
-                                     const char* acodec, const char* format)
-{
-    return {"-y", "-i", source, "-ss", "1", "-t", "2", "-title", "T", "-bitexact", "-level", "30", "-coder", "0",
-            "-bufsize", "2000k", "-maxrate", "2500k", "-g", "150", "-vcodec", vcodec, "-s", "320X240", "-r",
-            "29.970000", "-b", "768k", "-bt", "100k", "-aspect", "4:3", "-acodec", acodec, "-vol", "256", "-ac",
-            "2", "-ab", "128.000000k", "-ar", "44100", "-author", "A", "-album", "B", "-comment", "C", "-year",
-            "2008", "-track", "3", "-f", format, output};
+                                     const char* acodec, const char* format) {
+    return {"-y",       "-i",        source,    "-ss",  "1",       "-t",   "2",        "-title",
+            "T",        "-bitexact", "-level",  "30",   "-coder",  "0",    "-bufsize", "2000k",
+            "-maxrate", "2500k",     "-g",      "150",  "-vcodec", vcodec, "-s",       "320X240",
+            "-r",       "29.970000", "-b",      "768k", "-bt",     "100k", "-aspect",  "4:3",
+            "-acodec",  acodec,      "-vol",    "256",  "-ac",     "2",    "-ab",      "128.000000k",
+            "-ar",      "44100",     "-author", "A",    "-album",  "B",    "-comment", "C",
+            "-year",    "2008",      "-track",  "3",    "-f",      format, output};
 }
 
-std::string metadata(const AVDictionary* dictionary, const char* key)
-{
+std::string metadata(const AVDictionary* dictionary, const char* key) {
     const AVDictionaryEntry* entry = av_dict_get(dictionary, key, nullptr, 0);
     return entry ? entry->value : "<none>";
 }
 
-int64_t private_int(const AVCodecContext* context, const char* name)
-{
+int64_t private_int(const AVCodecContext* context, const char* name) {
     int64_t value = -12345;
     av_opt_get_int(context->priv_data, name, 0, &value);
     return value;
@@ -49,8 +48,7 @@ int64_t private_int(const AVCodecContext* context, const char* name)
 struct SpsHeader {
     int profile = -1, constraints = -1, level = -1;
 };
-SpsHeader first_sps(const AVCodecContext* context)
-{
+SpsHeader first_sps(const AVCodecContext* context) {
     const uint8_t* data = context->extradata;
     for (int i = 0; data && i + 6 < context->extradata_size; ++i)
         if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1 && (data[i + 3] & 0x1F) == 7)
@@ -59,13 +57,12 @@ SpsHeader first_sps(const AVCodecContext* context)
 }
 
 class HostVector : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     ParsedRun run;
 };
 
-TEST_F(HostVector, H264ProfileParsesAndEveryStreamCarriesItsSettings)
-{
+TEST_F(HostVector, H264ProfileParsesAndEveryStreamCarriesItsSettings) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     const std::string errors =
@@ -102,8 +99,8 @@ TEST_F(HostVector, H264ProfileParsesAndEveryStreamCarriesItsSettings)
     EXPECT_EQ(video->pix_fmt, AV_PIX_FMT_YUV420P);
     EXPECT_EQ(av_cmp_q(video->sample_aspect_ratio, AVRational{1, 1}), 0);
     EXPECT_TRUE(video->flags & AV_CODEC_FLAG_BITEXACT);
-    EXPECT_TRUE(video->flags & AV_CODEC_FLAG_GLOBAL_HEADER);  // MP4 keeps the parameter sets in the header
-    EXPECT_EQ(video->thread_count, 0);                           // automatic without -threads
+    EXPECT_TRUE(video->flags & AV_CODEC_FLAG_GLOBAL_HEADER); // MP4 keeps the parameter sets in the header
+    EXPECT_EQ(video->thread_count, 0);                       // automatic without -threads
     EXPECT_EQ(private_int(video, "coder"), 0);
     EXPECT_EQ(private_int(video, "8x8dct"), 0);
     EXPECT_EQ(private_int(video, "weightp"), 0);
@@ -130,8 +127,7 @@ TEST_F(HostVector, H264ProfileParsesAndEveryStreamCarriesItsSettings)
     EXPECT_EQ(metadata(oc->metadata, "track"), "3");
 }
 
-TEST_F(HostVector, CavlcX264StreamOpensAsConstrainedBaseline)
-{
+TEST_F(HostVector, CavlcX264StreamOpensAsConstrainedBaseline) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     run.parse(host_vector(source, dir.file("out.mp4"), "libx264", "libfaac", "mp4"));
@@ -140,13 +136,37 @@ TEST_F(HostVector, CavlcX264StreamOpensAsConstrainedBaseline)
     AVCodecContext* video = engine.output_files[0].streams[0].encoder.get();
     ASSERT_EQ(avcodec_open2(video, video->codec, nullptr), 0);
     const SpsHeader sps = first_sps(video);
-    EXPECT_EQ(sps.profile, 66);                    // Baseline
-    EXPECT_TRUE(sps.constraints & 0x40) << sps.constraints;  // constraint_set1: Constrained Baseline
+    EXPECT_EQ(sps.profile, 66);                             // Baseline
+    EXPECT_TRUE(sps.constraints & 0x40) << sps.constraints; // constraint_set1: Constrained Baseline
     EXPECT_EQ(sps.level, 30);
 }
 
-TEST_F(HostVector, XvidAndWindowsMediaEncoders)
-{
+// Players that decode only Baseline get it whatever the run says about the coder, unless it asks for CABAC.
+TEST_F(HostVector, X264IsConstrainedBaselineUnlessCabacIsAskedFor) {
+    const std::string source = avi_clip();
+    ASSERT_FALSE(source.empty());
+    struct Case {
+        std::vector<std::string> coder;
+        bool baseline;
+    };
+    const Case cases[] = {{{}, true}, {{"-coder", "0"}, true}, {{"-coder", "1"}, false}};
+    for (const Case& c : cases) {
+        ParsedRun one;
+        std::vector<std::string> arguments = {"-y", "-i", source};
+        arguments.insert(arguments.end(), c.coder.begin(), c.coder.end());
+        for (const char* text : {"-vcodec", "libx264", "-s", "320x240", "-f", "mp4"}) arguments.push_back(text);
+        arguments.push_back(dir.file("coder.mp4"));
+        one.parse(arguments);
+        ASSERT_EQ(engine.output_files.size(), 1u);
+        AVCodecContext* video = engine.output_files[0].streams[0].encoder.get();
+        ASSERT_EQ(avcodec_open2(video, video->codec, nullptr), 0);
+        const SpsHeader sps = first_sps(video);
+        const bool constrained_baseline = sps.profile == 66 && (sps.constraints & 0x40);
+        EXPECT_EQ(constrained_baseline, c.baseline) << c.coder.size() << " profile " << sps.profile;
+    }
+}
+
+TEST_F(HostVector, XvidAndWindowsMediaEncoders) {
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     struct Case {
@@ -160,8 +180,8 @@ TEST_F(HostVector, XvidAndWindowsMediaEncoders)
                           {"wmv2", "wmav2", "asf", "out.wmv", "wmav2"}};
     for (const Case& c : cases) {
         ParsedRun one;
-        const std::string errors = one.parse_capturing(host_vector(source, dir.file(c.file), c.vcodec, c.acodec,
-                                                                   c.format));
+        const std::string errors =
+            one.parse_capturing(host_vector(source, dir.file(c.file), c.vcodec, c.acodec, c.format));
         EXPECT_EQ(errors, "") << c.vcodec;
         ASSERT_EQ(engine.output_files.size(), 1u);
         const OutputFile& output = engine.output_files[0];
@@ -188,14 +208,13 @@ TEST_F(HostVector, XvidAndWindowsMediaEncoders)
     }
 }
 
-TEST_F(HostVector, AudioOnlySourceGetsNoVideoStream)
-{
+TEST_F(HostVector, AudioOnlySourceGetsNoVideoStream) {
     mediagen::ClipSpec audio_only = spec("mp4");
     audio_only.video = false;
     const std::string source = clip("audio-only.mp4", audio_only);
     ASSERT_FALSE(source.empty());
-    EXPECT_EQ(run.parse_capturing({"-y", "-i", source, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4",
-                                   dir.file("out.mp4")}),
+    EXPECT_EQ(run.parse_capturing({"-y", "-i", source, "-vcodec", "libx264", "-acodec", "libfaac", "-f",
+                                   "mp4", dir.file("out.mp4")}),
               "");
     ASSERT_EQ(engine.output_files.size(), 1u);
     ASSERT_EQ(engine.output_files[0].streams.size(), 1u);
@@ -204,14 +223,14 @@ TEST_F(HostVector, AudioOnlySourceGetsNoVideoStream)
     EXPECT_EQ(engine.settings.vcodec.name, "libx264");
 }
 
-TEST(OutputStreams, UnknownOrWrongTypeCodecLeavesTheStreamWithoutEncoder)
-{
+TEST(OutputStreams, UnknownOrWrongTypeCodecLeavesTheStreamWithoutEncoder) {
     TempDir dir;
     struct Case {
         const char* vcodec;
         const char* message;
     };
-    const Case cases[] = {{"nosuchcodec", "Unknown codec 'nosuchcodec'\n"}, {"mp2", "Invalid codec type 'mp2'\n"}};
+    const Case cases[] = {{"nosuchcodec", "Unknown codec 'nosuchcodec'\n"},
+                          {"mp2", "Invalid codec type 'mp2'\n"}};
     for (const Case& c : cases) {
         ParsedRun run;
         EXPECT_EQ(run.parse_capturing({"-y", "-vcodec", c.vcodec, "-an", dir.file("out.mp4")}), c.message);
@@ -224,11 +243,12 @@ TEST(OutputStreams, UnknownOrWrongTypeCodecLeavesTheStreamWithoutEncoder)
     }
 }
 
-TEST(OutputStreams, WithoutInputTheFormatDefaultsChooseTheStreams)
-{
+TEST(OutputStreams, WithoutInputTheFormatDefaultsChooseTheStreams) {
     TempDir dir;
     ParsedRun run;
-    EXPECT_EQ(run.parse_capturing({"-title", "first", "-vcodec", "mpeg4", dir.file("a.mp4"), dir.file("b.mp4")}), "");
+    EXPECT_EQ(
+        run.parse_capturing({"-title", "first", "-vcodec", "mpeg4", dir.file("a.mp4"), dir.file("b.mp4")}),
+        "");
     ASSERT_EQ(engine.output_files.size(), 2u);
     const OutputFile& first = engine.output_files[0];
     const OutputFile& second = engine.output_files[1];
@@ -241,8 +261,7 @@ TEST(OutputStreams, WithoutInputTheFormatDefaultsChooseTheStreams)
     EXPECT_EQ(metadata(second.context->metadata, "title"), "first");
 }
 
-TEST(OutputStreams, StreamCopyAndLanguage)
-{
+TEST(OutputStreams, StreamCopyAndLanguage) {
     TempDir dir;
     ParsedRun run;
     run.parse({"-vcodec", "libx264", "-vcodec", "copy", "-alang", "french", "-acodec", "copy", "-ac", "2",
@@ -259,12 +278,11 @@ TEST(OutputStreams, StreamCopyAndLanguage)
     EXPECT_FALSE(engine.settings.alang);
 }
 
-TEST(OutputStreams, PaddingEntersTheEncoderSizeAndAspect)
-{
+TEST(OutputStreams, PaddingEntersTheEncoderSizeAndAspect) {
     TempDir dir;
     ParsedRun run;
-    run.parse({"-s", "320x240", "-padtop", "8", "-padbottom", "8", "-aspect", "4:3", "-an", "-vcodec", "mpeg4",
-               dir.file("out.mp4")});
+    run.parse({"-s", "320x240", "-padtop", "8", "-padbottom", "8", "-aspect", "4:3", "-an", "-vcodec",
+               "mpeg4", dir.file("out.mp4")});
     ASSERT_EQ(engine.output_files.size(), 1u);
     const AVCodecContext* video = engine.output_files[0].streams[0].encoder.get();
     EXPECT_EQ(video->width, 320);
@@ -273,8 +291,7 @@ TEST(OutputStreams, PaddingEntersTheEncoderSizeAndAspect)
     EXPECT_EQ(av_cmp_q(video->sample_aspect_ratio, AVRational{16, 15}), 0);
 }
 
-TEST(OutputStreams, RateControlOverrides)
-{
+TEST(OutputStreams, RateControlOverrides) {
     TempDir dir;
     ParsedRun run;
     run.parse({"-rc_override", "0,100,2/200,300,-50", "-an", "-vcodec", "mpeg4", dir.file("a.mp4")});
@@ -296,8 +313,7 @@ TEST(OutputStreams, RateControlOverrides)
     EXPECT_EQ(engine.output_files[0].streams.size(), 1u);
 }
 
-TEST(OutputStreams, NearestSupportedFrameRate)
-{
+TEST(OutputStreams, NearestSupportedFrameRate) {
     const AVRational ntsc_list[] = {{24000, 1001}, {25, 1}, {30000, 1001}, {0, 0}};
     EXPECT_EQ(av_cmp_q(nearest_frame_rate({30000, 1001}, ntsc_list), AVRational{30000, 1001}), 0);
     const AVRational whole[] = {{25, 1}, {30, 1}, {0, 0}};
@@ -306,8 +322,7 @@ TEST(OutputStreams, NearestSupportedFrameRate)
     EXPECT_EQ(av_cmp_q(nearest_frame_rate({25, 1}, tie), AVRational{24, 1}), 0);
 }
 
-TEST(OutputStreams, BitstreamFiltersGoToTheNextStreamOfTheirType)
-{
+TEST(OutputStreams, BitstreamFiltersGoToTheNextStreamOfTheirType) {
     TempDir dir;
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-vbsf", "nosuchfilter"}), "Unknown bitstream filter nosuchfilter\n");
@@ -322,8 +337,7 @@ TEST(OutputStreams, BitstreamFiltersGoToTheNextStreamOfTheirType)
     EXPECT_TRUE(engine.settings.absf.empty());
 }
 
-TEST(OutputStreams, NewStreamOptionsNeedAnOutput)
-{
+TEST(OutputStreams, NewStreamOptionsNeedAnOutput) {
     TempDir dir;
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-newaudio"}), "At least one output file must be specified\n");
@@ -334,8 +348,7 @@ TEST(OutputStreams, NewStreamOptionsNeedAnOutput)
     EXPECT_STREQ(output.streams[1].encoder->codec->name, "mp2");
 }
 
-TEST(OutputFileChecks, ExistingFileIsNotOverwrittenWithoutAnAnswer)
-{
+TEST(OutputFileChecks, ExistingFileIsNotOverwrittenWithoutAnAnswer) {
     TempDir dir;
     const std::string path = dir.file("exists.mp4");
     std::ofstream(path) << "keep me";
@@ -357,8 +370,7 @@ TEST(OutputFileChecks, ExistingFileIsNotOverwrittenWithoutAnAnswer)
     EXPECT_EQ(content, "keep me");
 }
 
-TEST(OutputFileChecks, StandardInputRunsDoNotAsk)
-{
+TEST(OutputFileChecks, StandardInputRunsDoNotAsk) {
     TempDir dir;
     const std::string path = dir.file("exists.mp4");
     std::ofstream(path) << "keep me";
@@ -368,19 +380,16 @@ TEST(OutputFileChecks, StandardInputRunsDoNotAsk)
     EXPECT_EQ(engine.output_files[0].file_opened, 0);
 }
 
-TEST(OutputFileChecks, LateFailuresKeepTheOutputListedButUnopened)
-{
+TEST(OutputFileChecks, LateFailuresKeepTheOutputListedButUnopened) {
     TempDir dir;
     ParsedRun run;
     const std::string unwritable = dir.file("no/such/folder/out.mp4");
     EXPECT_EQ(run.parse_capturing({"-an", unwritable}), "Could not open '" + unwritable + "'\n");
     ASSERT_EQ(engine.output_files.size(), 1u);
     EXPECT_EQ(engine.output_files[0].file_opened, 0);
-
 }
 
-TEST(OutputFileChecks, UnknownFormatAddsNothing)
-{
+TEST(OutputFileChecks, UnknownFormatAddsNothing) {
     TempDir dir;
     ParsedRun run;
     const std::string name = dir.file("out.nosuchextension");
@@ -388,14 +397,13 @@ TEST(OutputFileChecks, UnknownFormatAddsNothing)
     EXPECT_TRUE(engine.output_files.empty());
 }
 
-TEST(OutputFileChecks, MuxingSettingsReachTheFile)
-{
+TEST(OutputFileChecks, MuxingSettingsReachTheFile) {
     TempDir dir;
     ParsedRun run;
-    EXPECT_EQ(run.parse_capturing({"-muxdelay", "0.5", "-muxpreload", "0.44", "-muxrate", "1411200",
-                                   "-packetsize", "2324", "-timestamp", "2008-01-02 03:04:05", "-f", "vcd",
-                                   dir.file("out.mpg")}),
-              "");
+    EXPECT_EQ(
+        run.parse_capturing({"-muxdelay", "0.5", "-muxpreload", "0.44", "-muxrate", "1411200", "-packetsize",
+                             "2324", "-timestamp", "2008-01-02 03:04:05", "-f", "vcd", dir.file("out.mpg")}),
+        "");
     ASSERT_EQ(engine.output_files.size(), 1u);
     AVFormatContext* oc = engine.output_files[0].context.get();
     EXPECT_EQ(oc->max_delay, 500000);

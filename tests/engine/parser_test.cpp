@@ -3,8 +3,8 @@
 #include "engine_test_support.h"
 
 #include <climits>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <unistd.h>
 
 using engine_test::ParsedRun;
@@ -12,15 +12,14 @@ using engine_test::TempDir;
 
 namespace {
 
-int table_rows()
-{
+int table_rows() {
     int rows = 0;
-    while (option_table[rows].name) ++rows;
+    while (option_table[rows].name)
+        ++rows;
     return rows;
 }
 
-TEST(OptionTable, HasEveryRowInOrderWithTheTargetItsKindNeeds)
-{
+TEST(OptionTable, HasEveryRowInOrderWithTheTargetItsKindNeeds) {
     ASSERT_EQ(table_rows(), 96);
     EXPECT_STREQ(option_table[0].name, "L");
     EXPECT_STREQ(option_table[5].name, "i");
@@ -29,12 +28,18 @@ TEST(OptionTable, HasEveryRowInOrderWithTheTargetItsKindNeeds)
     for (int row = 0; row < 96; ++row) {
         const OptionDef& o = option_table[row];
         SCOPED_TRACE(o.name);
-        if (o.flags & OPT_STRING) EXPECT_NE(o.text_target, nullptr);
-        else if (o.flags & (OPT_BOOL | OPT_INT)) EXPECT_NE(o.int_target, nullptr);
-        else if (o.flags & OPT_INT64) EXPECT_NE(o.int64_target, nullptr);
-        else if (o.flags & OPT_FLOAT) EXPECT_NE(o.float_target, nullptr);
-        else if (o.flags & OPT_FUNC2) EXPECT_NE(o.named_handler, nullptr);
-        else EXPECT_NE(o.handler, nullptr);
+        if (o.flags & OPT_STRING)
+            EXPECT_NE(o.text_target, nullptr);
+        else if (o.flags & (OPT_BOOL | OPT_INT))
+            EXPECT_NE(o.int_target, nullptr);
+        else if (o.flags & OPT_INT64)
+            EXPECT_NE(o.int64_target, nullptr);
+        else if (o.flags & OPT_FLOAT)
+            EXPECT_NE(o.float_target, nullptr);
+        else if (o.flags & OPT_FUNC2)
+            EXPECT_NE(o.named_handler, nullptr);
+        else
+            EXPECT_NE(o.handler, nullptr);
         // Flags take no argument; every storing row except flags takes one.
         if (o.flags & OPT_BOOL) {
             EXPECT_FALSE(o.flags & HAS_ARG);
@@ -45,11 +50,10 @@ TEST(OptionTable, HasEveryRowInOrderWithTheTargetItsKindNeeds)
         EXPECT_EQ(find_option(option_table, o.name), &o);
     }
     EXPECT_EQ(find_option(option_table, "nosuch")->name, nullptr);
-    EXPECT_EQ(find_option(option_table, "Y")->name, nullptr);  // names are case-sensitive
+    EXPECT_EQ(find_option(option_table, "Y")->name, nullptr); // names are case-sensitive
 }
 
-TEST(OptionTable, HostRowsCarryTheirHelpTexts)
-{
+TEST(OptionTable, HostRowsCarryTheirHelpTexts) {
     EXPECT_STREQ(find_option(option_table, "y")->help, "overwrite output files");
     EXPECT_STREQ(find_option(option_table, "i")->argument_name, "filename");
     EXPECT_STREQ(find_option(option_table, "aspect")->help, "set aspect ratio (4:3, 16:9 or 1.3333, 1.7777)");
@@ -64,8 +68,7 @@ struct StoreCase {
     const char* what;
 };
 
-TEST(Parser, StoresEachKindTheWayItsRowSays)
-{
+TEST(Parser, StoresEachKindTheWayItsRowSays) {
     const EngineSettings& s = engine.settings;
     const std::vector<StoreCase> cases = {
         {{"-vol", "300x"}, [&] { return s.vol == 300; }, "int stops at the first non-digit"},
@@ -75,7 +78,9 @@ TEST(Parser, StoresEachKindTheWayItsRowSays)
         {{"-fs", "-99999999999"}, [&] { return s.fs == INT_MIN; }, "and at the low end"},
         {{"-fs", "123456"}, [&] { return s.fs == 123456; }, "int64"},
         {{"-aq", "2.5e1"}, [&] { return s.aq == 25.0f; }, "float in exponent form"},
-        {{"-muxdelay", "0.25s"}, [&] { return s.muxdelay == 0.25f; }, "float stops at the first other character"},
+        {{"-muxdelay", "0.25s"},
+         [&] { return s.muxdelay == 0.25f; },
+         "float stops at the first other character"},
         {{"-title", "A", "-title", "B"}, [&] { return s.title == "B"; }, "the last value wins"},
         {{"-shortest", "-copyts"}, [&] { return s.shortest == 1 && s.copyts == 1; }, "flags"},
         {{"-alang", "fra"}, [&] { return s.alang == "fra"; }, "text"},
@@ -88,30 +93,26 @@ TEST(Parser, StoresEachKindTheWayItsRowSays)
     }
 }
 
-TEST(Parser, UnknownOptionStopsBeforeItsArgumentAndEverythingAfter)
-{
+TEST(Parser, UnknownOptionStopsBeforeItsArgumentAndEverythingAfter) {
     ParsedRun run;
     const std::string errors = run.parse_capturing({"-vol", "100", "-nosuchoption", "7", "-vol", "5"});
     EXPECT_EQ(errors, "quillon-engine: unrecognized option '-nosuchoption'\n");
     EXPECT_EQ(engine.settings.vol, 100);
 }
 
-TEST(Parser, MissingArgumentLeavesTheSettingAlone)
-{
+TEST(Parser, MissingArgumentLeavesTheSettingAlone) {
     ParsedRun run;
     const std::string errors = run.parse_capturing({"-title", "T", "-title"});
     EXPECT_EQ(errors, "quillon-engine: missing argument for option '-title'\n");
     EXPECT_EQ(engine.settings.title, "T");
 }
 
-TEST(Parser, CatchAllMissingArgumentNamesTheOption)
-{
+TEST(Parser, CatchAllMissingArgumentNamesTheOption) {
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-b"}), "quillon-engine: missing argument for option '-b'\n");
 }
 
-TEST(Parser, ArgumentsThatAreNotOptionsNameOutputFiles)
-{
+TEST(Parser, ArgumentsThatAreNotOptionsNameOutputFiles) {
     TempDir dir;
     char saved[4096];
     ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
@@ -130,31 +131,27 @@ TEST(Parser, ArgumentsThatAreNotOptionsNameOutputFiles)
     ASSERT_EQ(chdir(saved), 0);
 }
 
-TEST(Parser, LoneDashIsTheStandardOutput)
-{
+TEST(Parser, LoneDashIsTheStandardOutput) {
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-f", "mp4", "-"}), "");
     ASSERT_EQ(engine.output_files.size(), 1u);
     EXPECT_STREQ(engine.output_files[0].context->url, "pipe:");
 }
 
-TEST(Parser, BitexactTakesNoArgument)
-{
+TEST(Parser, BitexactTakesNoArgument) {
     TempDir dir;
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-bitexact", dir.file("out.mp4")}), "");
     EXPECT_EQ(engine.output_files.size(), 1u);
 }
 
-TEST(Parser, CatchAllReceivesNameAndArgument)
-{
+TEST(Parser, CatchAllReceivesNameAndArgument) {
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-ab", "128.000000k"}), "");
     EXPECT_EQ(engine.codec_option_defaults[AVMEDIA_TYPE_AUDIO]->bit_rate, 128000);
 }
 
-TEST(Parser, NothingToParse)
-{
+TEST(Parser, NothingToParse) {
     ParsedRun run;
     const char* only_program[] = {"quillon-engine", nullptr};
     parse_arguments(1, only_program, option_table, open_output_file);

@@ -10,10 +10,9 @@ using engine_test::TempDir;
 
 namespace {
 
-TEST(Probe, DescribesEveryGeneratedContainer)
-{
+TEST(Probe, DescribesEveryGeneratedContainer) {
     const char* containers[] = {"avi", "divx", "xvid", "mpg", "dat", "vob", "wmv",
-                                "asf", "flv", "swf", "mov", "mp4", "rm"};
+                                "asf", "flv",  "swf",  "mov", "mp4", "rm"};
     for (const char* container : containers) {
         SCOPED_TRACE(container);
         const std::string path = clip(std::string("probe.") + container, spec(container));
@@ -40,8 +39,7 @@ TEST(Probe, DescribesEveryGeneratedContainer)
     }
 }
 
-TEST(Probe, SingleMediaTypesAndSurroundSound)
-{
+TEST(Probe, SingleMediaTypesAndSurroundSound) {
     mediagen::ClipSpec video_only = spec("mp4");
     video_only.audio = false;
     mediagen::ClipSpec audio_only = spec("mp4");
@@ -61,7 +59,7 @@ TEST(Probe, SingleMediaTypesAndSurroundSound)
         const std::string path = clip(c.name, c.spec);
         ASSERT_FALSE(path.empty());
         MediaInfo info;
-        info.width = -7;  // left alone when there is no video
+        info.width = -7; // left alone when there is no video
         ASSERT_EQ(probe_media_file(path, info), 1);
         EXPECT_EQ(info.stream_count, c.streams);
         EXPECT_EQ(info.has_video, c.has_video);
@@ -70,8 +68,7 @@ TEST(Probe, SingleMediaTypesAndSurroundSound)
     }
 }
 
-TEST(Probe, NonZeroStartTime)
-{
+TEST(Probe, NonZeroStartTime) {
     mediagen::ClipSpec late = spec("mpg");
     late.start_time_seconds = 0.5;
     const std::string path = clip("probe-late.mpg", late);
@@ -81,8 +78,7 @@ TEST(Probe, NonZeroStartTime)
     EXPECT_NEAR(info.start_time, 0.5, 0.05);
 }
 
-TEST(Probe, FilesThatAreNotMediaLeaveTheRecordAlone)
-{
+TEST(Probe, FilesThatAreNotMediaLeaveTheRecordAlone) {
     TempDir dir;
     const std::string empty = dir.file("empty.avi");
     std::ofstream(empty).flush();
@@ -100,8 +96,7 @@ TEST(Probe, FilesThatAreNotMediaLeaveTheRecordAlone)
     }
 }
 
-TEST(Probe, TruncatedFilesDoNotCrash)
-{
+TEST(Probe, TruncatedFilesDoNotCrash) {
     const char* containers[] = {"avi", "mpg", "mp4", "asf", "flv", "rm"};
     TempDir dir;
     for (const char* container : containers) {

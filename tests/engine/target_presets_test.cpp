@@ -9,10 +9,11 @@ using engine_test::spec;
 
 namespace {
 
-AVCodecContext* defaults(AVMediaType type) { return engine.codec_option_defaults[type].get(); }
+AVCodecContext* defaults(AVMediaType type) {
+    return engine.codec_option_defaults[type].get();
+}
 
-TEST(TargetPresets, PalDvd)
-{
+TEST(TargetPresets, PalDvd) {
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-target", "pal-dvd"}), "");
     const EngineSettings& s = engine.settings;
@@ -34,8 +35,7 @@ TEST(TargetPresets, PalDvd)
     EXPECT_EQ(engine.private_format_options[0].value, "10080000");
 }
 
-TEST(TargetPresets, NtscVcdAndFilmSvcd)
-{
+TEST(TargetPresets, NtscVcdAndFilmSvcd) {
     {
         ParsedRun run;
         EXPECT_EQ(run.parse_capturing({"-target", "ntsc-vcd"}), "");
@@ -63,8 +63,7 @@ TEST(TargetPresets, NtscVcdAndFilmSvcd)
     }
 }
 
-TEST(TargetPresets, DvPixelFormats)
-{
+TEST(TargetPresets, DvPixelFormats) {
     struct Case {
         const char* target;
         AVPixelFormat format;
@@ -86,18 +85,16 @@ TEST(TargetPresets, DvPixelFormats)
     }
 }
 
-TEST(TargetPresets, UnknownTargetSetsNothing)
-{
+TEST(TargetPresets, UnknownTargetSetsNothing) {
     ParsedRun run;
     EXPECT_EQ(run.parse_capturing({"-target", "pal-foo"}), "Unknown target: foo\n");
     EXPECT_FALSE(engine.settings.vcodec.name);
     EXPECT_EQ(engine.settings.s.width, 0);
 }
 
-TEST(TargetPresets, NormFollowsTheFrameRate)
-{
+TEST(TargetPresets, NormFollowsTheFrameRate) {
     {
-        ParsedRun run;  // the default rate of 25 is PAL
+        ParsedRun run; // the default rate of 25 is PAL
         EXPECT_EQ(run.parse_capturing({"-target", "vcd"}), "Assuming PAL for target.\n");
         EXPECT_EQ(engine.settings.s.height, 288);
     }
@@ -114,7 +111,8 @@ TEST(TargetPresets, NormFollowsTheFrameRate)
     {
         // A rate given after the input says nothing of the norm: the input's own rate decides.
         ParsedRun run;
-        EXPECT_EQ(run.parse_capturing({"-i", ntsc, "-r", "30", "-target", "svcd"}), "Assuming NTSC for target.\n");
+        EXPECT_EQ(run.parse_capturing({"-i", ntsc, "-r", "30", "-target", "svcd"}),
+                  "Assuming NTSC for target.\n");
         EXPECT_EQ(engine.settings.s.height, 480);
     }
     {
@@ -129,12 +127,11 @@ TEST(TargetPresets, NormFollowsTheFrameRate)
                   "Please prefix target with \"pal-\", \"ntsc-\" or \"film-\",\n"
                   "or set a framerate with \"-r xxx\".\n");
         EXPECT_FALSE(engine.settings.vcodec.name);
-        EXPECT_EQ(engine.settings.s.height, 240);  // the input's size, untouched
+        EXPECT_EQ(engine.settings.s.height, 240); // the input's size, untouched
     }
 }
 
-TEST(TargetPresets, LaterOptionsOverrideThePreset)
-{
+TEST(TargetPresets, LaterOptionsOverrideThePreset) {
     ParsedRun run;
     run.parse({"-target", "pal-vcd", "-s", "176x144", "-ab", "64k"});
     EXPECT_EQ(engine.settings.s.width, 176);
