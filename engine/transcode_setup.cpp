@@ -409,21 +409,6 @@ void print_stream_mapping(TranscodeRun& run) {
     }
 }
 
-// Zune players decode H.264 Baseline only; CAVLC (coder 0) asks for it, and x264 signals Constrained
-// Baseline only when every higher-profile tool is off, so the profile is named outright.
-void choose_h264_profile(AVCodecContext* enc) {
-    if (!enc->codec || std::strcmp(enc->codec->name, "libx264") != 0 || !enc->priv_data) return;
-    int64_t coder = -1;
-    if (av_opt_get_int(enc->priv_data, "coder", 0, &coder) < 0 || coder != 0) return;
-    uint8_t* profile = nullptr;
-    if (av_opt_get(enc->priv_data, "profile", 0, &profile) >= 0 && profile && *profile) {
-        av_free(profile);
-        return;
-    }
-    av_free(profile);
-    av_opt_set(enc->priv_data, "profile", "baseline", 0);
-}
-
 SetupResult open_encoder(OutputStreamState& ost) {
     AVCodecContext* enc = ost.encoder;
     const AVCodec* codec = enc->codec ? enc->codec : avcodec_find_encoder(enc->codec_id);
@@ -441,7 +426,6 @@ SetupResult open_encoder(OutputStreamState& ost) {
         if (!enc->time_base.num) enc->time_base = AVRational{1, enc->sample_rate > 0 ? enc->sample_rate : 1};
     } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
         if (!enc->framerate.num && enc->time_base.num) enc->framerate = av_inv_q(enc->time_base);
-        choose_h264_profile(enc);
     } else if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) {
         if (!enc->time_base.num) enc->time_base = AV_TIME_BASE_Q;
     }
