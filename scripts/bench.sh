@@ -38,3 +38,11 @@ run engine-wmv engine -y -i "$work/clip20.avi" "${wmv[@]}" "$work/out.wmv"
 echo "5 s trims of a 60 s clip (fps column not meaningful):"
 run trim-at-0 engine -y -i "$work/clip60.avi" -ss 0 -t 5 "${h264[@]}" "$work/trim0.mp4"
 run trim-at-50 engine -y -i "$work/clip60.avi" -ss 50 -t 5 "${h264[@]}" "$work/trim50.mp4"
+
+# Where the engine's CPU time goes: the share of samples in the engine's own code (the benchmark binary,
+# which links the engine statically) against the libraries'. Needs perf; skipped without it.
+if command -v perf >/dev/null && perf record -q -o "$work/perf.data" "$bench" engine -y -i "$work/clip20.avi" \
+    "${h264[@]}" "$work/perf.mp4" >/dev/null 2>&1; then
+    echo "CPU samples by library for engine-h264 (transcode_bench = the engine's own code):"
+    perf report -i "$work/perf.data" --no-children --sort dso --stdio -g none 2>/dev/null | grep '%' | head -12
+fi
