@@ -37,7 +37,7 @@ TEST_P(FailedRun, PrintsWhyAndReturnsNonZero) {
     EXPECT_NE(result, 0);
     EXPECT_NE(result, 255);
     EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
-    EXPECT_FALSE(std::filesystem::exists(folder.path(c.output)));  // no empty file left behind
+    EXPECT_FALSE(std::filesystem::exists(folder.path(c.output))); // no empty file left behind
 
     // The engine is fit for the next run.
     EXPECT_EQ(run_engine({"-y", "-i", source, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4",

@@ -212,6 +212,8 @@ TEST_P(AudioSync, CorrectsGapsAndOverlapsAtTheStart) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, AudioSync,
                          ::testing::Values(AsyncCase{"gap_filled", "0.5", "1", 0.0, 0.5, 2.0},
+                                           // async above 1 works through the resampler, even at equal rates
+                                           AsyncCase{"gap_filled_stretching", "0.5", "100", 0.0, 0.5, 2.0},
                                            AsyncCase{"overlap_cut", "-0.5", "1", 0.0, 0.0, 1.0},
                                            AsyncCase{"gap_kept_without_async", "0.5", "0", 0.5, 0.0, 1.5}),
                          [](const ::testing::TestParamInfo<AsyncCase>& info) { return info.param.name; });
@@ -357,8 +359,7 @@ TEST(Stop, RequestedBeforeTheRunDoesNotStopIt) {
 namespace {
 
 // A stop at the very first packet is still a stop (255), and the file is still complete.
-TEST(Stop, AtTheFirstPacketIsReportedAsAStop)
-{
+TEST(Stop, AtTheFirstPacketIsReportedAsAStop) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
