@@ -81,11 +81,22 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
     set_unit_clock(ist, frame, duration);
     apply_volume(decoded_samples.data(), bytes);
     pace_native_rate(ist);
-    if (!dispatch_allowed(ist)) return;
+    // A unit that straddles the trim start gives its part from the start on, so the sound begins with the
+    // picture instead of up to one audio frame later.
+    int skip = 0;
+    const int64_t ss = engine.settings.ss;
+    if (ss && ist.current_pts < ss && ist.expected_pts > ss) {
+        const int frame_bytes = ist.unit_channels * 2;
+        skip = int(std::min<int64_t>(av_rescale(ss - ist.current_pts, ist.unit_sample_rate, 1000000),
+                                     bytes / frame_bytes)) *
+               frame_bytes;
+        ist.current_pts = ss;
+    }
+    if (!dispatch_allowed(ist) || skip >= bytes) return;
     for (OutputStreamState& ost : run.outputs)
         if (ost.source_stream == input_index && ost.needs_encoding &&
             ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO)
-            output_audio(run, ost, ist, decoded_samples.data(), bytes);
+            output_audio(run, ost, ist, decoded_samples.data() + skip, bytes - skip);
 }
 
 void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decoded) {

@@ -140,20 +140,25 @@ FileReport inspect(const std::string& path) {
         }
     };
     // Per stream: the end of its packets, and whether their stamps always moved forward.
-    std::vector<double> first_packet(raw->nb_streams, -1), packet_end(raw->nb_streams, 0),
-        last_pts(raw->nb_streams, -1e9);
+    // (Packets the demuxer marks for discarding, such as an encoder's priming in an edit list, are not
+    // part of the stream's time.)
+    constexpr double unset = -1e9;
+    std::vector<double> first_packet(raw->nb_streams, unset), packet_end(raw->nb_streams, 0),
+        last_pts(raw->nb_streams, unset);
     std::vector<bool> stamps_reliable(raw->nb_streams, true);
     while (av_read_frame(raw, packet) >= 0) {
         const auto index = unsigned(packet->stream_index);
         if (index < raw->nb_streams) {
             const AVRational tb = raw->streams[index]->time_base;
-            if (packet->pts == AV_NOPTS_VALUE) {
+            if (packet->flags & AV_PKT_FLAG_DISCARD) {
+                // not counted
+            } else if (packet->pts == AV_NOPTS_VALUE) {
                 stamps_reliable[index] = false;
             } else {
                 const double pts = packet->pts * av_q2d(tb);
                 if (pts <= last_pts[index]) stamps_reliable[index] = false;
                 last_pts[index] = std::max(last_pts[index], pts);
-                if (first_packet[index] < 0) first_packet[index] = pts;
+                if (first_packet[index] == unset) first_packet[index] = pts;
                 packet_end[index] = std::max(packet_end[index], pts + packet->duration * av_q2d(tb));
             }
         }

@@ -61,7 +61,7 @@ TEST_P(Trim, StartsAtTheAskedPictureAndLastsTheAskedTime) {
     EXPECT_NEAR(v->start, 0.0, 1e-6);
     EXPECT_NEAR(v->end - v->start, c.length, 1.0 / 30 + 1e-6);
     EXPECT_NEAR(a->end, v->end, 0.050);
-    EXPECT_NEAR(a->start, v->start, 0.050);
+    EXPECT_NEAR(a->start, v->start, 0.005); // the sound starts with the picture
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, Trim,
