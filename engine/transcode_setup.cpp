@@ -475,22 +475,48 @@ SetupResult open_codecs(TranscodeRun& run) {
 // head; what lies before the start is still decoded from there and dropped, so the output is the same.
 // The margin makes sure the other streams, interleaved a little early in the file, are read from before
 // the start too.
+// Whether the input, just sought, delivers its first timestamped packet of a used stream no later than
+// `limit` (file time, µs). Reads (and loses) packets: the caller seeks again afterwards.
+bool seek_landed_before(const TranscodeRun& run, size_t file, int64_t limit) {
+    AVFormatContext* context = run.input_files[file].context.get();
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) return false;
+    for (int read = 0; read < 1000 && av_read_frame(context, packet.get()) >= 0; ++read) {
+        const int index = packet->stream_index;
+        const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+        const bool used = index < run.files[file].stream_count &&
+                          !run.inputs[run.files[file].first_stream + index].unclaimed;
+        if (used && ts != AV_NOPTS_VALUE) {
+            const bool before = av_rescale_q(ts, context->streams[index]->time_base, AV_TIME_BASE_Q) <= limit;
+            av_packet_unref(packet.get());
+            return before;
+        }
+        av_packet_unref(packet.get());
+    }
+    return false;
+}
+
 void seek_to_trim_start(TranscodeRun& run) {
     constexpr int64_t margin_us = 1000000;
     const int64_t ss = engine.settings.ss;
     if (ss <= margin_us) return;
     for (size_t f = 0; f < run.input_files.size(); ++f) {
         AVFormatContext* context = run.input_files[f].context.get();
-        int64_t target = ss - margin_us;
         // Packets get ts_offset added, so the trim start in file time is ss - ts_offset.
-        target -= run.input_files[f].ts_offset;
+        const int64_t start = ss - run.input_files[f].ts_offset;
+        const int64_t target = start - margin_us;
         if (context->start_time != AV_NOPTS_VALUE && target <= context->start_time) continue;
-        if (av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) < 0) {
-            // The container cannot seek there: read from the beginning, as without the seek.
+        // A container that cannot seek, or lands past the start (no usable index), is read from the
+        // beginning, as without the seek.
+        const bool usable = av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0 &&
+                            seek_landed_before(run, f, start) &&
+                            av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+        if (!usable) {
             if (engine.settings.v > 1)
-                std::fprintf(stderr, "%s: could not seek to position %0.3f\n", context->url,
-                             target * 0.000001);
-            continue;
+                std::fprintf(stderr, "%s: could not seek to position %0.3f\n", context->url, target * 0.000001);
+            const int64_t head = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+            if (av_seek_frame(context, -1, head, AVSEEK_FLAG_BACKWARD) < 0)
+                avformat_seek_file(context, -1, INT64_MIN, head, head, AVSEEK_FLAG_BYTE);
         }
         for (int i = 0; i < run.files[f].stream_count; ++i) {
             InputStreamState& ist = run.inputs[run.files[f].first_stream + i];
