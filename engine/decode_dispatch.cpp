@@ -141,6 +141,10 @@ void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState
             out += av_rescale_q(90 * int64_t(i == 0 ? sub.start_display_time : sub.end_display_time),
                                 AVRational{1, 90000}, ost.stream->time_base);
         packet->pts = packet->dts = out;
+        // Containers that keep text samples (MP4) show a subtitle for its packet's duration.
+        if (!dvb && sub.end_display_time > sub.start_display_time && sub.end_display_time != UINT32_MAX)
+            packet->duration = av_rescale_q(int64_t(sub.end_display_time - sub.start_display_time),
+                                            AVRational{1, 1000}, ost.stream->time_base);
         write_packet(run, ost, packet.get());
     }
 }

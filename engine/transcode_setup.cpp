@@ -459,13 +459,32 @@ SetupResult open_decoder(InputStreamState& ist) {
     return {};
 }
 
+// A text subtitle encoder takes the style header its source decoder makes when it opens, so that decoder
+// opens first.
+SetupResult open_subtitle_source(TranscodeRun& run, OutputStreamState& ost) {
+    InputStreamState& source = run.inputs[ost.source_stream];
+    if (!source.decoder || avcodec_is_open(source.decoder)) return {};
+    if (SetupResult r = open_decoder(source); r.failed()) return r;
+    const AVCodecContext* dec = source.decoder;
+    if (dec->subtitle_header && dec->subtitle_header_size > 0 && !ost.encoder->subtitle_header) {
+        ost.encoder->subtitle_header =
+            static_cast<uint8_t*>(av_mallocz(size_t(dec->subtitle_header_size) + 1));
+        if (!ost.encoder->subtitle_header) return {AVERROR(ENOMEM)};
+        std::memcpy(ost.encoder->subtitle_header, dec->subtitle_header, size_t(dec->subtitle_header_size));
+        ost.encoder->subtitle_header_size = dec->subtitle_header_size;
+    }
+    return {};
+}
+
 SetupResult open_codecs(TranscodeRun& run) {
     for (OutputStreamState& ost : run.outputs) {
         if (!ost.needs_encoding) continue;
+        if (ost.encoder->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            if (SetupResult r = open_subtitle_source(run, ost); r.failed()) return r;
         if (SetupResult r = open_encoder(ost); r.failed()) return r;
     }
     for (InputStreamState& ist : run.inputs) {
-        if (!ist.needs_decoding) continue;
+        if (!ist.needs_decoding || avcodec_is_open(ist.decoder)) continue;
         if (SetupResult r = open_decoder(ist); r.failed()) return r;
     }
     return {};
@@ -513,7 +532,8 @@ void seek_to_trim_start(TranscodeRun& run) {
                             av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
         if (!usable) {
             if (engine.settings.v > 1)
-                std::fprintf(stderr, "%s: could not seek to position %0.3f\n", context->url, target * 0.000001);
+                std::fprintf(stderr, "%s: could not seek to position %0.3f\n", context->url,
+                             target * 0.000001);
             const int64_t head = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
             if (av_seek_frame(context, -1, head, AVSEEK_FLAG_BACKWARD) < 0)
                 avformat_seek_file(context, -1, INT64_MIN, head, head, AVSEEK_FLAG_BYTE);
