@@ -39,13 +39,15 @@ TEST(ProgressReport, ReachesTheHostTwiceASecondAtMostAndOnceAtTheEnd) {
     std::vector<Call> calls;
     set_progress_hook(record_call, &calls);
     // Read at the source's own speed, so that the run lasts about two seconds.
+    const Clock::time_point started = Clock::now();
     const int result = run_engine(
         {"-y", "-re", "-i", source, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4", output});
     set_progress_hook(nullptr, nullptr);
     ASSERT_EQ(result, 0);
 
+    const double run_seconds = std::chrono::duration<double>(Clock::now() - started).count();
     ASSERT_GE(calls.size(), 3u); // running reports during the ~2 s run, then the last one
-    EXPECT_LE(calls.size(), 6u);
+    EXPECT_LE(double(calls.size()), run_seconds * 2 + 2) << "in " << run_seconds << " s";
     for (size_t i = 1; i + 1 < calls.size(); ++i)
         EXPECT_GE(calls[i].when - calls[i - 1].when, std::chrono::milliseconds(490)) << "report " << i;
     for (size_t i = 0; i + 1 < calls.size(); ++i) {
