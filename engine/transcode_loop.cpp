@@ -100,7 +100,12 @@ int transcode_main_loop(TranscodeRun& run) {
     while (!host_hooks.stop_flag) {
         double min_output_seconds = 1e100;
         double min_input_us = 1e100;
-        if (!engine.reads_standard_input && read_console_key() == 'q') break;
+        // The q key on the terminal ends the run like the host's stop, so that the shortened file is
+        // reported as stopped and never as a finished conversion.
+        if (!engine.reads_standard_input && read_console_key() == 'q') {
+            request_engine_stop();
+            break;
+        }
 
         int chosen = -1;
         bool limit_reached = false;
