@@ -280,7 +280,9 @@ SetupResult setup_video_encoding(OutputStreamState& ost, InputStreamState& ist) 
             return {1};
         }
     }
-    if (ost.scale_needed) {
+    // A header that names no picture format (a file cut off before its first picture) leaves the scaler to
+    // the first decoded picture: the scaler library aborts the process on an unknown format.
+    if (ost.scale_needed && av_pix_fmt_desc_get(AVPixelFormat(in->format))) {
         int64_t flags = engine.sws_flags;
         if (engine.scaler_option_defaults)
             av_opt_get_int(engine.scaler_option_defaults.get(), "sws_flags", 0, &flags);
