@@ -39,8 +39,9 @@ void apply_volume(uint8_t* data, int size) {
     if (vol == 256) return;
     auto* samples = reinterpret_cast<int16_t*>(data);
     for (int i = 0, n = size / 2; i < n; ++i) {
-        const int v = (samples[i] * vol + 128) >> 8;
-        samples[i] = int16_t(std::clamp(v, -32768, 32767));
+        // 64 bits: any int volume times a sample fits, so a huge volume clips instead of overflowing.
+        const int64_t v = (int64_t(samples[i]) * vol + 128) >> 8;
+        samples[i] = int16_t(std::clamp<int64_t>(v, -32768, 32767));
     }
 }
 

@@ -23,6 +23,12 @@ void write_file(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+double mean_level(const StreamReport& audio) {
+    double sum = 0;
+    for (const auto& [time, rms] : audio.audio_rms) sum += rms;
+    return audio.audio_rms.empty() ? 0 : sum / double(audio.audio_rms.size());
+}
+
 // An AVI cut off right after its headers (a download that stopped early) names its streams but not the
 // picture format of its video: the run fails with its reason instead of ending the process.
 TEST(HostileInput, AviCutOffBeforeItsFirstPictureFailsTheRun) {
@@ -44,6 +50,25 @@ TEST(HostileInput, AviCutOffBeforeItsFirstPictureFailsTheRun) {
     EXPECT_EQ(result, 1);
     EXPECT_NE(printed.find("Nothing was written"), std::string::npos) << printed;
     EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+// A volume far beyond full scale clips every sample at the limit of its sign rather than overflowing the
+// arithmetic (which turned loud samples into noise of the wrong sign).
+TEST(HostileInput, HugeVolumeClipsAtFullScale) {
+    TempFolder folder;
+    mediagen::ClipSpec sound;
+    sound.duration_seconds = 0.5;
+    sound.video = false;
+    const std::string source = folder.clip("audio.avi", sound);
+    for (const char* volume : {"16777216", "2147483647", "-2147483648"}) {
+        const std::string output = folder.path(std::string("out") + volume + ".wav");
+        ASSERT_EQ(run_engine({"-y", "-i", source, "-vol", volume, "-acodec", "pcm_s16le", "-f", "wav", output}), 0)
+            << volume;
+        const FileReport out = inspect(output);
+        ASSERT_TRUE(out.audio()) << volume;
+        // A sine clipped at full scale is nearly a square wave: its level is close to 1.
+        EXPECT_GT(mean_level(*out.audio()), 0.9) << volume;
+    }
 }
 
 } // namespace
