@@ -25,7 +25,8 @@ void write_file(const std::string& path, const std::string& bytes) {
 
 double mean_level(const StreamReport& audio) {
     double sum = 0;
-    for (const auto& [time, rms] : audio.audio_rms) sum += rms;
+    for (const auto& [time, rms] : audio.audio_rms)
+        sum += rms;
     return audio.audio_rms.empty() ? 0 : sum / double(audio.audio_rms.size());
 }
 
@@ -45,7 +46,8 @@ TEST(HostileInput, AviCutOffBeforeItsFirstPictureFailsTheRun) {
 
     const std::string output = folder.path("out.mp4");
     ::testing::internal::CaptureStderr();
-    const int result = run_engine({"-y", "-i", cut, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4", output});
+    const int result =
+        run_engine({"-y", "-i", cut, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4", output});
     const std::string printed = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 1);
     EXPECT_NE(printed.find("Nothing was written"), std::string::npos) << printed;
@@ -62,7 +64,8 @@ TEST(HostileInput, HugeVolumeClipsAtFullScale) {
     const std::string source = folder.clip("audio.avi", sound);
     for (const char* volume : {"16777216", "2147483647", "-2147483648"}) {
         const std::string output = folder.path(std::string("out") + volume + ".wav");
-        ASSERT_EQ(run_engine({"-y", "-i", source, "-vol", volume, "-acodec", "pcm_s16le", "-f", "wav", output}), 0)
+        ASSERT_EQ(
+            run_engine({"-y", "-i", source, "-vol", volume, "-acodec", "pcm_s16le", "-f", "wav", output}), 0)
             << volume;
         const FileReport out = inspect(output);
         ASSERT_TRUE(out.audio()) << volume;
