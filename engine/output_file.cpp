@@ -44,10 +44,14 @@ void write_metadata(AVFormatContext* output) {
     }
 }
 
-// The path of a local file name ("file:" prefix removed); empty for other protocols.
+// The path of a local file name ("file:" prefix removed); empty for other protocols. The library takes a
+// name for an address only when it starts with a protocol name (letters, digits, "+-.") and a colon; any
+// other name with a colon ("/videos/clip: part 1.mp4") is a local file and is checked as one.
 std::string local_path(const char* name) {
     if (std::strncmp(name, "file:", 5) == 0) return name + 5;
-    if (std::strchr(name, ':')) return {};
+    const size_t scheme =
+        std::strspn(name, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+-.");
+    if (scheme > 0 && name[scheme] == ':') return {};
     return name;
 }
 
