@@ -17,8 +17,16 @@ std::vector<uint8_t> decoded_samples;
 constexpr int subtitle_buffer_size = 65536;
 std::vector<uint8_t> subtitle_buffer;
 
-bool dispatch_allowed(const InputStreamState& ist) {
-    return engine.settings.ss == 0 || ist.current_pts >= engine.settings.ss;
+// Where the output starts on the input clock: the output's own start, else 0 for an input sought to its
+// start (the seek lands on the key frame before it, and what decodes before 0 precedes the start), else
+// nowhere (INT64_MIN).
+int64_t output_start(const TranscodeRun& run, const InputStreamState& ist) {
+    if (engine.settings.ss) return engine.settings.ss;
+    return run.input_files[size_t(ist.input_file)].sought_to_start ? 0 : INT64_MIN;
+}
+
+bool dispatch_allowed(const TranscodeRun& run, const InputStreamState& ist) {
+    return ist.current_pts >= output_start(run, ist);
 }
 
 int64_t to_us(int64_t ts, AVRational tb) {
@@ -85,15 +93,15 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
     // A unit that straddles the trim start gives its part from the start on, so the sound begins with the
     // picture instead of up to one audio frame later.
     int skip = 0;
-    const int64_t ss = engine.settings.ss;
-    if (ss && ist.current_pts < ss && ist.expected_pts > ss) {
+    const int64_t ss = output_start(run, ist);
+    if (ss != INT64_MIN && ist.current_pts < ss && ist.expected_pts > ss) {
         const int frame_bytes = ist.unit_channels * 2;
         skip = int(std::min<int64_t>(av_rescale(ss - ist.current_pts, ist.unit_sample_rate, 1000000),
                                      bytes / frame_bytes)) *
                frame_bytes;
         ist.current_pts = ss;
     }
-    if (!dispatch_allowed(ist) || skip >= bytes) return;
+    if (!dispatch_allowed(run, ist) || skip >= bytes) return;
     for (OutputStreamState& ost : run.outputs)
         if (ost.source_stream == input_index && ost.needs_encoding &&
             ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO)
@@ -107,7 +115,7 @@ void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decod
     const FramePtr deinterlaced = prepare_video_frame(decoded);
     const AVFrame* picture = deinterlaced ? deinterlaced.get() : decoded;
     pace_native_rate(ist);
-    if (!dispatch_allowed(ist)) return;
+    if (!dispatch_allowed(run, ist)) return;
     for (OutputStreamState& ost : run.outputs) {
         if (ost.source_stream != input_index || !ost.needs_encoding ||
             ost.encoder->codec_type != AVMEDIA_TYPE_VIDEO)
@@ -157,7 +165,7 @@ int decode_subtitle(TranscodeRun& run, int input_index, const AVPacket* packet) 
     int got = 0;
     if (avcodec_decode_subtitle2(ist.decoder, &sub, &got, const_cast<AVPacket*>(packet)) < 0) return -1;
     if (!got) return 0;
-    if (dispatch_allowed(ist))
+    if (dispatch_allowed(run, ist))
         for (OutputStreamState& ost : run.outputs)
             if (ost.source_stream == input_index && ost.needs_encoding &&
                 ost.encoder->codec_type == AVMEDIA_TYPE_SUBTITLE)
@@ -204,7 +212,8 @@ int process_copy_packet(TranscodeRun& run, int input_index, const AVPacket* pack
     } else if (par->codec_type == AVMEDIA_TYPE_VIDEO && ist.expected_pts != AV_NOPTS_VALUE) {
         ist.expected_pts += picture_duration_us(ist);
     }
-    if (!dispatch_allowed(ist)) return 0;
+    // A copied stream keeps the key frame the input seek landed on, however early: it cannot start later.
+    if (engine.settings.ss && ist.current_pts < engine.settings.ss) return 0;
     for (OutputStreamState& ost : run.outputs)
         if (ost.source_stream == input_index && !ost.needs_encoding) copy_packet(run, ost, ist, packet);
     return 0;

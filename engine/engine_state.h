@@ -114,6 +114,7 @@ struct InputFile {
     std::vector<CodecContextPtr> decoders;  // one per stream, made from its parameters at open (may be null)
     int rate_emulation = 0;                 // re: read this input at its native rate
     int loop_input = 0;                     // loop_input when the input was opened
+    int sought_to_start = 0;  // sought to a start time at open: what decodes before time 0 precedes the start
 };
 
 struct StreamMapEntry {

@@ -239,7 +239,8 @@ void open_input_file(const char* name) {
 
     int64_t timestamp = s.ss;
     if (input->start_time != AV_NOPTS_VALUE) timestamp += input->start_time;
-    if (s.ss != 0) {
+    const bool sought = s.ss != 0;
+    if (sought) {
         if (av_seek_frame(input.get(), -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
             std::fprintf(stderr, "%s: could not seek to position %0.3f\n", name,
                          double(timestamp) / 1000000.0);
@@ -259,6 +260,7 @@ void open_input_file(const char* name) {
     file.ts_offset = s.copyts ? s.itsoffset : s.itsoffset - timestamp;
     file.rate_emulation = s.re;
     file.loop_input = s.loop_input;
+    file.sought_to_start = sought;
     file.context = std::move(input);
     engine.input_files.push_back(std::move(file));
 

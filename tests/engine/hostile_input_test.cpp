@@ -75,3 +75,54 @@ TEST(HostileInput, HugeVolumeClipsAtFullScale) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace transcode_test;
+
+// A start given before the input (the input is sought there) takes nothing from before it: a start beyond
+// the end writes nothing and fails.
+TEST(InputStart, StartBeyondTheEndOfTheInputFailsTheRun) {
+    TempFolder folder;
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 1.0;
+    spec.width = 160;
+    spec.height = 120;
+    const std::string source = folder.clip("source.avi", spec);
+    for (const char* output_name : {"out.mp4", "out.wav"}) {
+        const std::string output = folder.path(output_name);
+        ::testing::internal::CaptureStderr();
+        const int result = run_engine({"-y", "-ss", "30", "-i", source, output});
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 1) << output_name;
+        EXPECT_NE(printed.find("Nothing was written"), std::string::npos) << printed;
+        EXPECT_FALSE(std::filesystem::exists(output)) << output_name;
+    }
+}
+
+// The input sought to the start gives what the output's own start gives: the same sound and pictures (the
+// sound's length may differ by one encoder frame, 2048 samples for WMA).
+TEST(InputStart, GivesWhatTheOutputStartGives) {
+    TempFolder folder;
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 4.0;
+    spec.width = 160;
+    spec.height = 120;
+    const std::string source = folder.clip("source.avi", spec);
+    for (const char* extension : {".wmv", ".avi", ".mp4"}) {
+        const std::string sought = folder.path(std::string("sought") + extension);
+        const std::string trimmed = folder.path(std::string("trimmed") + extension);
+        ASSERT_EQ(run_engine({"-y", "-ss", "1.5", "-i", source, sought}), 0) << extension;
+        ASSERT_EQ(run_engine({"-y", "-i", source, "-ss", "1.5", trimmed}), 0) << extension;
+        const FileReport a = inspect(sought);
+        const FileReport b = inspect(trimmed);
+        ASSERT_TRUE(a.video() && a.audio() && b.video() && b.audio()) << extension;
+        EXPECT_NEAR(a.audio()->start - a.video()->start, b.audio()->start - b.video()->start, 0.03)
+            << extension;
+        EXPECT_NEAR(a.audio()->end - a.audio()->start, b.audio()->end - b.audio()->start, 0.05) << extension;
+        ASSERT_FALSE(a.video()->frame_indices.empty() || b.video()->frame_indices.empty());
+        EXPECT_NEAR(a.video()->frame_indices.front(), b.video()->frame_indices.front(), 1) << extension;
+    }
+}
+
+} // namespace
