@@ -17,12 +17,13 @@ std::vector<uint8_t> decoded_samples;
 constexpr int subtitle_buffer_size = 65536;
 std::vector<uint8_t> subtitle_buffer;
 
-// Where the output starts on the input clock: the output's own start, else 0 for an input sought to its
-// start (the seek lands on the key frame before it, and what decodes before 0 precedes the start), else
+// Where the output starts on the input clock: the output's own start, else the point an input was sought to
+// (the seek lands on the key frame before it, and what decodes before the point precedes the start), else
 // nowhere (INT64_MIN).
 int64_t output_start(const TranscodeRun& run, const InputStreamState& ist) {
     if (engine.settings.ss) return engine.settings.ss;
-    return run.input_files[size_t(ist.input_file)].sought_to_start ? 0 : INT64_MIN;
+    const int64_t sought = run.input_files[size_t(ist.input_file)].sought_start;
+    return sought != AV_NOPTS_VALUE ? sought : INT64_MIN;
 }
 
 bool dispatch_allowed(const TranscodeRun& run, const InputStreamState& ist) {

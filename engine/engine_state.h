@@ -114,7 +114,9 @@ struct InputFile {
     std::vector<CodecContextPtr> decoders;  // one per stream, made from its parameters at open (may be null)
     int rate_emulation = 0;                 // re: read this input at its native rate
     int loop_input = 0;                     // loop_input when the input was opened
-    int sought_to_start = 0;  // sought to a start time at open: what decodes before time 0 precedes the start
+    // µs on the engine's clock (after ts_offset): where the input was sought to at open, so what decodes
+    // before it precedes the start; AV_NOPTS_VALUE when it was not sought.
+    int64_t sought_start = AV_NOPTS_VALUE;
 };
 
 struct StreamMapEntry {

@@ -260,7 +260,7 @@ void open_input_file(const char* name) {
     file.ts_offset = s.copyts ? s.itsoffset : s.itsoffset - timestamp;
     file.rate_emulation = s.re;
     file.loop_input = s.loop_input;
-    file.sought_to_start = sought;
+    if (sought) file.sought_start = file.ts_offset + timestamp;
     file.context = std::move(input);
     engine.input_files.push_back(std::move(file));
 
