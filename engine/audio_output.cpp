@@ -124,7 +124,8 @@ void apply_recording_limit(OutputStreamState& ost, int& size) {
     const int64_t limit = av_rescale(t, ost.encoder->sample_rate, 1000000);
     const int64_t accepted = ost.sync_position + fifo_bytes(ost) / frame_bytes;
     const int64_t room = limit - accepted;
-    if (room * frame_bytes < size) {
+    // Compared in samples: a limit far away (a huge -t) times the sample size would overflow.
+    if (room < (int64_t(size) + frame_bytes - 1) / frame_bytes) {
         size = int(std::max<int64_t>(room, 0) * frame_bytes);
         ost.reached_limit = 1;
     }

@@ -126,3 +126,28 @@ TEST(InputStart, GivesWhatTheOutputStartGives) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace transcode_test;
+
+// A recording time far beyond any source (the largest the duration syntax takes) limits nothing: the whole
+// sound is converted, whatever the sample rate and channel count.
+TEST(RecordingTime, HugeLimitKeepsTheWholeSound) {
+    TempFolder folder;
+    mediagen::ClipSpec sound;
+    sound.duration_seconds = 0.5;
+    sound.video = false;
+    const std::string source = folder.clip("audio.avi", sound);
+    const double source_end = inspect(source).audio()->end;
+    const std::string output = folder.path("out.wav");
+    ASSERT_EQ(run_engine({"-y", "-i", source, "-t", "9223372036854", "-ar", "96000", "-ac", "8", "-acodec",
+                          "pcm_s16le", output}),
+              0);
+    const FileReport out = inspect(output);
+    ASSERT_TRUE(out.audio());
+    EXPECT_EQ(out.audio()->channels, 8);
+    EXPECT_NEAR(out.audio()->end, source_end, 0.03);
+}
+
+} // namespace
