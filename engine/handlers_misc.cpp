@@ -73,10 +73,15 @@ void opt_tv_standard(const char* text) {
 
 namespace {
 
-// A duration as the library reads it; a text that is none keeps the setting and says so.
+// Longer than any media (100000 hours), short enough that the clock arithmetic of a run (start, offset,
+// file times added together, in microseconds) stays far from the limits of 64 bits.
+constexpr int64_t max_duration_us = int64_t(100000) * 3600 * 1000000;
+
+// A duration as the library reads it; a text that is none (or one beyond any media) keeps the setting and
+// says so.
 void parse_duration(int64_t& setting, const char* option, const char* text) {
     int64_t us = 0;
-    if (av_parse_time(&us, text, 1) < 0) {
+    if (av_parse_time(&us, text, 1) < 0 || us > max_duration_us || us < -max_duration_us) {
         std::fprintf(stderr, "Invalid duration for -%s: %s\n", option, text);
         ++engine.setup_errors;
         return;

@@ -131,8 +131,8 @@ namespace {
 
 using namespace transcode_test;
 
-// A recording time far beyond any source (the largest the duration syntax takes) limits nothing: the whole
-// sound is converted, whatever the sample rate and channel count.
+// A recording time far beyond any source (the largest a duration may be) limits nothing: the whole sound is
+// converted, whatever the sample rate and channel count.
 TEST(RecordingTime, HugeLimitKeepsTheWholeSound) {
     TempFolder folder;
     mediagen::ClipSpec sound;
@@ -141,13 +141,47 @@ TEST(RecordingTime, HugeLimitKeepsTheWholeSound) {
     const std::string source = folder.clip("audio.avi", sound);
     const double source_end = inspect(source).audio()->end;
     const std::string output = folder.path("out.wav");
-    ASSERT_EQ(run_engine({"-y", "-i", source, "-t", "9223372036854", "-ar", "96000", "-ac", "8", "-acodec",
+    ASSERT_EQ(run_engine({"-y", "-i", source, "-t", "360000000", "-ar", "96000", "-ac", "8", "-acodec",
                           "pcm_s16le", output}),
               0);
     const FileReport out = inspect(output);
     ASSERT_TRUE(out.audio());
     EXPECT_EQ(out.audio()->channels, 8);
     EXPECT_NEAR(out.audio()->end, source_end, 0.03);
+}
+
+} // namespace
+
+namespace {
+
+using namespace transcode_test;
+
+// Times beyond any media (up to the largest the duration syntax takes) are refused when they are read: added
+// to the file's own times they would overflow the clock.
+TEST(TimeOptions, DurationsBeyondAnyMediaAreRefused) {
+    TempFolder folder;
+    mediagen::ClipSpec spec;
+    spec.container = "mpg";
+    spec.duration_seconds = 0.5;
+    spec.width = 160;
+    spec.height = 120;
+    spec.start_time_seconds = 2;
+    const std::string source = folder.clip("source.mpg", spec);
+    const std::string output = folder.path("out.mp4");
+    for (const char* value : {"9223372036854", "-9223372036854", "360000001"}) {
+        for (const std::vector<std::string>& arguments :
+             {std::vector<std::string>{"-y", "-i", source, "-ss", value, output},
+              std::vector<std::string>{"-y", "-ss", value, "-i", source, output},
+              std::vector<std::string>{"-y", "-itsoffset", value, "-i", source, output},
+              std::vector<std::string>{"-y", "-i", source, "-t", value, output}}) {
+            ::testing::internal::CaptureStderr();
+            const int result = run_engine(arguments);
+            const std::string printed = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(result, 1) << arguments[1] << " " << arguments[2] << " " << value;
+            EXPECT_NE(printed.find(std::string("Invalid duration for ")), std::string::npos) << printed;
+            EXPECT_FALSE(std::filesystem::exists(output));
+        }
+    }
 }
 
 } // namespace
