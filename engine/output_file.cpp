@@ -81,6 +81,22 @@ bool may_write(const char* name) {
     return true;
 }
 
+// Whether `path` is the same file as one of the inputs opened so far, however it is spelt: writing it would
+// destroy the source while it is read.
+bool is_an_input(const std::string& path) {
+    struct stat output {};
+    if (path.empty() || stat(path.c_str(), &output) != 0) return false;
+    for (const InputFile& input : engine.input_files) {
+        if (!input.context || !input.context->url) continue;
+        const std::string input_path = local_path(input.context->url);
+        struct stat source {};
+        if (!input_path.empty() && stat(input_path.c_str(), &source) == 0 && source.st_dev == output.st_dev &&
+            source.st_ino == output.st_ino)
+            return true;
+    }
+    return false;
+}
+
 void set_private_int(AVFormatContext* output, const char* name, int64_t value) {
     if (output->priv_data && av_opt_find(output->priv_data, name, nullptr, 0, 0))
         av_opt_set_int(output->priv_data, name, value, 0);
@@ -143,6 +159,10 @@ void open_output_file(const char* name) {
         return;
     }
     if (!(format->flags & AVFMT_NOFILE)) {
+        if (is_an_input(local_path(oc->url))) {
+            std::fprintf(stderr, "Output file '%s' is also an input file; it is not overwritten\n", oc->url);
+            return;
+        }
         if (!may_write(oc->url)) return;
         const std::string path = local_path(oc->url);
         struct stat info {};

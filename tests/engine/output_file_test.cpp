@@ -1,6 +1,7 @@
 // The existing-file question for local names that look like addresses: a colon inside a path does not make
 // it a network address, so such a file is never replaced without an answer.
 #include "engine_test_support.h"
+#include "media_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,29 @@ TEST(OutputFileNames, CreatedFileWithAColonIsRemovedWhenTheRunFails) {
     ASSERT_TRUE(std::filesystem::exists(name));
     discard_created_outputs();
     EXPECT_FALSE(std::filesystem::exists(name));
+}
+
+// An output that is one of the run's inputs (even spelt another way) is refused, -y or not: writing it would
+// destroy the source while it is read.
+TEST(OutputFileNames, AnInputIsNeverTheOutput) {
+    TempDir dir;
+    const std::string source = dir.file("source.avi");
+    const std::string shared = avi_clip();
+    ASSERT_FALSE(shared.empty());
+    std::filesystem::copy_file(shared, source);
+    const auto size = std::filesystem::file_size(source);
+    std::filesystem::create_directory(dir.file("sub"));
+    for (const std::string& output : {source, dir.file("sub/../source.avi")}) {
+        ParsedRun run;
+        const std::string errors = run.parse_capturing({"-y", "-i", source, output});
+        EXPECT_NE(errors.find("is also an input file"), std::string::npos) << errors;
+        ASSERT_EQ(engine.output_files.size(), 1u);
+        EXPECT_EQ(engine.output_files[0].file_opened, 0);
+        EXPECT_EQ(std::filesystem::file_size(source), size);
+    }
+    // The whole run fails and the source stays as it was.
+    EXPECT_EQ(run_engine({"-y", "-i", source, source}), 1);
+    EXPECT_EQ(std::filesystem::file_size(source), size);
 }
 
 } // namespace
