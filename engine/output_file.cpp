@@ -166,7 +166,9 @@ void open_output_file(const char* name) {
         if (!may_write(oc->url)) return;
         const std::string path = local_path(oc->url);
         struct stat info {};
-        const bool existed = path.empty() || stat(path.c_str(), &info) == 0;
+        // lstat: a link that points nowhere is the user's own; opening writes through it, but removing the
+        // file afterwards would delete the link.
+        const bool existed = path.empty() || lstat(path.c_str(), &info) == 0;
         if (avio_open(&oc->pb, oc->url, AVIO_FLAG_WRITE) < 0) {
             std::fprintf(stderr, "Could not open '%s'\n", oc->url);
             return;

@@ -94,4 +94,16 @@ TEST(OutputFileNames, AnInputIsNeverTheOutput) {
     EXPECT_EQ(std::filesystem::file_size(source), size);
 }
 
+// A failed run removes only what it created: a link the user made (pointing to a file not there yet) stays.
+TEST(OutputFileNames, LinkThatExistedIsNotRemovedWhenTheRunFails) {
+    TempDir dir;
+    const std::string link = dir.file("out.mp4");
+    std::filesystem::create_symlink(dir.file("target.mp4"), link);
+    ParsedRun run;
+    run.parse({"-y", "-an", link});
+    ASSERT_EQ(engine.output_files.size(), 1u);
+    discard_created_outputs();
+    EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(link)));
+}
+
 } // namespace
