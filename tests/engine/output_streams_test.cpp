@@ -13,11 +13,7 @@ extern "C" {
 #include <fstream>
 #include <unistd.h>
 
-using engine_test::avi_clip;
-using engine_test::clip;
-using engine_test::ParsedRun;
-using engine_test::spec;
-using engine_test::TempDir;
+using namespace engine_test;
 
 namespace {
 
@@ -154,7 +150,8 @@ TEST_F(HostVector, X264IsConstrainedBaselineUnlessCabacIsAskedFor) {
         ParsedRun one;
         std::vector<std::string> arguments = {"-y", "-i", source};
         arguments.insert(arguments.end(), c.coder.begin(), c.coder.end());
-        for (const char* text : {"-vcodec", "libx264", "-s", "320x240", "-f", "mp4"}) arguments.push_back(text);
+        for (const char* text : {"-vcodec", "libx264", "-s", "320x240", "-f", "mp4"})
+            arguments.push_back(text);
         arguments.push_back(dir.file("coder.mp4"));
         one.parse(arguments);
         ASSERT_EQ(engine.output_files.size(), 1u);
