@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -58,6 +59,26 @@ class StderrCapture {
     FILE* file_ = nullptr;
     int saved_ = -1;
     std::string captured_;
+};
+
+// Standard input (fd 0) reads /dev/null while the object lives: standard input is then no terminal, and a
+// question the engine asks is answered "no" at once.
+class NullStdin {
+  public:
+    NullStdin() : saved_(dup(0)) {
+        const int null_input = open("/dev/null", O_RDONLY);
+        dup2(null_input, 0);
+        close(null_input);
+    }
+    ~NullStdin() {
+        dup2(saved_, 0);
+        close(saved_);
+    }
+    NullStdin(const NullStdin&) = delete;
+    NullStdin& operator=(const NullStdin&) = delete;
+
+  private:
+    int saved_;
 };
 
 // The engine's state between parsing and the transcode: reset, option defaults, parse; released when the
