@@ -19,6 +19,16 @@
 
 namespace engine_test {
 
+// `program` and `arguments` as a main function receives them, ending in a null pointer; the pointers stay
+// valid while `arguments` does.
+inline std::vector<const char*> argv_of(const char* program, const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv{program};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 // Redirects standard error (fd 2) into a temporary file until text() is called or the capture ends.
 class StderrCapture {
   public:
@@ -97,10 +107,7 @@ class ParsedRun {
 
     // Parses `arguments` (without the program name) as engine_main does.
     void parse(const std::vector<std::string>& arguments) {
-        std::vector<const char*> argv{"quillon-engine"};
-        for (const std::string& argument : arguments)
-            argv.push_back(argument.c_str());
-        argv.push_back(nullptr);
+        const std::vector<const char*> argv = argv_of("quillon-engine", arguments);
         parse_arguments(int(argv.size() - 1), argv.data(), option_table, open_output_file);
     }
     // The same, returning what the parse printed on standard error.
@@ -114,10 +121,7 @@ class ParsedRun {
 // Calls engine_main with `arguments` after the program name; returns its result and what it printed on
 // standard error.
 inline int run_engine(const std::vector<std::string>& arguments, std::string* errors = nullptr) {
-    std::vector<const char*> argv{"quillon-engine"};
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
+    const std::vector<const char*> argv = argv_of("quillon-engine", arguments);
     av_log_set_level(AV_LOG_QUIET);
     StderrCapture capture;
     const int result = engine_main(int(argv.size() - 1), argv.data());

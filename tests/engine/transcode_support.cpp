@@ -1,6 +1,7 @@
 #include "tests/engine/transcode_support.h"
 
 #include "engine/engine.h"
+#include "tests/engine/engine_test_support.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -204,10 +205,7 @@ void expect_clean_with_video_and_audio(const FileReport& report) {
 }
 
 int run_engine(const std::vector<std::string>& arguments) {
-    std::vector<const char*> argv{"quillon"};
-    for (const std::string& a : arguments)
-        argv.push_back(a.c_str());
-    argv.push_back(nullptr);
+    const std::vector<const char*> argv = engine_test::argv_of("quillon", arguments);
     return engine_main(int(argv.size() - 1), argv.data());
 }
 
