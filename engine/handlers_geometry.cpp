@@ -32,100 +32,84 @@ void opt_frame_size(const char* text) {
 
 namespace {
 
-struct CropSide {
-    int* band;
-    int* dimension; // the frame size the band is taken from
-    const char* incorrect;
-    const char* odd;
-    const char* outside;
+// One side of the picture: its crop and pad bands, and its name in the messages about them.
+struct Side {
+    int EngineSettings::*crop;
+    int EngineSettings::*pad;
+    bool vertical;     // top or bottom: its crop band is taken from the height
+    const char* name;  // as the messages use it inside a sentence
+    const char* title; // the same at the start of one
 };
 
-const char vertical_outside[] = "Vertical crop dimensions are outside the range of the original image.\n"
-                                "Remember to crop first and scale second.\n";
-const char horizontal_outside[] = "Horizontal crop dimensions are outside the range of the original image.\n"
-                                  "Remember to crop first and scale second.\n";
+constexpr Side top{&EngineSettings::croptop, &EngineSettings::padtop, true, "top", "Top"};
+constexpr Side bottom{&EngineSettings::cropbottom, &EngineSettings::padbottom, true, "bottom", "Bottom"};
+constexpr Side left{&EngineSettings::cropleft, &EngineSettings::padleft, false, "left", "Left"};
+constexpr Side right{&EngineSettings::cropright, &EngineSettings::padright, false, "right", "Right"};
 
-void crop(const CropSide& side, const char* text) {
+void crop(const Side& side, const char* text) {
+    EngineSettings& s = engine.settings;
     const int band = std::atoi(text);
-    *side.band = band;
+    s.*side.crop = band;
     if (band < 0) {
         // A negative band must never reach the picture crop: the run fails.
-        std::fprintf(stderr, "%s", side.incorrect);
+        std::fprintf(stderr, "Incorrect %s crop size\n", side.name);
         ++engine.setup_errors;
         return;
     }
     if (band % 2 != 0) {
-        std::fprintf(stderr, "%s", side.odd);
+        std::fprintf(stderr, "%s crop size must be a multiple of 2\n", side.title);
         return;
     }
-    if (band >= *side.dimension) {
+    int& dimension = side.vertical ? s.s.height : s.s.width;
+    if (band >= dimension) {
         // The band stays stored but would leave no picture: the run fails rather than crop it.
-        std::fprintf(stderr, "%s", side.outside);
+        std::fprintf(stderr,
+                     "%s crop dimensions are outside the range of the original image.\n"
+                     "Remember to crop first and scale second.\n",
+                     side.vertical ? "Vertical" : "Horizontal");
         ++engine.setup_errors;
         return;
     }
-    *side.dimension -= band;
+    dimension -= band;
 }
 
-void pad(int* band_setting, const char* text, const char* incorrect, const char* odd) {
+void pad(const Side& side, const char* text) {
     const int band = std::atoi(text);
-    *band_setting = band;
+    engine.settings.*side.pad = band;
     if (band < 0) {
         // A negative band must never reach the picture pad: the run fails.
-        std::fprintf(stderr, "%s", incorrect);
+        std::fprintf(stderr, "Incorrect %s pad size\n", side.name);
         ++engine.setup_errors;
         return;
     }
-    if (band % 2 != 0) std::fprintf(stderr, "%s", odd);
+    if (band % 2 != 0) std::fprintf(stderr, "%s pad size must be a multiple of 2\n", side.title);
 }
 
 } // namespace
 
 void opt_crop_top(const char* text) {
-    EngineSettings& s = engine.settings;
-    crop({&s.croptop, &s.s.height, "Incorrect top crop size\n", "Top crop size must be a multiple of 2\n",
-          vertical_outside},
-         text);
+    crop(top, text);
 }
-
 void opt_crop_bottom(const char* text) {
-    EngineSettings& s = engine.settings;
-    crop({&s.cropbottom, &s.s.height, "Incorrect bottom crop size\n",
-          "Bottom crop size must be a multiple of 2\n", vertical_outside},
-         text);
+    crop(bottom, text);
 }
-
 void opt_crop_left(const char* text) {
-    EngineSettings& s = engine.settings;
-    crop({&s.cropleft, &s.s.width, "Incorrect left crop size\n", "Left crop size must be a multiple of 2\n",
-          horizontal_outside},
-         text);
+    crop(left, text);
 }
-
 void opt_crop_right(const char* text) {
-    EngineSettings& s = engine.settings;
-    crop({&s.cropright, &s.s.width, "Incorrect right crop size\n",
-          "Right crop size must be a multiple of 2\n", horizontal_outside},
-         text);
+    crop(right, text);
 }
-
 void opt_pad_top(const char* text) {
-    pad(&engine.settings.padtop, text, "Incorrect top pad size\n", "Top pad size must be a multiple of 2\n");
+    pad(top, text);
 }
-
 void opt_pad_bottom(const char* text) {
-    pad(&engine.settings.padbottom, text, "Incorrect bottom pad size\n",
-        "Bottom pad size must be a multiple of 2\n");
+    pad(bottom, text);
 }
-
 void opt_pad_left(const char* text) {
-    pad(&engine.settings.padleft, text, "Incorrect left pad size\n",
-        "Left pad size must be a multiple of 2\n");
+    pad(left, text);
 }
-
 void opt_pad_right(const char* text) {
-    pad(&engine.settings.padright, text, "Incorrect right pad size\n",
-        "Right pad size must be a multiple of 2\n");
+    pad(right, text);
 }
 
 void opt_pad_color(const char* text) {

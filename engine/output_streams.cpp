@@ -13,6 +13,7 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -133,11 +134,36 @@ int nearest_sample_rate(const AVCodec* encoder, int requested) {
     return best;
 }
 
-void clear_video_choice() {
-    EngineSettings& s = engine.settings;
-    s.vn = 0;
-    s.vcodec.name.reset();
-    s.vcodec.copy = 0;
+// The steps every new stream begins with: an encoder context with `encoder`'s defaults (may be null), the
+// stream added to the file, and the pending bitstream filter chain taken from `filters` (null: the type has
+// none). Nothing when the context or the stream could not be made: the message is printed and the chain
+// stays pending.
+std::optional<OutputStream> begin_stream(OutputFile& output, const AVCodec* encoder, AVMediaType type,
+                                         std::vector<BsfPtr>* filters) {
+    CodecContextPtr context = make_encoder_context(encoder, type);
+    if (!context) {
+        std::fprintf(stderr, "Could not alloc stream\n");
+        ++engine.setup_errors;
+        return std::nullopt;
+    }
+    AVStream* stream = add_stream(output);
+    if (!stream) return std::nullopt;
+
+    OutputStream out;
+    out.stream = stream;
+    out.encoder = std::move(context);
+    if (filters) {
+        out.bitstream_filters = std::move(*filters);
+        filters->clear();
+    }
+    return out;
+}
+
+// The next stream of this type starts from no choice again.
+void clear_choice(int& disabled, CodecChoice& choice) {
+    disabled = 0;
+    choice.name.reset();
+    choice.copy = 0;
 }
 
 } // namespace
@@ -160,20 +186,11 @@ void new_video_stream(OutputFile& output) {
     EngineSettings& s = engine.settings;
     AVFormatContext* oc = output.context.get();
     const AVCodec* encoder = choose_encoder(oc, AVMEDIA_TYPE_VIDEO, s.vcodec, true);
-    CodecContextPtr context = make_encoder_context(encoder, AVMEDIA_TYPE_VIDEO);
-    if (!context) {
-        std::fprintf(stderr, "Could not alloc stream\n");
-        ++engine.setup_errors;
-        return;
-    }
-    AVStream* stream = add_stream(output);
-    if (!stream) return;
-
-    OutputStream out;
-    out.stream = stream;
-    out.bitstream_filters = std::move(s.vbsf);
-    s.vbsf.clear();
-    AVCodecContext* c = context.get();
+    std::optional<OutputStream> started = begin_stream(output, encoder, AVMEDIA_TYPE_VIDEO, &s.vbsf);
+    if (!started) return;
+    OutputStream& out = *started;
+    AVStream* stream = out.stream;
+    AVCodecContext* c = out.encoder.get();
     AVCodecContext* video_defaults = engine.codec_option_defaults[AVMEDIA_TYPE_VIDEO].get();
     if (s.vtag) c->codec_tag = unsigned(s.vtag);
     if ((s.vglobal & 1) || (s.vglobal == 0 && (oc->oformat->flags & AVFMT_GLOBALHEADER))) {
@@ -187,9 +204,8 @@ void new_video_stream(OutputFile& output) {
 
     if (s.vcodec.copy) {
         out.stream_copy = 1;
-        out.encoder = std::move(context);
         output.streams.push_back(std::move(out));
-        clear_video_choice();
+        clear_choice(s.vn, s.vcodec);
         return;
     }
 
@@ -231,7 +247,6 @@ void new_video_stream(OutputFile& output) {
     if (s.rc_override && !parse_rc_override(c, *s.rc_override)) {
         std::fprintf(stderr, "error parsing rc_override\n");
         ++engine.setup_errors;
-        out.encoder = std::move(context);
         output.streams.push_back(std::move(out));
         return;
     }
@@ -247,29 +262,18 @@ void new_video_stream(OutputFile& output) {
     else if (s.pass)
         c->flags |= AV_CODEC_FLAG_PASS2;
 
-    out.encoder = std::move(context);
     output.streams.push_back(std::move(out));
-    clear_video_choice();
+    clear_choice(s.vn, s.vcodec);
 }
 
 void new_audio_stream(OutputFile& output) {
     EngineSettings& s = engine.settings;
     AVFormatContext* oc = output.context.get();
     const AVCodec* encoder = choose_encoder(oc, AVMEDIA_TYPE_AUDIO, s.acodec, true);
-    CodecContextPtr context = make_encoder_context(encoder, AVMEDIA_TYPE_AUDIO);
-    if (!context) {
-        std::fprintf(stderr, "Could not alloc stream\n");
-        ++engine.setup_errors;
-        return;
-    }
-    AVStream* stream = add_stream(output);
-    if (!stream) return;
-
-    OutputStream out;
-    out.stream = stream;
-    out.bitstream_filters = std::move(s.absf);
-    s.absf.clear();
-    AVCodecContext* c = context.get();
+    std::optional<OutputStream> started = begin_stream(output, encoder, AVMEDIA_TYPE_AUDIO, &s.absf);
+    if (!started) return;
+    OutputStream& out = *started;
+    AVCodecContext* c = out.encoder.get();
     AVCodecContext* audio_defaults = engine.codec_option_defaults[AVMEDIA_TYPE_AUDIO].get();
     c->strict_std_compliance = s.strict;
     if (s.atag) c->codec_tag = unsigned(s.atag);
@@ -297,45 +301,32 @@ void new_audio_stream(OutputFile& output) {
     if (s.ac > 0) av_channel_layout_default(&c->ch_layout, s.ac);
     c->sample_rate = sample_rate;
     c->time_base = AVRational{1, sample_rate > 0 ? sample_rate : 1};
-    set_language(stream, s.alang);
+    set_language(out.stream, s.alang);
 
-    out.encoder = std::move(context);
     output.streams.push_back(std::move(out));
-    s.an = 0;
-    s.acodec.name.reset();
-    s.acodec.copy = 0;
+    clear_choice(s.an, s.acodec);
 }
 
 void new_subtitle_stream(OutputFile& output) {
     EngineSettings& s = engine.settings;
     // Subtitles get an encoder only when one is named: the format's own guess is not used.
     const AVCodec* encoder = choose_encoder(output.context.get(), AVMEDIA_TYPE_SUBTITLE, s.scodec, false);
-    CodecContextPtr context = make_encoder_context(encoder, AVMEDIA_TYPE_SUBTITLE);
-    if (!context) {
-        std::fprintf(stderr, "Could not alloc stream\n");
-        ++engine.setup_errors;
-        return;
-    }
-    context->thread_count = 1;
-    AVStream* stream = add_stream(output);
-    if (!stream) return;
-
-    OutputStream out;
-    out.stream = stream;
+    std::optional<OutputStream> started = begin_stream(output, encoder, AVMEDIA_TYPE_SUBTITLE, nullptr);
+    if (!started) return;
+    OutputStream& out = *started;
+    AVCodecContext* c = out.encoder.get();
+    c->thread_count = 1;
     if (s.scodec.copy) {
         out.stream_copy = 1;
     } else {
-        copy_options(engine.codec_option_defaults[AVMEDIA_TYPE_SUBTITLE].get(), context.get(),
+        copy_options(engine.codec_option_defaults[AVMEDIA_TYPE_SUBTITLE].get(), c,
                      engine.codec_option_names[AVMEDIA_TYPE_SUBTITLE],
                      AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
-        apply_private_codec_options(context.get());
+        apply_private_codec_options(c);
     }
-    set_language(stream, s.slang);
-    out.encoder = std::move(context);
+    set_language(out.stream, s.slang);
     output.streams.push_back(std::move(out));
-    s.sn = 0;
-    s.scodec.name.reset();
-    s.scodec.copy = 0;
+    clear_choice(s.sn, s.scodec);
 }
 
 void select_codec(int media_type, const char* text) {

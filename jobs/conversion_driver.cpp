@@ -171,7 +171,8 @@ int TaskOutcome(int run_result, bool output_exists) {
 }
 
 FinalMessage FinalMessageOf(const RunSummary& summary) {
-    if (summary.stop_requested) {
+    // A task can also end as stopped without a Stop (the engine's own terminal key); it is no failure.
+    if (summary.stop_requested || summary.stopped > 0) {
         std::string text = "Conversion stopped , " + std::to_string(summary.finished) + " of " +
                            Files(summary.task_count) + " finished";
         if (summary.failed > 0) text += " , " + std::to_string(summary.failed) + " failed";

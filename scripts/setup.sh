@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
-    libgtest-dev libgmock-dev libbenchmark-dev time
+    libgtest-dev libgmock-dev libbenchmark-dev time bc
 )
 
 missing=()

@@ -2,11 +2,10 @@
 // of setting up (each must fail cleanly, leave existing files alone and leak nothing).
 #include "media_fixture.h"
 
-#include <fcntl.h>
 #include <fstream>
-#include <unistd.h>
 
 using engine_test::avi_clip;
+using engine_test::NullStdin;
 using engine_test::run_engine;
 using engine_test::TempDir;
 
@@ -116,14 +115,12 @@ TEST(EngineRuns, ExistingOutputIsKeptWithoutOverwritePermission) {
     TempDir dir;
     const std::string out = dir.file("exists.mp4");
     std::ofstream(out) << "keep me";
-    const int saved = dup(0);
-    const int null_input = open("/dev/null", O_RDONLY);
-    dup2(null_input, 0);
-    close(null_input);
     std::string errors;
-    const int result = run_engine({"-i", source, out}, &errors);
-    dup2(saved, 0);
-    close(saved);
+    int result = 0;
+    {
+        const NullStdin no_answer;
+        result = run_engine({"-i", source, out}, &errors);
+    }
     EXPECT_EQ(result, 1);
     EXPECT_NE(errors.find("Not overwriting - exiting\n"), std::string::npos);
     EXPECT_EQ(std::filesystem::file_size(out), 7u);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -17,6 +18,16 @@
 #include <vector>
 
 namespace engine_test {
+
+// `program` and `arguments` as a main function receives them, ending in a null pointer; the pointers stay
+// valid while `arguments` does.
+inline std::vector<const char*> argv_of(const char* program, const std::vector<std::string>& arguments) {
+    std::vector<const char*> argv{program};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    argv.push_back(nullptr);
+    return argv;
+}
 
 // Redirects standard error (fd 2) into a temporary file until text() is called or the capture ends.
 class StderrCapture {
@@ -60,6 +71,26 @@ class StderrCapture {
     std::string captured_;
 };
 
+// Standard input (fd 0) reads /dev/null while the object lives: standard input is then no terminal, and a
+// question the engine asks is answered "no" at once.
+class NullStdin {
+  public:
+    NullStdin() : saved_(dup(0)) {
+        const int null_input = open("/dev/null", O_RDONLY);
+        dup2(null_input, 0);
+        close(null_input);
+    }
+    ~NullStdin() {
+        dup2(saved_, 0);
+        close(saved_);
+    }
+    NullStdin(const NullStdin&) = delete;
+    NullStdin& operator=(const NullStdin&) = delete;
+
+  private:
+    int saved_;
+};
+
 // The engine's state between parsing and the transcode: reset, option defaults, parse; released when the
 // object goes away, as a run's end releases it.
 class ParsedRun {
@@ -76,10 +107,7 @@ class ParsedRun {
 
     // Parses `arguments` (without the program name) as engine_main does.
     void parse(const std::vector<std::string>& arguments) {
-        std::vector<const char*> argv{"quillon-engine"};
-        for (const std::string& argument : arguments)
-            argv.push_back(argument.c_str());
-        argv.push_back(nullptr);
+        const std::vector<const char*> argv = argv_of("quillon-engine", arguments);
         parse_arguments(int(argv.size() - 1), argv.data(), option_table, open_output_file);
     }
     // The same, returning what the parse printed on standard error.
@@ -93,10 +121,7 @@ class ParsedRun {
 // Calls engine_main with `arguments` after the program name; returns its result and what it printed on
 // standard error.
 inline int run_engine(const std::vector<std::string>& arguments, std::string* errors = nullptr) {
-    std::vector<const char*> argv{"quillon-engine"};
-    for (const std::string& argument : arguments)
-        argv.push_back(argument.c_str());
-    argv.push_back(nullptr);
+    const std::vector<const char*> argv = argv_of("quillon-engine", arguments);
     av_log_set_level(AV_LOG_QUIET);
     StderrCapture capture;
     const int result = engine_main(int(argv.size() - 1), argv.data());

@@ -6,11 +6,7 @@
 
 #include <fstream>
 
-using engine_test::avi_clip;
-using engine_test::clip;
-using engine_test::ParsedRun;
-using engine_test::spec;
-using engine_test::TempDir;
+using namespace engine_test;
 
 namespace {
 
@@ -41,9 +37,7 @@ TEST(InputFile, HandsItsParametersToTheSettingsAndMakesOneDecoderPerStream) {
 }
 
 TEST(InputFile, StartOffsetBeforeTheInputSeeksItAndIsConsumed) {
-    mediagen::ClipSpec late = spec("mpg");
-    late.start_time_seconds = 0.5;
-    const std::string source = clip("late-start.mpg", late);
+    const std::string source = late_start_clip();
     ASSERT_FALSE(source.empty());
     {
         ParsedRun run;

@@ -40,4 +40,11 @@ inline std::string avi_clip() {
     return clip("source.avi", spec("avi"));
 }
 
+// An MPEG program stream whose streams start at 0.5 s, one second long.
+inline std::string late_start_clip() {
+    mediagen::ClipSpec late = spec("mpg");
+    late.start_time_seconds = 0.5;
+    return clip("late-start.mpg", late);
+}
+
 } // namespace engine_test

@@ -9,15 +9,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <fcntl.h>
 #include <fstream>
-#include <unistd.h>
 
-using engine_test::avi_clip;
-using engine_test::clip;
-using engine_test::ParsedRun;
-using engine_test::spec;
-using engine_test::TempDir;
+using namespace engine_test;
 
 namespace {
 
@@ -154,7 +148,8 @@ TEST_F(HostVector, X264IsConstrainedBaselineUnlessCabacIsAskedFor) {
         ParsedRun one;
         std::vector<std::string> arguments = {"-y", "-i", source};
         arguments.insert(arguments.end(), c.coder.begin(), c.coder.end());
-        for (const char* text : {"-vcodec", "libx264", "-s", "320x240", "-f", "mp4"}) arguments.push_back(text);
+        for (const char* text : {"-vcodec", "libx264", "-s", "320x240", "-f", "mp4"})
+            arguments.push_back(text);
         arguments.push_back(dir.file("coder.mp4"));
         one.parse(arguments);
         ASSERT_EQ(engine.output_files.size(), 1u);
@@ -352,15 +347,13 @@ TEST(OutputFileChecks, ExistingFileIsNotOverwrittenWithoutAnAnswer) {
     TempDir dir;
     const std::string path = dir.file("exists.mp4");
     std::ofstream(path) << "keep me";
-    // Standard input is no terminal here: the question is answered "no" without waiting.
-    const int saved = dup(0);
-    const int null_input = open("/dev/null", O_RDONLY);
-    dup2(null_input, 0);
-    close(null_input);
     ParsedRun run;
-    const std::string errors = run.parse_capturing({"-an", path});
-    dup2(saved, 0);
-    close(saved);
+    std::string errors;
+    {
+        // Standard input is no terminal here: the question is answered "no" without waiting.
+        const NullStdin no_answer;
+        errors = run.parse_capturing({"-an", path});
+    }
     EXPECT_EQ(errors, "File '" + path + "' already exists. Overwrite ? [y/N] Not overwriting - exiting\n");
     ASSERT_EQ(engine.output_files.size(), 1u);
     EXPECT_EQ(engine.output_files[0].file_opened, 0);

@@ -69,9 +69,7 @@ TEST(Probe, SingleMediaTypesAndSurroundSound) {
 }
 
 TEST(Probe, NonZeroStartTime) {
-    mediagen::ClipSpec late = spec("mpg");
-    late.start_time_seconds = 0.5;
-    const std::string path = clip("probe-late.mpg", late);
+    const std::string path = engine_test::late_start_clip();
     ASSERT_FALSE(path.empty());
     MediaInfo info;
     ASSERT_EQ(probe_media_file(path, info), 1);

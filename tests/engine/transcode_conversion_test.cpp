@@ -51,7 +51,7 @@ TEST_P(ContainerConversion, GivesTheAskedStreamsWithTheSourceDuration) {
     mediagen::ClipSpec spec;
     spec.container = c.container;
     spec.duration_seconds = 1.6;
-    const std::string source = folder.clip(std::string("source.") + c.container, spec);
+    const std::string source = folder.source(spec);
     const std::string output = folder.path(std::string("out.") + c.set->extension);
 
     ASSERT_EQ(run_engine({"-y",      "-i",  source, "-coder", "0",     "-vcodec", c.set->vcodec, "-s",
@@ -61,11 +61,9 @@ TEST_P(ContainerConversion, GivesTheAskedStreamsWithTheSourceDuration) {
 
     const FileReport in = inspect(source);
     const FileReport out = inspect(output);
-    ASSERT_TRUE(out.opened);
-    EXPECT_EQ(out.decode_errors, 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_with_video_and_audio(out));
     const StreamReport* v = out.video();
     const StreamReport* a = out.audio();
-    ASSERT_TRUE(v && a);
     EXPECT_EQ(v->codec, c.set->video_codec);
     EXPECT_EQ(a->codec, c.set->audio_codec);
     EXPECT_EQ(v->width, 176);

@@ -22,18 +22,10 @@ class FailedRun : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(FailedRun, PrintsWhyAndReturnsNonZero) {
     const FailureCase& c = GetParam();
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 1.0;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string source = folder.clip("source.avi", spec);
-    std::vector<std::string> arguments{"-y", "-i", source};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    arguments.push_back(folder.path(c.output));
-
-    ::testing::internal::CaptureStderr();
-    const int result = run_engine(arguments);
-    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const std::string source = folder.source(small_clip(1.0));
+    std::string printed;
+    const int result =
+        run_engine(joined({{"-y", "-i", source}, c.options, {folder.path(c.output)}}), &printed);
     EXPECT_NE(result, 0);
     EXPECT_NE(result, 255);
     EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
@@ -80,15 +72,10 @@ namespace {
 // without it would silently ignore what was asked.
 TEST(FailedRun, OptionAfterTheOutputThatCannotBeAppliedFailsTheRun) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 0.5;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string source = folder.clip("source.avi", spec);
-    ::testing::internal::CaptureStderr();
-    const int result =
-        run_engine({"-y", "-i", source, "-f", "mp4", folder.path("out.mp4"), "-no_such_option", "1"});
-    const std::string printed = ::testing::internal::GetCapturedStderr();
+    const std::string source = folder.source(small_clip(0.5));
+    std::string printed;
+    const int result = run_engine(
+        {"-y", "-i", source, "-f", "mp4", folder.path("out.mp4"), "-no_such_option", "1"}, &printed);
     EXPECT_EQ(result, 1);
     EXPECT_NE(printed.find("unrecognized option '-no_such_option'"), std::string::npos) << printed;
     EXPECT_FALSE(std::filesystem::exists(folder.path("out.mp4")));

@@ -27,18 +27,15 @@ TEST_P(Geometry, GivesTheAskedSizeAndPadColour) {
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
     spec.audio = false;
-    const std::string source = folder.clip("source.avi", spec); // 320x240
+    const std::string source = folder.source(spec); // 320x240
     const std::string output = folder.path("out.mp4");
-    std::vector<std::string> arguments{"-y", "-i", source};
-    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    for (const char* a : {"-vcodec", "libx264", "-b", "3000k", "-f", "mp4"})
-        arguments.emplace_back(a);
-    arguments.push_back(output);
+    const std::vector<std::string> arguments =
+        joined({{"-y", "-i", source}, c.options, {"-vcodec", "libx264", "-b", "3000k", "-f", "mp4", output}});
     ASSERT_EQ(run_engine(arguments), 0);
 
     const FileReport out = inspect(output);
+    ASSERT_NO_FATAL_FAILURE(expect_clean(out));
     ASSERT_TRUE(out.video());
-    EXPECT_EQ(out.decode_errors, 0);
     EXPECT_EQ(out.video()->width, c.width);
     EXPECT_EQ(out.video()->height, c.height);
     EXPECT_EQ(out.video()->frames, 25);
@@ -94,7 +91,7 @@ TEST(H264Profile, CoderZeroGivesConstrainedBaseline) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(spec);
     const std::string output = folder.path("out.mp4");
     ASSERT_EQ(run_engine({"-y", "-i", source, "-level", "30", "-coder", "0", "-vcodec", "libx264", "-s",
                           "320X240", "-b", "768k", "-acodec", "libfaac", "-f", "mp4", output}),
@@ -113,7 +110,7 @@ TEST(BitRate, H264At768kLandsWithinTenPercent) {
     TempFolder folder;
     mediagen::ClipSpec spec;
     spec.duration_seconds = 10.0;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(spec);
     const std::string output = folder.path("out.mp4");
     ASSERT_EQ(run_engine({"-y",      "-i",  source,    "-level", "30",  "-coder", "0",    "-vcodec",
                           "libx264", "-s",  "320X240", "-r",     "25",  "-b",     "768k", "-acodec",
@@ -145,17 +142,15 @@ TEST_P(TargetPreset, ConvertsIntoTheDiscOrCamcorderFormat) {
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.0;
     spec.sample_rate = 44100; // resampled for the DVD and DV presets
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(spec);
     const std::string output = folder.path("out.mpg");
     ASSERT_EQ(run_engine({"-y", "-i", source, "-target", c.target, output}), 0);
 
     const FileReport out = inspect(output);
-    ASSERT_TRUE(out.opened);
-    EXPECT_EQ(out.decode_errors, 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_with_video_and_audio(out));
     EXPECT_EQ(out.format, c.format);
     const StreamReport* v = out.video();
     const StreamReport* a = out.audio();
-    ASSERT_TRUE(v && a);
     EXPECT_EQ(v->codec, c.video_codec);
     EXPECT_EQ(a->codec, c.audio_codec);
     EXPECT_EQ(v->width, c.width);
@@ -188,18 +183,13 @@ namespace {
 // the parameters the chain gives.
 TEST(BitstreamFilters, ChainsRunOnEncodedAndCopiedStreams) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 1.0;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(small_clip(1.0));
     const std::string encoded = folder.path("encoded.ts");
     ASSERT_EQ(run_engine({"-y", "-i", source, "-vbsf", "dump_extra", "-vbsf", "null", "-vcodec", "libx264",
                           "-absf", "null", "-acodec", "mp2", "-f", "mpegts", encoded}),
               0);
     const FileReport out = inspect(encoded);
-    ASSERT_TRUE(out.video() && out.audio());
-    EXPECT_EQ(out.decode_errors, 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_with_video_and_audio(out));
     EXPECT_EQ(out.video()->frames, 25);
 
     const std::string copied = folder.path("copied.avi");
@@ -207,8 +197,7 @@ TEST(BitstreamFilters, ChainsRunOnEncodedAndCopiedStreams) {
                           "avi", copied}),
               0);
     const FileReport copy = inspect(copied);
-    ASSERT_TRUE(copy.video() && copy.audio());
-    EXPECT_EQ(copy.decode_errors, 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_with_video_and_audio(copy));
     EXPECT_EQ(copy.video()->codec, "mpeg4");
     EXPECT_EQ(copy.video()->frames, 25);
     EXPECT_EQ(copy.video()->frame_indices.front(), 0);
@@ -225,7 +214,7 @@ TEST(TwoPass, SecondPassReadsTheFirstPassLog) {
     mediagen::ClipSpec spec;
     spec.duration_seconds = 2.0;
     spec.audio = false;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(spec);
     const std::string log = folder.path("stats");
     for (const char* pass : {"1", "2"}) {
         ASSERT_EQ(run_engine({"-y", "-i", source, "-pass", pass, "-passlogfile", log, "-vcodec", "mpeg4",
@@ -237,8 +226,8 @@ TEST(TwoPass, SecondPassReadsTheFirstPassLog) {
         }
     }
     const FileReport out = inspect(folder.path("pass2.avi"));
+    ASSERT_NO_FATAL_FAILURE(expect_clean(out));
     ASSERT_TRUE(out.video());
-    EXPECT_EQ(out.decode_errors, 0);
     EXPECT_EQ(out.video()->frames, 50);
     // (Rate control over two seconds is coarse; the second pass only opens with the first pass's text.)
     EXPECT_NEAR(double(out.video()->bytes) * 8 / 2.0 / 1000, 400, 100);

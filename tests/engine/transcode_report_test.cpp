@@ -30,11 +30,7 @@ void record_call(const ProgressRecord* record, void* context) {
 
 TEST(ProgressReport, ReachesTheHostTwiceASecondAtMostAndOnceAtTheEnd) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 2.0;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(small_clip(2.0));
     const std::string output = folder.path("out.mp4");
     std::vector<Call> calls;
     set_progress_hook(record_call, &calls);

@@ -42,11 +42,7 @@ std::vector<Sample> subtitle_samples(const std::string& path, std::string& codec
 
 TEST(Subtitles, TextSubtitlesBecomeAnMp4TextTrackWithTheirTimes) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 3.0;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string video = folder.clip("source.avi", spec);
+    const std::string video = folder.source(small_clip(3.0));
     const std::string subtitles = folder.path("source.srt");
     std::ofstream(subtitles)
         << "1\n00:00:00,500 --> 00:00:01,500\nHello\n\n2\n00:00:02,000 --> 00:00:02,800\nWorld\n";

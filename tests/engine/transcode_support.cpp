@@ -1,6 +1,7 @@
 #include "tests/engine/transcode_support.h"
 
 #include "engine/engine.h"
+#include "tests/engine/engine_test_support.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -193,12 +194,41 @@ FileReport inspect(const std::string& path) {
     return report;
 }
 
+void expect_clean(const FileReport& report) {
+    ASSERT_TRUE(report.opened);
+    EXPECT_EQ(report.decode_errors, 0);
+}
+
+void expect_clean_with_video_and_audio(const FileReport& report) {
+    ASSERT_NO_FATAL_FAILURE(expect_clean(report));
+    ASSERT_TRUE(report.video() && report.audio());
+}
+
 int run_engine(const std::vector<std::string>& arguments) {
-    std::vector<const char*> argv{"quillon"};
-    for (const std::string& a : arguments)
-        argv.push_back(a.c_str());
-    argv.push_back(nullptr);
+    const std::vector<const char*> argv = engine_test::argv_of("quillon", arguments);
     return engine_main(int(argv.size() - 1), argv.data());
+}
+
+int run_engine(const std::vector<std::string>& arguments, std::string* printed) {
+    ::testing::internal::CaptureStderr();
+    const int result = run_engine(arguments);
+    *printed = ::testing::internal::GetCapturedStderr();
+    return result;
+}
+
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts) {
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+mediagen::ClipSpec small_clip(double seconds) {
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = seconds;
+    spec.width = 160;
+    spec.height = 120;
+    return spec;
 }
 
 TempFolder::TempFolder() {

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,23 @@ struct FileReport {
 // Decodes every stream of `path` to its end.
 FileReport inspect(const std::string& path);
 
+// The checks every converted file passes before its streams are looked at: it opened (fatal when not) and
+// decoded without errors. Call inside ASSERT_NO_FATAL_FAILURE.
+void expect_clean(const FileReport& report);
+// The same, and the file holds a picture and a sound stream (fatal when not).
+void expect_clean_with_video_and_audio(const FileReport& report);
+
 // One engine run with `arguments` (the program name is added in front). Returns engine_main's result.
 int run_engine(const std::vector<std::string>& arguments);
+// The same, with what the run printed on standard error in *printed.
+int run_engine(const std::vector<std::string>& arguments, std::string* printed);
+
+// The pieces of an argument vector (the input part, a case's options, the output part) in one vector.
+std::vector<std::string> joined(std::initializer_list<std::vector<std::string>> parts);
+
+// A 160x120 clip of `seconds` with picture and sound: for runs whose checks do not depend on the picture
+// size, and converted faster than the generator's default size.
+mediagen::ClipSpec small_clip(double seconds);
 
 // A temporary folder for one test, removed with everything in it afterwards.
 class TempFolder {
@@ -59,6 +75,10 @@ class TempFolder {
     std::string path(const std::string& name) const { return (m_root / name).string(); }
     // Writes a clip and fails the test when the generator refuses it.
     std::string clip(const std::string& name, const mediagen::ClipSpec& spec) const;
+    // The same, named "source.<container>": the one input most runs read.
+    std::string source(const mediagen::ClipSpec& spec) const {
+        return clip("source." + spec.container, spec);
+    }
 
   private:
     std::filesystem::path m_root;

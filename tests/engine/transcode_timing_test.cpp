@@ -17,13 +17,6 @@ using namespace transcode_test;
 const std::vector<std::string> h264_aac = {"-coder",  "0",   "-vcodec", "libx264", "-b",    "300k", "-acodec",
                                            "libfaac", "-ac", "2",       "-ar",     "44100", "-f",   "mp4"};
 
-std::vector<std::string> vector_of(std::vector<std::string> head, const std::vector<std::string>& tail,
-                                   const std::string& output) {
-    head.insert(head.end(), tail.begin(), tail.end());
-    head.push_back(output);
-    return head;
-}
-
 struct TrimCase {
     const char* container;
     double clip_seconds;
@@ -40,22 +33,17 @@ class Trim : public ::testing::TestWithParam<TrimCase> {};
 TEST_P(Trim, StartsAtTheAskedPictureAndLastsTheAskedTime) {
     const TrimCase& c = GetParam();
     TempFolder folder;
-    mediagen::ClipSpec spec;
+    mediagen::ClipSpec spec = small_clip(c.clip_seconds);
     spec.container = c.container;
-    spec.duration_seconds = c.clip_seconds;
     spec.frame_rate = {30, 1};
-    spec.width = 160;
-    spec.height = 120;
-    const std::string source = folder.clip(std::string("source.") + c.container, spec);
+    const std::string source = folder.source(spec);
     const std::string output = folder.path("out.mp4");
-    ASSERT_EQ(run_engine(vector_of({"-y", "-i", source, "-ss", c.ss, "-t", c.t}, h264_aac, output)), 0);
+    ASSERT_EQ(run_engine(joined({{"-y", "-i", source, "-ss", c.ss, "-t", c.t}, h264_aac, {output}})), 0);
 
     const FileReport out = inspect(output);
-    ASSERT_TRUE(out.opened);
-    EXPECT_EQ(out.decode_errors, 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_with_video_and_audio(out));
     const StreamReport* v = out.video();
     const StreamReport* a = out.audio();
-    ASSERT_TRUE(v && a);
     ASSERT_FALSE(v->frame_indices.empty());
     EXPECT_EQ(v->frame_indices.front(), c.first_index);
     EXPECT_NEAR(v->start, 0.0, 1e-6);
@@ -91,13 +79,10 @@ class FrameRateSync : public ::testing::TestWithParam<RateCase> {};
 TEST_P(FrameRateSync, DuplicatesOrDropsPicturesAgainstTheInputClock) {
     const RateCase& c = GetParam();
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 2.0;
+    mediagen::ClipSpec spec = small_clip(2.0);
     spec.frame_rate = {c.source_fps, 1};
-    spec.width = 160;
-    spec.height = 120;
     spec.audio = false;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(spec);
     const std::string output = folder.path("out.mp4");
     ASSERT_EQ(run_engine({"-y", "-i", source, "-r", c.rate, "-vsync", c.vsync, "-vcodec", "libx264", "-f",
                           "mp4", output}),
@@ -143,13 +128,10 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrameRateSync,
 
 TEST(FrameRateSync, VsyncZeroKeepsTheInputTimes) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 1.0;
+    mediagen::ClipSpec spec = small_clip(1.0);
     spec.frame_rate = {10, 1};
-    spec.width = 160;
-    spec.height = 120;
     spec.audio = false;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(spec);
     const std::string output = folder.path("out.mp4");
     ASSERT_EQ(run_engine(
                   {"-y", "-i", source, "-r", "25", "-vsync", "0", "-vcodec", "libx264", "-f", "mp4", output}),
@@ -179,10 +161,7 @@ class AudioSync : public ::testing::TestWithParam<AsyncCase> {};
 TEST_P(AudioSync, CorrectsGapsAndOverlapsAtTheStart) {
     const AsyncCase& c = GetParam();
     TempFolder folder;
-    mediagen::ClipSpec picture;
-    picture.duration_seconds = 2.0;
-    picture.width = 160;
-    picture.height = 120;
+    mediagen::ClipSpec picture = small_clip(2.0);
     picture.audio = false;
     mediagen::ClipSpec sound;
     sound.duration_seconds = 1.5;
@@ -268,24 +247,20 @@ class SourceKinds : public ::testing::TestWithParam<SourceCase> {};
 TEST_P(SourceKinds, ConvertWithTheirOwnStreamsAndTimes) {
     const SourceCase& c = GetParam();
     TempFolder folder;
-    mediagen::ClipSpec spec;
+    mediagen::ClipSpec spec = small_clip(1.5);
     spec.container = c.container;
-    spec.duration_seconds = 1.5;
-    spec.width = 160;
-    spec.height = 120;
     spec.video = c.video;
     spec.audio = c.audio;
     spec.channels = c.channels;
     spec.sample_rate = 48000;
     spec.start_time_seconds = c.start;
-    const std::string source = folder.clip(std::string("source.") + c.container, spec);
+    const std::string source = folder.source(spec);
     const std::string output = folder.path("out.mp4");
-    ASSERT_EQ(run_engine(vector_of({"-y", "-i", source}, h264_aac, output)), 0);
+    ASSERT_EQ(run_engine(joined({{"-y", "-i", source}, h264_aac, {output}})), 0);
 
     const FileReport in = inspect(source);
     const FileReport out = inspect(output);
-    ASSERT_TRUE(out.opened);
-    EXPECT_EQ(out.decode_errors, 0);
+    ASSERT_NO_FATAL_FAILURE(expect_clean(out));
     EXPECT_EQ(out.streams.size(), size_t(c.video) + size_t(c.audio));
     if (c.video) {
         ASSERT_TRUE(out.video());
@@ -316,11 +291,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SourceKinds,
 // A stop requested from the host's message pump ends the run with 255 and a complete file.
 TEST(Stop, FromThePumpLeavesACompleteFile) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 3.0;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(small_clip(3.0));
     const std::string output = folder.path("out.mp4");
     int pumps = 0;
     set_message_pump(
@@ -328,15 +299,13 @@ TEST(Stop, FromThePumpLeavesACompleteFile) {
             if (++*static_cast<int*>(context) == 60) request_engine_stop();
         },
         &pumps);
-    const int result = run_engine(vector_of({"-y", "-i", source}, h264_aac, output));
+    const int result = run_engine(joined({{"-y", "-i", source}, h264_aac, {output}}));
     set_message_pump(nullptr, nullptr);
     EXPECT_EQ(result, 255);
     EXPECT_EQ(pumps, 60); // the loop ended at the packet that asked for the stop
 
     const FileReport out = inspect(output);
-    ASSERT_TRUE(out.opened);
-    EXPECT_EQ(out.decode_errors, 0);
-    ASSERT_TRUE(out.video() && out.audio());
+    ASSERT_NO_FATAL_FAILURE(expect_clean_with_video_and_audio(out));
     EXPECT_GT(out.video()->frames, 5);
     EXPECT_LT(out.video()->end, 2.5);
     EXPECT_NEAR(out.audio()->end, out.video()->end, 0.1);
@@ -344,13 +313,9 @@ TEST(Stop, FromThePumpLeavesACompleteFile) {
 
 TEST(Stop, RequestedBeforeTheRunDoesNotStopIt) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 1.0;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(small_clip(1.0));
     request_engine_stop();
-    EXPECT_EQ(run_engine(vector_of({"-y", "-i", source}, h264_aac, folder.path("out.mp4"))), 0);
+    EXPECT_EQ(run_engine(joined({{"-y", "-i", source}, h264_aac, {folder.path("out.mp4")}})), 0);
     EXPECT_NEAR(inspect(folder.path("out.mp4")).video()->end, 1.0, 0.041);
 }
 
@@ -361,13 +326,9 @@ namespace {
 // A stop at the very first packet is still a stop (255), and the file is still complete.
 TEST(Stop, AtTheFirstPacketIsReportedAsAStop) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 1.0;
-    spec.width = 160;
-    spec.height = 120;
-    const std::string source = folder.clip("source.avi", spec);
+    const std::string source = folder.source(small_clip(1.0));
     set_message_pump([](void*) { request_engine_stop(); }, nullptr);
-    const int result = run_engine(vector_of({"-y", "-i", source}, h264_aac, folder.path("out.mp4")));
+    const int result = run_engine(joined({{"-y", "-i", source}, h264_aac, {folder.path("out.mp4")}}));
     set_message_pump(nullptr, nullptr);
     EXPECT_EQ(result, 255);
     const FileReport out = inspect(folder.path("out.mp4"));

@@ -1,7 +1,7 @@
 // quillon-batch run as a separate program on generated clips, with its own settings location.
 #include "engine/engine.h"
+#include "small_clip.h"
 #include "temp_folder.h"
-#include "tools/mediagen/mediagen.h"
 
 #include <gtest/gtest.h>
 
@@ -80,13 +80,8 @@ struct BatchCommandTest : ::testing::Test {
     int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
 
     std::string Clip(const std::string& name, double seconds = 1.0) {
-        mediagen::ClipSpec spec;
-        spec.duration_seconds = seconds;
-        spec.width = 160;
-        spec.height = 120;
-        std::string error;
         const std::string path = sources / name;
-        EXPECT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+        EXPECT_TRUE(MakeSmallClip(path, seconds));
         return path;
     }
 };

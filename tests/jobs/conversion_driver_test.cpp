@@ -47,6 +47,8 @@ TEST(FinalMessage, SuccessOnlyWhenEveryTaskFinished) {
         {{3, 1, 0, 1, true}, "Conversion stopped , 1 of 3 files finished .", "Information"},
         {{3, 0, 1, 1, true}, "Conversion stopped , 0 of 3 files finished , 1 failed .", "Information"},
         {{2, 2, 0, 0, true}, "Conversion stopped , 2 of 2 files finished .", "Information"},
+        // A task the engine ended as stopped (the q key on its terminal) while the driver was not asked to.
+        {{2, 1, 0, 1, false}, "Conversion stopped , 1 of 2 files finished .", "Information"},
     };
     for (const Case& c : cases) {
         const FinalMessage message = FinalMessageOf(c.summary);

@@ -2,8 +2,8 @@
 #include "fake_window.h"
 #include "jobs/conversion_driver.h"
 #include "jobs/progress_display.h"
+#include "small_clip.h"
 #include "temp_folder.h"
-#include "tools/mediagen/mediagen.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +27,8 @@ struct DriverMediaTest : ::testing::Test {
 
     // A short generated clip, probed and added as the window adds a video.
     void AddClip(const std::string& name, double seconds = 1.0) {
-        mediagen::ClipSpec spec;
-        spec.duration_seconds = seconds;
-        spec.width = 160;
-        spec.height = 120;
-        std::string error;
         const std::string path = sources / name;
-        ASSERT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+        ASSERT_TRUE(MakeSmallClip(path, seconds));
         MediaInfo info;
         ASSERT_TRUE(settings.ProbeFile(path, info)) << path;
         AppendTask(tasks, NewTaskFromProbe(path, info));
