@@ -48,7 +48,8 @@ TEST(ProgressReport, ReachesTheHostTwiceASecondAtMostAndOnceAtTheEnd) {
         EXPECT_GE(calls[i].when - calls[i - 1].when, std::chrono::milliseconds(490)) << "report " << i;
     for (size_t i = 0; i + 1 < calls.size(); ++i) {
         EXPECT_EQ(calls[i].line.find(" L"), std::string::npos) << calls[i].line;
-        EXPECT_LE(calls[i].time_seconds, calls.back().time_seconds);
+        // A report made before the first packet reached the muxer carries the "no position yet" value.
+        if (calls[i].time_seconds != 1e10) EXPECT_LE(calls[i].time_seconds, calls.back().time_seconds);
     }
 
     const Call& last = calls.back();
