@@ -49,7 +49,9 @@ TEST(ProgressReport, ReachesTheHostTwiceASecondAtMostAndOnceAtTheEnd) {
     for (size_t i = 0; i + 1 < calls.size(); ++i) {
         EXPECT_EQ(calls[i].line.find(" L"), std::string::npos) << calls[i].line;
         // A report made before the first packet reached the muxer carries the "no position yet" value.
-        if (calls[i].time_seconds != 1e10) EXPECT_LE(calls[i].time_seconds, calls.back().time_seconds);
+        if (calls[i].time_seconds != 1e10) {
+            EXPECT_LE(calls[i].time_seconds, calls.back().time_seconds);
+        }
     }
 
     const Call& last = calls.back();
