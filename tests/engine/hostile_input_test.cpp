@@ -34,10 +34,7 @@ double mean_level(const StreamReport& audio) {
 // picture format of its video: the run fails with its reason instead of ending the process.
 TEST(HostileInput, AviCutOffBeforeItsFirstPictureFailsTheRun) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 0.5;
-    spec.width = 160;
-    spec.height = 120;
+    const mediagen::ClipSpec spec = small_clip(0.5);
     const std::string whole = read_file(folder.clip("whole.avi", spec));
     const size_t media = whole.find("movi");
     ASSERT_NE(media, std::string::npos);
@@ -45,10 +42,9 @@ TEST(HostileInput, AviCutOffBeforeItsFirstPictureFailsTheRun) {
     write_file(cut, whole.substr(0, media + 4));
 
     const std::string output = folder.path("out.mp4");
-    ::testing::internal::CaptureStderr();
-    const int result =
-        run_engine({"-y", "-i", cut, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4", output});
-    const std::string printed = ::testing::internal::GetCapturedStderr();
+    std::string printed;
+    const int result = run_engine(
+        {"-y", "-i", cut, "-vcodec", "libx264", "-acodec", "libfaac", "-f", "mp4", output}, &printed);
     EXPECT_EQ(result, 1);
     EXPECT_NE(printed.find("Nothing was written"), std::string::npos) << printed;
     EXPECT_FALSE(std::filesystem::exists(output));
@@ -84,16 +80,12 @@ using namespace transcode_test;
 // the end writes nothing and fails.
 TEST(InputStart, StartBeyondTheEndOfTheInputFailsTheRun) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 1.0;
-    spec.width = 160;
-    spec.height = 120;
+    const mediagen::ClipSpec spec = small_clip(1.0);
     const std::string source = folder.clip("source.avi", spec);
     for (const char* output_name : {"out.mp4", "out.wav"}) {
         const std::string output = folder.path(output_name);
-        ::testing::internal::CaptureStderr();
-        const int result = run_engine({"-y", "-ss", "30", "-i", source, output});
-        const std::string printed = ::testing::internal::GetCapturedStderr();
+        std::string printed;
+        const int result = run_engine({"-y", "-ss", "30", "-i", source, output}, &printed);
         EXPECT_EQ(result, 1) << output_name;
         EXPECT_NE(printed.find("Nothing was written"), std::string::npos) << printed;
         EXPECT_FALSE(std::filesystem::exists(output)) << output_name;
@@ -104,10 +96,7 @@ TEST(InputStart, StartBeyondTheEndOfTheInputFailsTheRun) {
 // sound's length may differ by one encoder frame, 2048 samples for WMA).
 TEST(InputStart, GivesWhatTheOutputStartGives) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = 4.0;
-    spec.width = 160;
-    spec.height = 120;
+    const mediagen::ClipSpec spec = small_clip(4.0);
     const std::string source = folder.clip("source.avi", spec);
     for (const char* extension : {".wmv", ".avi", ".mp4"}) {
         const std::string sought = folder.path(std::string("sought") + extension);
@@ -160,11 +149,8 @@ using namespace transcode_test;
 // to the file's own times they would overflow the clock.
 TEST(TimeOptions, DurationsBeyondAnyMediaAreRefused) {
     TempFolder folder;
-    mediagen::ClipSpec spec;
+    mediagen::ClipSpec spec = small_clip(0.5);
     spec.container = "mpg";
-    spec.duration_seconds = 0.5;
-    spec.width = 160;
-    spec.height = 120;
     spec.start_time_seconds = 2;
     const std::string source = folder.clip("source.mpg", spec);
     const std::string output = folder.path("out.mp4");
@@ -174,9 +160,8 @@ TEST(TimeOptions, DurationsBeyondAnyMediaAreRefused) {
               std::vector<std::string>{"-y", "-ss", value, "-i", source, output},
               std::vector<std::string>{"-y", "-itsoffset", value, "-i", source, output},
               std::vector<std::string>{"-y", "-i", source, "-t", value, output}}) {
-            ::testing::internal::CaptureStderr();
-            const int result = run_engine(arguments);
-            const std::string printed = ::testing::internal::GetCapturedStderr();
+            std::string printed;
+            const int result = run_engine(arguments, &printed);
             EXPECT_EQ(result, 1) << arguments[1] << " " << arguments[2] << " " << value;
             EXPECT_NE(printed.find(std::string("Invalid duration for ")), std::string::npos) << printed;
             EXPECT_FALSE(std::filesystem::exists(output));
