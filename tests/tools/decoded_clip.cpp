@@ -182,3 +182,45 @@ double tone_frequency(const std::vector<float>& samples, int sample_rate, size_t
     if (crossings < 2) return 0;
     return (crossings - 1) * double(sample_rate) / double(last - first);
 }
+
+std::optional<std::vector<DemuxedStream>> demux_clip(const std::string& path, std::string* error) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        *error = "cannot open " + path;
+        return std::nullopt;
+    }
+    InputContextPtr in(raw);
+    // Some containers (FLV) declare their streams only as their packets come.
+    std::vector<DemuxedStream> streams(raw->nb_streams);
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        streams[i].index_entries = avformat_index_get_entries_count(raw->streams[i]);
+    if (avformat_find_stream_info(raw, nullptr) < 0) {
+        *error = "cannot read stream information";
+        return std::nullopt;
+    }
+    PacketPtr packet(av_packet_alloc());
+    while (av_read_frame(raw, packet.get()) >= 0) {
+        if (streams.size() < raw->nb_streams) streams.resize(raw->nb_streams);
+        if (packet->stream_index >= 0 && static_cast<size_t>(packet->stream_index) < streams.size()) {
+            DemuxedPacket p;
+            p.pts = packet->pts;
+            p.dts = packet->dts;
+            p.size = packet->size;
+            p.flags = packet->flags;
+            p.skips_samples = av_packet_get_side_data(packet.get(), AV_PKT_DATA_SKIP_SAMPLES, nullptr);
+            streams[packet->stream_index].packets.push_back(p);
+        }
+        av_packet_unref(packet.get());
+    }
+    streams.resize(raw->nb_streams);
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        const AVStream* st = raw->streams[i];
+        streams[i].type = st->codecpar->codec_type;
+        streams[i].codec = st->codecpar->codec_id;
+        streams[i].time_base = st->time_base;
+        streams[i].start_time = st->start_time;
+        streams[i].bit_rate = st->codecpar->bit_rate;
+        streams[i].block_align = st->codecpar->block_align;
+    }
+    return streams;
+}

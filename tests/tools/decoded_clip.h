@@ -5,6 +5,7 @@
 
 extern "C" {
 #include <libavcodec/codec_id.h>
+#include <libavutil/avutil.h>
 #include <libavutil/rational.h>
 }
 
@@ -46,3 +47,26 @@ std::optional<DecodedClip> decode_clip(const std::string& path, std::string* err
 
 // The frequency of a tone from its zero crossings, skipping `skip` samples at each end.
 double tone_frequency(const std::vector<float>& samples, int sample_rate, size_t skip);
+
+// One packet as the demuxer hands it out, times in its stream's time base.
+struct DemuxedPacket {
+    int64_t pts = 0, dts = 0; // AV_NOPTS_VALUE when the container gives none
+    int size = 0;
+    int flags = 0;             // AV_PKT_FLAG_*
+    bool skips_samples = false; // carries AV_PKT_DATA_SKIP_SAMPLES
+};
+
+struct DemuxedStream {
+    AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
+    AVCodecID codec = AV_CODEC_ID_NONE;
+    AVRational time_base{0, 1};
+    int64_t start_time = 0;   // AV_NOPTS_VALUE when unknown
+    int64_t bit_rate = 0;     // as the container declares it
+    int index_entries = 0;    // the seek index the container's own index gave, before any packet was read
+    int block_align = 0;
+    std::vector<DemuxedPacket> packets;
+};
+
+// Every stream of the clip at `path` with every packet the demuxer reads from it. Empty with *error set when
+// the clip cannot be opened.
+std::optional<std::vector<DemuxedStream>> demux_clip(const std::string& path, std::string* error);

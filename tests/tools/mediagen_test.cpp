@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/macros.h>
 }
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -55,12 +56,15 @@ const ContainerCase container_cases[] = {
     {"mpg", "mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 0, 44100, 2},
     {"dat", "mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 0, 44100, 2},
     {"vob", "mpeg", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 0, 44100, 2},
+    {"ts", "mpegts", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2, 0, 44100, 2},
     {"wmv", "asf", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, 0, 44100, 2},
     {"asf", "asf", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, 0, 44100, 2},
     {"flv", "flv", AV_CODEC_ID_FLV1, AV_CODEC_ID_MP3, 0, 44100, 2},
+    {"flv-h264", "flv", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 44100, 2},
     {"swf", "swf", AV_CODEC_ID_FLV1, AV_CODEC_ID_MP3, 0, 44100, 2},
     {"mov", "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 0, 44100, 2},
     {"mp4", "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 44100, 2},
+    {"3gp", "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 44100, 2},
     {"rm", "rm", AV_CODEC_ID_RV20, AV_CODEC_ID_RA_144, 0, 8000, 1},
 };
 
@@ -151,13 +155,21 @@ TEST_P(EveryContainer, WritesAudioAlone) {
     EXPECT_EQ(clip.stream_count, 1u);
     EXPECT_FALSE(clip.video);
     ASSERT_TRUE(clip.audio);
-    EXPECT_EQ(clip.audio->codec, c.audio);
+    // A transport stream gives MPEG audio of every layer one stream type; with no pictures to read on, the
+    // demuxer stops probing at layer 3, whose decoder reads the other layers too.
+    if (std::string(c.container) == "ts") {
+        EXPECT_TRUE(clip.audio->codec == AV_CODEC_ID_MP2 || clip.audio->codec == AV_CODEC_ID_MP3);
+    } else {
+        EXPECT_EQ(clip.audio->codec, c.audio);
+    }
     EXPECT_GE(clip.audio->first_channel.size(), static_cast<size_t>(c.sample_rate * 0.46));
 }
 
 INSTANTIATE_TEST_SUITE_P(Mediagen, EveryContainer, testing::ValuesIn(container_cases),
                          [](const testing::TestParamInfo<ContainerCase>& info) {
-                             return std::string(info.param.container);
+                             std::string name = info.param.container;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 class Mediagen : public testing::Test {
@@ -185,6 +197,83 @@ TEST_F(Mediagen, StartTimeMovesEveryStream) {
     }
 }
 
+std::vector<DemuxedStream> make_and_demux(const TempFolder& folder, const mediagen::ClipSpec& spec) {
+    const std::string path = folder.file("clip." + spec.container);
+    std::string error;
+    EXPECT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+    auto streams = demux_clip(path, &error);
+    EXPECT_TRUE(streams.has_value()) << error;
+    return streams.value_or(std::vector<DemuxedStream>{});
+}
+
+const DemuxedStream* first_of(const std::vector<DemuxedStream>& streams, AVMediaType type) {
+    for (const DemuxedStream& s : streams)
+        if (s.type == type) return &s;
+    return nullptr;
+}
+
+double seconds(int64_t ts, AVRational time_base) {
+    return static_cast<double>(ts) * av_q2d(time_base);
+}
+
+// Pictures presented half a second after they are decoded, with nothing reordered: the demuxer hands every
+// packet out with that difference, and the pictures still decode in order, half a second late.
+TEST_F(Mediagen, CompositionOffsetOnEveryPicture) {
+    for (const char* container : {"flv-h264", "mp4", "3gp", "mov", "mpg", "vob", "ts"}) {
+        SCOPED_TRACE(container);
+        mediagen::ClipSpec spec;
+        spec.container = container;
+        spec.duration_seconds = 0.4;
+        spec.composition_offset_seconds = 0.5;
+        const auto streams = make_and_demux(folder_, spec);
+        const DemuxedStream* video = first_of(streams, AVMEDIA_TYPE_VIDEO);
+        ASSERT_TRUE(video);
+        ASSERT_EQ(video->packets.size(), 10u);
+        for (const DemuxedPacket& p : video->packets) {
+            ASSERT_NE(p.pts, AV_NOPTS_VALUE);
+            ASSERT_NE(p.dts, AV_NOPTS_VALUE);
+            EXPECT_NEAR(seconds(p.pts - p.dts, video->time_base), 0.5, 0.001);
+        }
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video && clip.audio);
+        expect_frames_in_place(*clip.video, 0.5, spec.frame_rate, 10);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
+                    mediagen::tone_hz * 0.02);
+    }
+}
+
+// One stream starting after the other, by a second or by a thousand hours.
+TEST_F(Mediagen, StreamStartingApartFromTheOther) {
+    struct Case {
+        const char* container;
+        double video_start, audio_start;
+    };
+    for (const Case c : {Case{"asf", 3600000, 0}, Case{"wmv", 1, 0}, Case{"mp4", 1, 0}, Case{"flv", 0, 1.5},
+                         Case{"mpg", 1, 0}, Case{"ts", 0, 2}, Case{"mov", 100000, 0}}) {
+        SCOPED_TRACE(testing::Message() << c.container << " " << c.video_start << " " << c.audio_start);
+        mediagen::ClipSpec spec;
+        spec.container = c.container;
+        spec.duration_seconds = 0.4;
+        spec.video_start_seconds = c.video_start;
+        spec.audio_start_seconds = c.audio_start;
+        const auto streams = make_and_demux(folder_, spec);
+        const DemuxedStream* video = first_of(streams, AVMEDIA_TYPE_VIDEO);
+        const DemuxedStream* audio = first_of(streams, AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(video && audio);
+        ASSERT_FALSE(video->packets.empty());
+        ASSERT_FALSE(audio->packets.empty());
+        // Containers that carry an encoder's priming samples list them up to one audio frame early.
+        EXPECT_NEAR(seconds(video->packets.front().pts, video->time_base), c.video_start, 0.001);
+        EXPECT_NEAR(seconds(audio->packets.front().pts, audio->time_base), c.audio_start, 0.05);
+
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video && clip.audio);
+        expect_frames_in_place(*clip.video, c.video_start, spec.frame_rate, 10);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
+                    mediagen::tone_hz * 0.02);
+    }
+}
+
 TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     mediagen::ClipSpec spec;
     spec.container = "avi";
@@ -193,6 +282,18 @@ TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     EXPECT_FALSE(mediagen::make_clip(folder_.file("start.avi"), spec, &error));
     EXPECT_NE(error.find("cannot store a start time"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(folder_.file("start.avi")));
+
+    spec = {};
+    spec.container = "avi";
+    spec.video_start_seconds = 1;
+    EXPECT_FALSE(mediagen::make_clip(folder_.file("late.avi"), spec, &error));
+    EXPECT_NE(error.find("cannot start one stream later"), std::string::npos) << error;
+
+    spec = {};
+    spec.container = "wmv";
+    spec.composition_offset_seconds = 0.5;
+    EXPECT_FALSE(mediagen::make_clip(folder_.file("offset.wmv"), spec, &error));
+    EXPECT_NE(error.find("presentation time"), std::string::npos) << error;
 
     spec = {};
     spec.container = "mpg";

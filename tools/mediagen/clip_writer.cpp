@@ -120,6 +120,11 @@ class ClipWriter {
         if (plan_->starts_at_zero && spec_.start_time_seconds != 0)
             return fail("the " + spec_.container +
                         " container cannot store a start time; every stream starts at 0");
+        if (plan_->starts_at_zero && (spec_.video_start_seconds != 0 || spec_.audio_start_seconds != 0))
+            return fail("the " + spec_.container + " container cannot start one stream later than another");
+        if (spec_.composition_offset_seconds != 0 && (!spec_.video || !plan_->composition_times))
+            return fail("the " + spec_.container +
+                        " container keeps no presentation time apart from the decoding time");
         const AVRational tb = spec_.video_time_base;
         if (spec_.video && plan_->frame_rate_timing && tb.num > 0 &&
             av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
@@ -135,8 +140,13 @@ class ClipWriter {
         if (!spec_.video && !spec_.audio) return fail("a clip needs a video or an audio stream");
         if (!(spec_.duration_seconds > 0) || spec_.duration_seconds > 3600)
             return fail("the duration must be more than 0 and at most 3600 seconds");
-        if (!(spec_.start_time_seconds >= 0) || spec_.start_time_seconds > 36000)
-            return fail("the start time must be between 0 and 36000 seconds");
+        if (!(spec_.start_time_seconds >= 0) || spec_.start_time_seconds > 100000)
+            return fail("the start time must be between 0 and 100000 seconds");
+        for (const double start : {spec_.video_start_seconds, spec_.audio_start_seconds})
+            if (!(start >= 0) || start > 4000000)
+                return fail("a stream's own start must be between 0 and 4000000 seconds");
+        if (!(spec_.composition_offset_seconds >= 0) || spec_.composition_offset_seconds > 60)
+            return fail("the composition offset must be between 0 and 60 seconds");
         if (spec_.video) {
             if (spec_.width < 16 || spec_.height < 16 || spec_.width > 4096 || spec_.height > 4096)
                 return fail("the picture size must be between 16x16 and 4096x4096");
@@ -417,9 +427,16 @@ class ClipWriter {
             av_packet_rescale_ts(packet.get(), enc->time_base, stream->time_base);
             // The start time is added in the stream's own units, usually much finer than a frame, so that a
             // start between two frames stays where it was asked.
-            const int64_t start = std::llround(spec_.start_time_seconds / av_q2d(stream->time_base));
+            const bool is_video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
+            const double start_seconds = spec_.start_time_seconds +
+                                         (is_video ? spec_.video_start_seconds : spec_.audio_start_seconds);
+            const int64_t start = std::llround(start_seconds / av_q2d(stream->time_base));
             if (packet->pts != AV_NOPTS_VALUE) packet->pts += start;
             if (packet->dts != AV_NOPTS_VALUE) packet->dts += start;
+            // Some encoders present every picture a fixed time after decoding it even when nothing is
+            // reordered; the decoding times stay where they were.
+            if (is_video && packet->pts != AV_NOPTS_VALUE)
+                packet->pts += std::llround(spec_.composition_offset_seconds / av_q2d(stream->time_base));
             packet->stream_index = stream->index;
             err = av_interleaved_write_frame(out_.get(), packet.get());
             if (err < 0) return fail("cannot write a packet to " + path_ + ": " + av_error_text(err));

@@ -9,8 +9,13 @@ namespace mediagen {
 const char* const command_usage =
     "usage: quillon-mediagen [--container C] [--duration S] [--size WxH] [--fps N[/D]] [--time-base N/D]\n"
     "                        [--bitrate KBPS] [--no-video] [--no-audio] [--rate HZ] [--channels N]\n"
-    "                        [--start S] OUTPUT\n"
-    "containers: avi, divx, xvid, mpg, dat, vob, wmv, asf, flv, swf, mov, mp4, rm (default avi)\n";
+    "                        [--start S] [--video-start S] [--audio-start S] [--composition-offset S]\n"
+    "                        OUTPUT\n"
+    "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, rm\n"
+    "            (default avi)\n"
+    "quirks of other producers' files:\n"
+    "  --video-start S, --audio-start S  that stream starts S seconds after --start\n"
+    "  --composition-offset S            every picture is shown S seconds after it is decoded\n";
 
 namespace {
 
@@ -80,6 +85,12 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
                 ok = parse_int(value, &spec.channels);
             else if (arg == "--start")
                 ok = parse_seconds(value, &spec.start_time_seconds);
+            else if (arg == "--video-start")
+                ok = parse_seconds(value, &spec.video_start_seconds);
+            else if (arg == "--audio-start")
+                ok = parse_seconds(value, &spec.audio_start_seconds);
+            else if (arg == "--composition-offset")
+                ok = parse_seconds(value, &spec.composition_offset_seconds);
             else
                 return *error = "unknown option " + arg, false;
             if (!ok) return *error = "bad value '" + value + "' for " + arg, false;

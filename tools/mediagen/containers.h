@@ -18,6 +18,7 @@ struct ContainerPlan {
     bool frame_rate_timing = false; // video is timed by a frame rate, not by a time stamp on each frame
     bool starts_at_zero = false;    // the container has no start time: every stream begins at 0
     int max_audio_channels = 8;     // for encoders that do not list their channel layouts
+    bool composition_times = false; // stores a picture's presentation time apart from its decoding time
 };
 
 // The plan for `name` (exact, lower case), or null when the generator does not know it.

@@ -15,7 +15,8 @@ namespace mediagen {
 // channel count gets the nearest one it can (RealAudio 1.0 is always 8000 Hz mono, FLV and SWF MP3 audio
 // is 44100, 22050 or 11025 Hz, MP2/MP3/WMA are at most stereo).
 struct ClipSpec {
-    std::string container = "avi"; // avi, divx, xvid, mpg, dat, vob, wmv, asf, flv, swf, mov, mp4, rm
+    // avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, rm
+    std::string container = "avi";
     double duration_seconds = 2.0;
     int width = 320, height = 240;
     AVRational frame_rate{25, 1};
@@ -25,6 +26,14 @@ struct ClipSpec {
     double start_time_seconds = 0;    // non-zero start time of every stream
     AVRational video_time_base{0, 0}; // odd codec time base (e.g. 1/50 for a 25 fps stream); {0,0} = 1/fps
     int video_bitrate_kbps = 800;
+
+    // Quirks of other producers' files, each refused where the container cannot keep it.
+    // Every picture is presented this long after it is decoded, without B-frames (a composition offset):
+    // flv-h264, mov, mp4, 3gp and the MPEG containers. The pictures then start at this offset.
+    double composition_offset_seconds = 0;
+    // One stream starting later than the other, on top of start_time_seconds (up to 4,000,000 s, where
+    // a 32-bit millisecond clock ends).
+    double video_start_seconds = 0, audio_start_seconds = 0;
 };
 
 // Writes the clip to `path` (the extension does not choose the container; spec.container does). The video
