@@ -274,6 +274,41 @@ TEST_F(Mediagen, StreamStartingApartFromTheOther) {
     }
 }
 
+// VBR MP3 in an AVI whose audio header says a sample is one byte: the demuxer counts the sound's time in
+// bytes, each packet's step its own size, while the sound itself still lasts as long as the pictures.
+TEST_F(Mediagen, ByteCountedAudioTimeStamps) {
+    for (const char* container : {"avi", "xvid"}) {
+        SCOPED_TRACE(container);
+        mediagen::ClipSpec spec;
+        spec.container = container;
+        spec.duration_seconds = 3;
+        spec.byte_based_audio = true;
+        const auto streams = make_and_demux(folder_, spec);
+        const DemuxedStream* audio = first_of(streams, AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(audio);
+        ASSERT_GT(audio->packets.size(), 100u);
+        int64_t bytes = 0;
+        int smallest = audio->packets.front().size, largest = smallest;
+        for (size_t i = 0; i < audio->packets.size(); ++i) {
+            const DemuxedPacket& p = audio->packets[i];
+            EXPECT_EQ(p.pts, bytes) << "packet " << i;
+            bytes += p.size;
+            smallest = std::min(smallest, p.size);
+            largest = std::max(largest, p.size);
+        }
+        EXPECT_GT(largest, smallest * 3 / 2); // the bit rate varies
+        EXPECT_EQ(audio->time_base.num, 1);
+        EXPECT_NEAR(audio->time_base.den, bytes / 3.0, 2);
+
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video && clip.audio);
+        expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 75);
+        EXPECT_NEAR(double(clip.audio->first_channel.size()) / clip.audio->sample_rate, 3.0, 0.1);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
+                    mediagen::tone_hz * 0.02);
+    }
+}
+
 TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     mediagen::ClipSpec spec;
     spec.container = "avi";
@@ -288,6 +323,12 @@ TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     spec.video_start_seconds = 1;
     EXPECT_FALSE(mediagen::make_clip(folder_.file("late.avi"), spec, &error));
     EXPECT_NE(error.find("cannot start one stream later"), std::string::npos) << error;
+
+    spec = {};
+    spec.container = "mp4";
+    spec.byte_based_audio = true;
+    EXPECT_FALSE(mediagen::make_clip(folder_.file("bytes.mp4"), spec, &error));
+    EXPECT_NE(error.find("in bytes"), std::string::npos) << error;
 
     spec = {};
     spec.container = "wmv";

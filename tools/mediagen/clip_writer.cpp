@@ -1,6 +1,7 @@
 // make_clip: encodes the generator's picture and tone with the container's codecs and muxes them in
 // presentation order. Each stream is timed in its own units (frames, samples) so that durations are exact.
 #include "engine/ffmpeg_ptr.h"
+#include "tools/mediagen/avi_rewrite.h"
 #include "tools/mediagen/containers.h"
 #include "tools/mediagen/mediagen.h"
 #include "tools/mediagen/picture.h"
@@ -90,7 +91,8 @@ class ClipWriter {
         if (err < 0) return fail("cannot finish " + path_ + ": " + av_error_text(err));
         err = out_->pb ? out_->pb->error : 0;
         if (err < 0) return fail("cannot write " + path_ + ": " + av_error_text(err));
-        return true;
+        out_.reset(); // closes the file, so that it can be rewritten
+        return rewrite();
     }
 
     // Removes a half-written file: a clip is either complete or absent.
@@ -110,6 +112,17 @@ class ClipWriter {
         return false;
     }
 
+    // The header fields and index other producers write differently, changed in the finished file.
+    bool rewrite() {
+        std::string reason;
+        if (spec_.byte_based_audio && audio_.enc &&
+            !avi_count_audio_in_bytes(path_, double(audio_.sample_count) / audio_.enc->sample_rate, &reason))
+            return fail(reason);
+        return true;
+    }
+
+    bool is_avi() const { return std::string_view(plan_->muxer) == "avi"; }
+
     bool is_program_stream() const {
         const std::string_view muxer = plan_->muxer;
         return muxer == "mpeg" || muxer == "vcd" || muxer == "vob" || muxer == "dvd" || muxer == "svcd";
@@ -122,6 +135,8 @@ class ClipWriter {
                         " container cannot store a start time; every stream starts at 0");
         if (plan_->starts_at_zero && (spec_.video_start_seconds != 0 || spec_.audio_start_seconds != 0))
             return fail("the " + spec_.container + " container cannot start one stream later than another");
+        if (spec_.byte_based_audio && (!spec_.audio || !is_avi()))
+            return fail("only an AVI file's audio can be declared in bytes");
         if (spec_.composition_offset_seconds != 0 && (!spec_.video || !plan_->composition_times))
             return fail("the " + spec_.container +
                         " container keeps no presentation time apart from the decoding time");
@@ -290,8 +305,13 @@ class ClipWriter {
         enc->sample_rate = choose_sample_rate(codec);
         if (!choose_layout(codec, &enc->ch_layout)) return fail("out of memory");
         enc->time_base = AVRational{1, enc->sample_rate};
-        if (std::string_view(codec->name) != "real_144")
+        if (spec_.byte_based_audio) {
+            // Variable bit rate, so that packet sizes and with them the byte-counted time stamps vary.
+            enc->flags |= AV_CODEC_FLAG_QSCALE;
+            enc->global_quality = 4 * FF_QP2LAMBDA;
+        } else if (std::string_view(codec->name) != "real_144") {
             enc->bit_rate = std::min(64000 * enc->ch_layout.nb_channels, 384000);
+        }
         enc->thread_count = 1;
         enc->log_level_offset = encoder_log_offset;
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

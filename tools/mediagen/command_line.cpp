@@ -10,12 +10,13 @@ const char* const command_usage =
     "usage: quillon-mediagen [--container C] [--duration S] [--size WxH] [--fps N[/D]] [--time-base N/D]\n"
     "                        [--bitrate KBPS] [--no-video] [--no-audio] [--rate HZ] [--channels N]\n"
     "                        [--start S] [--video-start S] [--audio-start S] [--composition-offset S]\n"
-    "                        OUTPUT\n"
+    "                        [--byte-audio] OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, rm\n"
     "            (default avi)\n"
     "quirks of other producers' files:\n"
     "  --video-start S, --audio-start S  that stream starts S seconds after --start\n"
-    "  --composition-offset S            every picture is shown S seconds after it is decoded\n";
+    "  --composition-offset S            every picture is shown S seconds after it is decoded\n"
+    "  --byte-audio                      AVI: VBR MP3 declared with one-byte samples (time counts bytes)\n";
 
 namespace {
 
@@ -61,6 +62,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
         }
         if (arg == "--no-audio") {
             spec.audio = false;
+            continue;
+        }
+        if (arg == "--byte-audio") {
+            spec.byte_based_audio = true;
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-') {

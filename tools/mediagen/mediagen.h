@@ -34,6 +34,9 @@ struct ClipSpec {
     // One stream starting later than the other, on top of start_time_seconds (up to 4,000,000 s, where
     // a 32-bit millisecond clock ends).
     double video_start_seconds = 0, audio_start_seconds = 0;
+    // avi, divx, xvid: VBR MP3 whose stream header says a sample is one byte, so that a demuxer's audio time
+    // stamps count bytes (time base 1 / average bytes a second, steps the size of each packet).
+    bool byte_based_audio = false;
 };
 
 // Writes the clip to `path` (the extension does not choose the container; spec.container does). The video

@@ -1,0 +1,15 @@
+// Changes to a finished AVI file that libavformat's muxer does not offer: the header fields and index other
+// producers write differently.
+#pragma once
+
+#include <string>
+
+namespace mediagen {
+
+// Declares the file's audio stream with a sample size of one byte, as many old AVI writers did for MP3: its
+// rate becomes the stream's average bytes a second and its length its size in bytes, so that a demuxer
+// counts its time stamps in bytes. `audio_seconds` is how long the sound lasts. Returns false with a reason
+// in *error when the file is not an AVI with an audio stream or cannot be rewritten.
+bool avi_count_audio_in_bytes(const std::string& path, double audio_seconds, std::string* error);
+
+} // namespace mediagen
