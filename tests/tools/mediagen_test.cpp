@@ -309,6 +309,33 @@ TEST_F(Mediagen, ByteCountedAudioTimeStamps) {
     }
 }
 
+// The same video at three bit rates, as multi-bit-rate servers wrote it: only the second stream, neither
+// the first nor the one with the highest rate, holds pictures.
+TEST_F(Mediagen, MultiBitRateVideo) {
+    for (const char* container : {"wmv", "asf"}) {
+        SCOPED_TRACE(container);
+        mediagen::ClipSpec spec;
+        spec.container = container;
+        spec.duration_seconds = 0.4;
+        spec.multi_bitrate_video = true;
+        const auto streams = make_and_demux(folder_, spec);
+        ASSERT_EQ(streams.size(), 4u);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(streams[i].type, AVMEDIA_TYPE_VIDEO) << i;
+            EXPECT_EQ(streams[i].codec, AV_CODEC_ID_WMV2) << i;
+        }
+        EXPECT_EQ(streams[3].type, AVMEDIA_TYPE_AUDIO);
+        EXPECT_EQ(streams[0].packets.size(), 0u);
+        EXPECT_EQ(streams[1].packets.size(), 10u);
+        EXPECT_EQ(streams[2].packets.size(), 0u);
+        EXPECT_GT(streams[3].packets.size(), 0u);
+
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video && clip.audio);
+        expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 10);
+    }
+}
+
 TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     mediagen::ClipSpec spec;
     spec.container = "avi";

@@ -137,6 +137,8 @@ class ClipWriter {
             return fail("the " + spec_.container + " container cannot start one stream later than another");
         if (spec_.byte_based_audio && (!spec_.audio || !is_avi()))
             return fail("only an AVI file's audio can be declared in bytes");
+        if (spec_.multi_bitrate_video && (!spec_.video || std::string_view(plan_->muxer) != "asf"))
+            return fail("only an ASF file can hold its video at several bit rates");
         if (spec_.composition_offset_seconds != 0 && (!spec_.video || !plan_->composition_times))
             return fail("the " + spec_.container +
                         " container keeps no presentation time apart from the decoding time");
@@ -202,6 +204,14 @@ class ClipWriter {
         return stream;
     }
 
+    bool add_empty_video(AVCodecContext* enc, int64_t bit_rate) {
+        AVStream* stream = add_stream(enc);
+        if (!stream) return false;
+        stream->codecpar->bit_rate = bit_rate;
+        stream->avg_frame_rate = stream->r_frame_rate = spec_.frame_rate;
+        return true;
+    }
+
     bool open_video() {
         const AVCodec* codec = find_encoder(plan_->video_encoder);
         if (!codec) return false;
@@ -237,8 +247,11 @@ class ClipWriter {
                         std::to_string(enc->width) + "x" + std::to_string(enc->height) + " at " +
                         std::to_string(fps.num) + "/" + std::to_string(fps.den) +
                         " frames a second: " + av_error_text(err));
+        // The unused renditions of a multi-bit-rate file share the codec and size, only their rate differs.
+        if (spec_.multi_bitrate_video && !add_empty_video(enc, 2 * enc->bit_rate)) return false;
         video_.stream = add_stream(enc);
         if (!video_.stream) return false;
+        if (spec_.multi_bitrate_video && !add_empty_video(enc, enc->bit_rate / 2)) return false;
         video_.stream->avg_frame_rate = fps;
         video_.stream->r_frame_rate = fps;
         if (plan_->video_tag) {
