@@ -336,6 +336,49 @@ TEST_F(Mediagen, MultiBitRateVideo) {
     }
 }
 
+// B-frames and two seconds of media before the start that the edit list cuts away: the demuxer marks those
+// packets discarded (the sound's last one may instead say how many samples to skip), and what decodes is
+// exactly the presentation, its first picture index 0.
+TEST_F(Mediagen, EditListHidesALeadInBeforeBFrames) {
+    for (const char* container : {"mp4", "3gp", "mov"}) {
+        SCOPED_TRACE(container);
+        mediagen::ClipSpec spec;
+        spec.container = container;
+        spec.duration_seconds = 1;
+        spec.b_frames = true;
+        spec.hidden_lead_in_seconds = 2;
+        const auto streams = make_and_demux(folder_, spec);
+        const DemuxedStream* video = first_of(streams, AVMEDIA_TYPE_VIDEO);
+        const DemuxedStream* audio = first_of(streams, AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(video && audio);
+        ASSERT_EQ(video->packets.size(), 75u);
+        int discarded = 0;
+        bool reordered = false;
+        for (size_t i = 0; i < video->packets.size(); ++i) {
+            const DemuxedPacket& p = video->packets[i];
+            discarded += (p.flags & AV_PKT_FLAG_DISCARD) != 0;
+            EXPECT_EQ((p.flags & AV_PKT_FLAG_DISCARD) != 0, p.pts < 0) << "packet " << i;
+            reordered = reordered || (i > 0 && p.pts < video->packets[i - 1].pts);
+        }
+        EXPECT_EQ(discarded, 50);
+        EXPECT_TRUE(reordered);
+        int hidden_sound = 0;
+        for (const DemuxedPacket& p : audio->packets)
+            hidden_sound += (p.flags & AV_PKT_FLAG_DISCARD) != 0 || p.skips_samples;
+        // The demuxer keeps only the sound's last second before the start, enough to prime its decoder.
+        EXPECT_GE(hidden_sound, 10);
+
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video && clip.audio);
+        expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 25);
+        EXPECT_NEAR(double(clip.audio->first_channel.size()) / clip.audio->sample_rate, 1.0, 0.03);
+        // The decoder drops the skipped samples but cannot always move the frame's time stamp with them.
+        EXPECT_NEAR(clip.audio->first_time_seconds, 0.0, 1024.0 / 44100);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
+                    mediagen::tone_hz * 0.02);
+    }
+}
+
 TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     mediagen::ClipSpec spec;
     spec.container = "avi";
@@ -350,6 +393,12 @@ TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     spec.video_start_seconds = 1;
     EXPECT_FALSE(mediagen::make_clip(folder_.file("late.avi"), spec, &error));
     EXPECT_NE(error.find("cannot start one stream later"), std::string::npos) << error;
+
+    spec = {};
+    spec.container = "flv-h264";
+    spec.hidden_lead_in_seconds = 1;
+    EXPECT_FALSE(mediagen::make_clip(folder_.file("lead.flv"), spec, &error));
+    EXPECT_NE(error.find("no edit list"), std::string::npos) << error;
 
     spec = {};
     spec.container = "mp4";

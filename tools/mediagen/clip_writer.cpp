@@ -137,6 +137,9 @@ class ClipWriter {
             return fail("the " + spec_.container + " container cannot start one stream later than another");
         if (spec_.byte_based_audio && (!spec_.audio || !is_avi()))
             return fail("only an AVI file's audio can be declared in bytes");
+        if ((spec_.b_frames || spec_.hidden_lead_in_seconds != 0) && !plan_->edit_lists)
+            return fail("the " + spec_.container +
+                        " container has no edit list to hide a lead-in or the delay of B-frames");
         if (spec_.multi_bitrate_video && (!spec_.video || std::string_view(plan_->muxer) != "asf"))
             return fail("only an ASF file can hold its video at several bit rates");
         if (spec_.composition_offset_seconds != 0 && (!spec_.video || !plan_->composition_times))
@@ -162,6 +165,8 @@ class ClipWriter {
         for (const double start : {spec_.video_start_seconds, spec_.audio_start_seconds})
             if (!(start >= 0) || start > 4000000)
                 return fail("a stream's own start must be between 0 and 4000000 seconds");
+        if (!(spec_.hidden_lead_in_seconds >= 0) || spec_.hidden_lead_in_seconds > 60)
+            return fail("the hidden lead-in must be between 0 and 60 seconds");
         if (!(spec_.composition_offset_seconds >= 0) || spec_.composition_offset_seconds > 60)
             return fail("the composition offset must be between 0 and 60 seconds");
         if (spec_.video) {
@@ -234,12 +239,20 @@ class ClipWriter {
         enc->framerate = fps;
         enc->sample_aspect_ratio = AVRational{1, 1};
         enc->bit_rate = static_cast<int64_t>(spec_.video_bitrate_kbps) * 1000;
-        enc->gop_size = 12;
-        enc->max_b_frames = 0;
+        // A hidden lead-in lies in one group of pictures with the start, as in files cut without re-encoding:
+        // a demuxer can then drop none of it and must hand it all out marked discarded.
+        const int lead_frames = static_cast<int>(std::llround(spec_.hidden_lead_in_seconds * av_q2d(fps)));
+        enc->gop_size = 12 + lead_frames;
+        enc->max_b_frames = spec_.b_frames ? 2 : 0;
         enc->thread_count = 1;
         enc->log_level_offset = encoder_log_offset;
         if (out_->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        if (std::string_view(codec->name) == "libx264") av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+        if (std::string_view(codec->name) == "libx264") {
+            av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+            if (spec_.b_frames) av_opt_set(enc->priv_data, "profile", "high", 0);
+            // Key frames only where the group of pictures says, so that the lead-in stays in one group.
+            if (lead_frames) av_opt_set(enc->priv_data, "x264-params", "scenecut=0", 0);
+        }
 
         const int err = avcodec_open2(enc, codec, nullptr);
         if (err < 0)
@@ -267,6 +280,7 @@ class ClipWriter {
         }
         video_.frame_duration = av_inv_q(fps);
         video_.frame_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * av_q2d(fps)));
+        video_.next_frame = -lead_frames;
         return true;
     }
 
@@ -344,6 +358,8 @@ class ClipWriter {
         audio_.sample_count =
             video_.enc ? av_rescale_q(video_.frame_count, video_.frame_duration, enc->time_base)
                        : std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
+        audio_.next_sample = video_.enc ? av_rescale_q(video_.next_frame, video_.frame_duration, enc->time_base)
+                                        : -std::llround(spec_.hidden_lead_in_seconds * enc->sample_rate);
 
         SwrContext* swr = nullptr;
         err = swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &enc->ch_layout,
@@ -379,7 +395,9 @@ class ClipWriter {
         picture->width = enc->width;
         picture->height = enc->height;
         if (av_frame_get_buffer(picture.get(), 0) < 0) return fail("out of memory");
-        draw_picture(picture.get(), static_cast<int>(video_.next_frame % (max_frame_index + 1)));
+        // A hidden lead-in counts down from the end of the code, so the first presented picture is 0.
+        constexpr int64_t codes = max_frame_index + 1;
+        draw_picture(picture.get(), static_cast<int>((video_.next_frame % codes + codes) % codes));
 
         FramePtr frame;
         if (video_.sws) {

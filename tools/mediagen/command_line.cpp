@@ -10,14 +10,16 @@ const char* const command_usage =
     "usage: quillon-mediagen [--container C] [--duration S] [--size WxH] [--fps N[/D]] [--time-base N/D]\n"
     "                        [--bitrate KBPS] [--no-video] [--no-audio] [--rate HZ] [--channels N]\n"
     "                        [--start S] [--video-start S] [--audio-start S] [--composition-offset S]\n"
-    "                        [--byte-audio] [--multi-bitrate] OUTPUT\n"
+    "                        [--byte-audio] [--multi-bitrate] [--b-frames] [--lead-in S] OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, rm\n"
     "            (default avi)\n"
     "quirks of other producers' files:\n"
     "  --video-start S, --audio-start S  that stream starts S seconds after --start\n"
     "  --composition-offset S            every picture is shown S seconds after it is decoded\n"
     "  --byte-audio                      AVI: VBR MP3 declared with one-byte samples (time counts bytes)\n"
-    "  --multi-bitrate                   ASF: three video streams, only the second with pictures\n";
+    "  --multi-bitrate                   ASF: three video streams, only the second with pictures\n"
+    "  --b-frames                        mov, mp4, 3gp: pictures stored out of order\n"
+    "  --lead-in S                       mov, mp4, 3gp: S seconds before the start, cut by an edit list\n";
 
 namespace {
 
@@ -73,6 +75,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
             spec.multi_bitrate_video = true;
             continue;
         }
+        if (arg == "--b-frames") {
+            spec.b_frames = true;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') {
             if (i + 1 >= args.size()) return *error = "missing value after " + arg, false;
             const std::string& value = args[++i];
@@ -99,6 +105,8 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
                 ok = parse_seconds(value, &spec.video_start_seconds);
             else if (arg == "--audio-start")
                 ok = parse_seconds(value, &spec.audio_start_seconds);
+            else if (arg == "--lead-in")
+                ok = parse_seconds(value, &spec.hidden_lead_in_seconds);
             else if (arg == "--composition-offset")
                 ok = parse_seconds(value, &spec.composition_offset_seconds);
             else

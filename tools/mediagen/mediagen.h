@@ -41,6 +41,13 @@ struct ClipSpec {
     // stream (twice the bit rate) and the third (half of it) hold no packet, the second carries every picture.
     // The rates are those given to the muxer; the ASF muxer does not store them, so a demuxer reads none.
     bool multi_bitrate_video = false;
+    // mov, mp4, 3gp: B-frames (H.264 High in mp4 and 3gp), so that pictures are stored out of order.
+    bool b_frames = false;
+    // mov, mp4, 3gp: this much more picture and tone before the start, stored with negative time stamps, so
+    // that the muxer writes an edit list that cuts it away and a demuxer marks its packets discarded. The
+    // presentation still lasts duration_seconds and its first picture carries index 0; the hidden pictures
+    // carry the indexes just below the code's wrap (max_frame_index, max_frame_index - 1, ... backwards).
+    double hidden_lead_in_seconds = 0;
 };
 
 // Writes the clip to `path` (the extension does not choose the container; spec.container does). The video
