@@ -379,6 +379,39 @@ TEST_F(Mediagen, EditListHidesALeadInBeforeBFrames) {
     }
 }
 
+// MPEG streams that start hours in, and one whose 33-bit 90 kHz clock wraps in the middle of the clip: the
+// demuxer unwraps it, so its times run on evenly from the requested start taken modulo the wrap.
+TEST_F(Mediagen, StartHoursInAndAcrossTheClockWrap) {
+    const double wrap_seconds = double(int64_t{1} << 33) / 90000;
+    struct Case {
+        const char* container;
+        double start;
+    };
+    for (const Case c : {Case{"mpg", 36000}, Case{"vob", 36000}, Case{"ts", 36000}, Case{"mpg", wrap_seconds - 0.2},
+                         Case{"ts", wrap_seconds - 0.2}}) {
+        SCOPED_TRACE(testing::Message() << c.container << " " << c.start);
+        mediagen::ClipSpec spec;
+        spec.container = c.container;
+        spec.duration_seconds = 0.4;
+        spec.start_time_seconds = c.start;
+        const auto streams = make_and_demux(folder_, spec);
+        const DemuxedStream* video = first_of(streams, AVMEDIA_TYPE_VIDEO);
+        const DemuxedStream* audio = first_of(streams, AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(video && audio);
+        ASSERT_EQ(video->packets.size(), 10u);
+        ASSERT_FALSE(audio->packets.empty());
+        const double first = seconds(video->packets.front().pts, video->time_base);
+        EXPECT_NEAR(std::fmod(first + wrap_seconds, wrap_seconds), c.start, 0.001);
+        EXPECT_NEAR(seconds(audio->packets.front().pts, audio->time_base), first, 0.001);
+
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video && clip.audio);
+        expect_frames_in_place(*clip.video, first, spec.frame_rate, 10);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
+                    mediagen::tone_hz * 0.02);
+    }
+}
+
 TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     mediagen::ClipSpec spec;
     spec.container = "avi";
