@@ -37,7 +37,7 @@ TEST(MediagenCommandLine, ReadsEveryOption) {
     EXPECT_TRUE(spec.audio);
 
     ASSERT_TRUE(parse_command_line({"--video-start", "3600000", "--audio-start", "0.5", "--composition-offset",
-                                    "0.25", "--byte-audio", "--multi-bitrate", "--b-frames", "--lead-in", "2", "q.asf"},
+                                    "0.25", "--byte-audio", "--no-index", "--multi-bitrate", "--b-frames", "--lead-in", "2", "q.asf"},
                                    &command, &error))
         << error;
     EXPECT_DOUBLE_EQ(command.spec.video_start_seconds, 3600000);
@@ -45,6 +45,7 @@ TEST(MediagenCommandLine, ReadsEveryOption) {
     EXPECT_DOUBLE_EQ(command.spec.composition_offset_seconds, 0.25);
     EXPECT_TRUE(command.spec.byte_based_audio);
     EXPECT_TRUE(command.spec.multi_bitrate_video);
+    EXPECT_TRUE(command.spec.no_index);
     EXPECT_TRUE(command.spec.b_frames);
     EXPECT_DOUBLE_EQ(command.spec.hidden_lead_in_seconds, 2);
 

@@ -412,6 +412,39 @@ TEST_F(Mediagen, StartHoursInAndAcrossTheClockWrap) {
     }
 }
 
+// An AVI without any index: the demuxer finds no seek point before reading, yet every picture and the tone
+// still come out of the data, alone or with the sound counted in bytes.
+TEST_F(Mediagen, AviWithoutIndex) {
+    for (const bool bytes : {false, true}) {
+        SCOPED_TRACE(bytes ? "audio in bytes" : "audio in frames");
+        mediagen::ClipSpec spec;
+        spec.container = "avi";
+        spec.duration_seconds = 1;
+        spec.byte_based_audio = bytes;
+        const auto indexed = make_and_demux(folder_, spec);
+        const DemuxedStream* indexed_video = first_of(indexed, AVMEDIA_TYPE_VIDEO);
+        ASSERT_TRUE(indexed_video);
+        EXPECT_EQ(indexed_video->index_entries, 25); // what the index gives when it is there
+
+        spec.no_index = true;
+        const auto streams = make_and_demux(folder_, spec);
+        ASSERT_EQ(streams.size(), 2u);
+        for (const DemuxedStream& s : streams)
+            EXPECT_EQ(s.index_entries, 0);
+        const DemuxedStream* audio = first_of(streams, AVMEDIA_TYPE_AUDIO);
+        ASSERT_TRUE(audio);
+        if (bytes) {
+            EXPECT_EQ(audio->packets.at(1).pts, audio->packets.at(0).size);
+        }
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video && clip.audio);
+        expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 25);
+        EXPECT_NEAR(double(clip.audio->first_channel.size()) / clip.audio->sample_rate, 1.0, 0.1);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
+                    mediagen::tone_hz * 0.02);
+    }
+}
+
 TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     mediagen::ClipSpec spec;
     spec.container = "avi";

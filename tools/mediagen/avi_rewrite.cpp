@@ -128,4 +128,23 @@ bool avi_count_audio_in_bytes(const std::string& path, double audio_seconds, std
     return *error = path + " has no audio stream", false;
 }
 
+bool avi_remove_index(const std::string& path, std::string* error) {
+    Bytes b;
+    AviLayout layout;
+    if (!read_file(path, &b) || !read_layout(b, &layout)) return *error = "cannot read back " + path, false;
+    constexpr uint32_t has_index = 0x10, must_use_index = 0x20; // AVIF_HASINDEX, AVIF_MUSTUSEINDEX
+    bool header = false;
+    for (const Chunk& chunk : layout.chunks) {
+        if (chunk.id == "avih" && chunk.size >= 16) {
+            put32(b, chunk.data() + 12, get32(b, chunk.data() + 12) & ~(has_index | must_use_index));
+            header = true;
+        }
+        const bool standard_index = chunk.id.substr(0, 2) == "ix" && chunk.id[2] >= '0' && chunk.id[2] <= '9';
+        if (chunk.id == "idx1" || chunk.id == "indx" || standard_index) std::memcpy(&b[chunk.at], "JUNK", 4);
+    }
+    if (!header) return *error = path + " has no main header", false;
+    if (!write_file(path, b)) return *error = "cannot rewrite " + path, false;
+    return true;
+}
+
 } // namespace mediagen

@@ -12,4 +12,10 @@ namespace mediagen {
 // in *error when the file is not an AVI with an audio stream or cannot be rewritten.
 bool avi_count_audio_in_bytes(const std::string& path, double audio_seconds, std::string* error);
 
+// Removes every index from the file, as writers that never finished theirs left it: the legacy index (idx1)
+// and the OpenDML ones (indx in the header, ix## among the data) become JUNK chunks, and the main header no
+// longer says the file has an index. Returns false with a reason in *error when the file is not an AVI or
+// cannot be rewritten.
+bool avi_remove_index(const std::string& path, std::string* error);
+
 } // namespace mediagen

@@ -118,6 +118,7 @@ class ClipWriter {
         if (spec_.byte_based_audio && audio_.enc &&
             !avi_count_audio_in_bytes(path_, double(audio_.sample_count) / audio_.enc->sample_rate, &reason))
             return fail(reason);
+        if (spec_.no_index && !avi_remove_index(path_, &reason)) return fail(reason);
         return true;
     }
 
@@ -137,6 +138,7 @@ class ClipWriter {
             return fail("the " + spec_.container + " container cannot start one stream later than another");
         if (spec_.byte_based_audio && (!spec_.audio || !is_avi()))
             return fail("only an AVI file's audio can be declared in bytes");
+        if (spec_.no_index && !is_avi()) return fail("only an AVI file is written without its index");
         if ((spec_.b_frames || spec_.hidden_lead_in_seconds != 0) && !plan_->edit_lists)
             return fail("the " + spec_.container +
                         " container has no edit list to hide a lead-in or the delay of B-frames");

@@ -10,13 +10,15 @@ const char* const command_usage =
     "usage: quillon-mediagen [--container C] [--duration S] [--size WxH] [--fps N[/D]] [--time-base N/D]\n"
     "                        [--bitrate KBPS] [--no-video] [--no-audio] [--rate HZ] [--channels N]\n"
     "                        [--start S] [--video-start S] [--audio-start S] [--composition-offset S]\n"
-    "                        [--byte-audio] [--multi-bitrate] [--b-frames] [--lead-in S] OUTPUT\n"
+    "                        [--byte-audio] [--no-index] [--multi-bitrate] [--b-frames] [--lead-in S]\n"
+    "                        OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, rm\n"
     "            (default avi)\n"
     "quirks of other producers' files:\n"
     "  --video-start S, --audio-start S  that stream starts S seconds after --start\n"
     "  --composition-offset S            every picture is shown S seconds after it is decoded\n"
     "  --byte-audio                      AVI: VBR MP3 declared with one-byte samples (time counts bytes)\n"
+    "  --no-index                        AVI: no index at all\n"
     "  --multi-bitrate                   ASF: three video streams, only the second with pictures\n"
     "  --b-frames                        mov, mp4, 3gp: pictures stored out of order\n"
     "  --lead-in S                       mov, mp4, 3gp: S seconds before the start, cut by an edit list\n";
@@ -73,6 +75,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
         }
         if (arg == "--multi-bitrate") {
             spec.multi_bitrate_video = true;
+            continue;
+        }
+        if (arg == "--no-index") {
+            spec.no_index = true;
             continue;
         }
         if (arg == "--b-frames") {

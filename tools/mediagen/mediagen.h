@@ -37,6 +37,8 @@ struct ClipSpec {
     // avi, divx, xvid: VBR MP3 whose stream header says a sample is one byte, so that a demuxer's audio time
     // stamps count bytes (time base 1 / average bytes a second, steps the size of each packet).
     bool byte_based_audio = false;
+    // avi, divx, xvid: no index at all (neither idx1 nor the OpenDML ones), so a demuxer must scan the data.
+    bool no_index = false;
     // wmv, asf: the video three times at different bit rates, as multi-bit-rate servers wrote it: the first
     // stream (twice the bit rate) and the third (half of it) hold no packet, the second carries every picture.
     // The rates are those given to the muxer; the ASF muxer does not store them, so a demuxer reads none.
