@@ -37,7 +37,7 @@ TEST(MediagenCommandLine, ReadsEveryOption) {
     EXPECT_TRUE(spec.audio);
 
     ASSERT_TRUE(parse_command_line({"--video-start", "3600000", "--audio-start", "0.5", "--composition-offset",
-                                    "0.25", "--byte-audio", "--no-index", "--multi-bitrate", "--b-frames", "--lead-in", "2", "q.asf"},
+                                    "0.25", "--byte-audio", "--no-index", "--multi-bitrate", "--b-frames", "--lead-in", "2", "--stray-pts", "20", "--stray-dts", "-11929", "q.asf"},
                                    &command, &error))
         << error;
     EXPECT_DOUBLE_EQ(command.spec.video_start_seconds, 3600000);
@@ -48,6 +48,8 @@ TEST(MediagenCommandLine, ReadsEveryOption) {
     EXPECT_TRUE(command.spec.no_index);
     EXPECT_TRUE(command.spec.b_frames);
     EXPECT_DOUBLE_EQ(command.spec.hidden_lead_in_seconds, 2);
+    EXPECT_DOUBLE_EQ(command.spec.stray_pts_seconds, 20);
+    EXPECT_DOUBLE_EQ(command.spec.stray_dts_seconds, -11929);
 
     ASSERT_TRUE(parse_command_line({"--fps", "24", "--no-audio", "a.avi"}, &command, &error));
     EXPECT_EQ(command.spec.frame_rate.num, 24);

@@ -445,6 +445,51 @@ TEST_F(Mediagen, AviWithoutIndex) {
     }
 }
 
+// One picture of a program stream with damaged time stamps: its presentation time 20 s ahead while its
+// decoding time stays, or both its times thousands of seconds back; every other picture keeps its own, and
+// all of them still decode in order. A jump back past the clip's start is read by libavformat as a wrap of
+// the 33-bit clock, so the demuxer hands it out 26.5 hours less that jump ahead: times compare modulo the
+// wrap. Pictures stored without a separate decoding time get one guessed by the demuxer, not checked here.
+TEST_F(Mediagen, StrayTimeStampsOnOnePicture) {
+    struct Case {
+        const char* container;
+        double start, offset, stray_pts, stray_dts;
+    };
+    for (const Case c : {Case{"vob", 0, 0.2, 20, 0}, Case{"mpg", 0, 0.2, 20, 0}, Case{"mpg", 36000, 0, 0, -11929},
+                         Case{"vob", 36000, 0.2, 0, -11929}}) {
+        SCOPED_TRACE(testing::Message() << c.container << " pts " << c.stray_pts << " dts " << c.stray_dts);
+        mediagen::ClipSpec spec;
+        spec.container = c.container;
+        spec.duration_seconds = 0.4;
+        spec.start_time_seconds = c.start;
+        spec.composition_offset_seconds = c.offset;
+        spec.stray_pts_seconds = c.stray_pts;
+        spec.stray_dts_seconds = c.stray_dts;
+        const auto streams = make_and_demux(folder_, spec);
+        const DemuxedStream* video = first_of(streams, AVMEDIA_TYPE_VIDEO);
+        ASSERT_TRUE(video);
+        ASSERT_EQ(video->packets.size(), 10u);
+        const double wrap = double(int64_t{1} << 33) / 90000;
+        const auto off_by = [&](int64_t ts, double expected) {
+            const double d = std::remainder(seconds(ts, video->time_base) - expected, wrap);
+            return std::abs(d);
+        };
+        for (int i = 0; i < 10; ++i) {
+            const DemuxedPacket& p = video->packets[i];
+            const double dts = c.start + i * 0.04 + (i == 5 ? c.stray_dts : 0);
+            if (c.offset != 0) {
+                EXPECT_LT(off_by(p.dts, dts), 0.001) << i;
+            }
+            EXPECT_LT(off_by(p.pts, dts + c.offset + (i == 5 ? c.stray_pts : 0)), 0.001) << i;
+        }
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video);
+        ASSERT_EQ(clip.video->indexes.size(), 10u);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(clip.video->indexes[i], i);
+    }
+}
+
 TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     mediagen::ClipSpec spec;
     spec.container = "avi";
@@ -465,6 +510,13 @@ TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     spec.hidden_lead_in_seconds = 1;
     EXPECT_FALSE(mediagen::make_clip(folder_.file("lead.flv"), spec, &error));
     EXPECT_NE(error.find("no edit list"), std::string::npos) << error;
+
+    spec = {};
+    spec.container = "vob";
+    spec.stray_pts_seconds = 20;
+    EXPECT_FALSE(mediagen::make_clip(folder_.file("stray.vob"), spec, &error));
+    EXPECT_NE(error.find("composition offset"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(folder_.file("stray.vob")));
 
     spec = {};
     spec.container = "mp4";

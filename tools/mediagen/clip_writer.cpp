@@ -5,6 +5,7 @@
 #include "tools/mediagen/containers.h"
 #include "tools/mediagen/mediagen.h"
 #include "tools/mediagen/picture.h"
+#include "tools/mediagen/program_stream_rewrite.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -119,6 +120,13 @@ class ClipWriter {
             !avi_count_audio_in_bytes(path_, double(audio_.sample_count) / audio_.enc->sample_rate, &reason))
             return fail(reason);
         if (spec_.no_index && !avi_remove_index(path_, &reason)) return fail(reason);
+        if (spec_.stray_pts_seconds != 0 || spec_.stray_dts_seconds != 0) {
+            const auto ticks = [](double seconds) { return std::llround(seconds * 90000); };
+            if (!program_stream_move_picture_times(path_, static_cast<int>(video_.frame_count / 2),
+                                                   ticks(spec_.stray_pts_seconds + spec_.stray_dts_seconds),
+                                                   ticks(spec_.stray_dts_seconds), &reason))
+                return fail(reason);
+        }
         return true;
     }
 
@@ -139,6 +147,12 @@ class ClipWriter {
         if (spec_.byte_based_audio && (!spec_.audio || !is_avi()))
             return fail("only an AVI file's audio can be declared in bytes");
         if (spec_.no_index && !is_avi()) return fail("only an AVI file is written without its index");
+        if ((spec_.stray_pts_seconds != 0 || spec_.stray_dts_seconds != 0) &&
+            (!spec_.video || !is_program_stream()))
+            return fail("only a program stream's pictures are given stray time stamps");
+        if (spec_.stray_pts_seconds != 0 && spec_.composition_offset_seconds == 0)
+            return fail("a stray presentation time needs a composition offset, so that the decoding time "
+                        "is stored apart");
         if ((spec_.b_frames || spec_.hidden_lead_in_seconds != 0) && !plan_->edit_lists)
             return fail("the " + spec_.container +
                         " container has no edit list to hide a lead-in or the delay of B-frames");
@@ -167,6 +181,9 @@ class ClipWriter {
         for (const double start : {spec_.video_start_seconds, spec_.audio_start_seconds})
             if (!(start >= 0) || start > 4000000)
                 return fail("a stream's own start must be between 0 and 4000000 seconds");
+        if (std::abs(spec_.stray_pts_seconds) > 36000 || std::abs(spec_.stray_dts_seconds) > 36000 ||
+            std::isnan(spec_.stray_pts_seconds) || std::isnan(spec_.stray_dts_seconds))
+            return fail("a stray time stamp must lie within 36000 seconds of its place");
         if (!(spec_.hidden_lead_in_seconds >= 0) || spec_.hidden_lead_in_seconds > 60)
             return fail("the hidden lead-in must be between 0 and 60 seconds");
         if (!(spec_.composition_offset_seconds >= 0) || spec_.composition_offset_seconds > 60)

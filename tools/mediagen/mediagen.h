@@ -43,6 +43,11 @@ struct ClipSpec {
     // stream (twice the bit rate) and the third (half of it) hold no packet, the second carries every picture.
     // The rates are those given to the muxer; the ASF muxer does not store them, so a demuxer reads none.
     bool multi_bitrate_video = false;
+    // mpg, dat, vob: the picture in the middle of the clip (index frame_count / 2) with damaged time stamps,
+    // every other picture keeping its own. stray_pts_seconds moves its presentation time only, which needs a
+    // decoding time stored apart (give a composition offset too); stray_dts_seconds moves both of its times,
+    // negative for a jump back, so that its decoding time jumps and the next picture's returns.
+    double stray_pts_seconds = 0, stray_dts_seconds = 0;
     // mov, mp4, 3gp: B-frames (H.264 High in mp4 and 3gp), so that pictures are stored out of order.
     bool b_frames = false;
     // mov, mp4, 3gp: this much more picture and tone before the start, stored with negative time stamps, so
