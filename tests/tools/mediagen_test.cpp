@@ -490,6 +490,26 @@ TEST_F(Mediagen, StrayTimeStampsOnOnePicture) {
     }
 }
 
+// A video time base that claims a thousand frames a second while the pictures come at 25: AVI stores it as
+// its stream rate, with an empty chunk for every tick that has no picture.
+TEST_F(Mediagen, TimeBaseClaimingAThousandFramesASecond) {
+    mediagen::ClipSpec spec;
+    spec.container = "avi";
+    spec.duration_seconds = 0.4;
+    spec.video_time_base = {1, 1000};
+    const auto streams = make_and_demux(folder_, spec);
+    const DemuxedStream* video = first_of(streams, AVMEDIA_TYPE_VIDEO);
+    ASSERT_TRUE(video);
+    EXPECT_EQ(av_cmp_q(video->time_base, AVRational{1, 1000}), 0);
+    ASSERT_EQ(video->packets.size(), 10u); // the demuxer skips the empty chunks
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(video->packets[i].pts, 40 * i);
+    const DecodedClip clip = make_and_decode(folder_, spec);
+    ASSERT_TRUE(clip.video);
+    EXPECT_EQ(av_cmp_q(clip.video->avg_frame_rate, AVRational{1000, 1}), 0);
+    expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 10);
+}
+
 TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     mediagen::ClipSpec spec;
     spec.container = "avi";
