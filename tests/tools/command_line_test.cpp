@@ -36,9 +36,11 @@ TEST(MediagenCommandLine, ReadsEveryOption) {
     EXPECT_FALSE(spec.video);
     EXPECT_TRUE(spec.audio);
 
-    ASSERT_TRUE(parse_command_line({"--video-start", "3600000", "--audio-start", "0.5", "--composition-offset",
-                                    "0.25", "--byte-audio", "--no-index", "--multi-bitrate", "--b-frames", "--lead-in", "2", "--stray-pts", "20", "--stray-dts", "-11929", "q.asf"},
-                                   &command, &error))
+    ASSERT_TRUE(
+        parse_command_line({"--video-start", "3600000", "--audio-start", "0.5", "--composition-offset",
+                            "0.25", "--byte-audio", "--no-index", "--multi-bitrate", "--b-frames",
+                            "--lead-in", "2", "--stray-pts", "20", "--stray-dts", "-11929", "q.asf"},
+                           &command, &error))
         << error;
     EXPECT_DOUBLE_EQ(command.spec.video_start_seconds, 3600000);
     EXPECT_DOUBLE_EQ(command.spec.audio_start_seconds, 0.5);

@@ -26,10 +26,10 @@ struct DecodedVideo {
 struct DecodedAudio {
     AVCodecID codec = AV_CODEC_ID_NONE;
     int sample_rate = 0, channels = 0;
-    std::optional<double> start_seconds; // the stream's start as the container states it
+    std::optional<double> start_seconds;    // the stream's start as the container states it
     std::optional<double> duration_seconds; // the stream's duration as the container states it
-    double first_time_seconds = 0;       // the time stamp of the first decoded samples
-    std::vector<float> first_channel;    // every decoded sample of the first channel
+    double first_time_seconds = 0;          // the time stamp of the first decoded samples
+    std::vector<float> first_channel;       // every decoded sample of the first channel
 };
 
 struct DecodedClip {
@@ -52,7 +52,7 @@ double tone_frequency(const std::vector<float>& samples, int sample_rate, size_t
 struct DemuxedPacket {
     int64_t pts = 0, dts = 0; // AV_NOPTS_VALUE when the container gives none
     int size = 0;
-    int flags = 0;             // AV_PKT_FLAG_*
+    int flags = 0;              // AV_PKT_FLAG_*
     bool skips_samples = false; // carries AV_PKT_DATA_SKIP_SAMPLES
 };
 
@@ -60,10 +60,8 @@ struct DemuxedStream {
     AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
     AVCodecID codec = AV_CODEC_ID_NONE;
     AVRational time_base{0, 1};
-    int64_t start_time = 0;   // AV_NOPTS_VALUE when unknown
-    int64_t bit_rate = 0;     // as the container declares it
-    int index_entries = 0;    // the seek index the container's own index gave, before any packet was read
-    int block_align = 0;
+    int64_t start_time = 0; // AV_NOPTS_VALUE when unknown
+    int index_entries = 0;  // the seek index the container's own index gave, before any packet was read
     std::vector<DemuxedPacket> packets;
 };
 

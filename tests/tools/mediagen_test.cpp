@@ -237,8 +237,8 @@ TEST_F(Mediagen, CompositionOffsetOnEveryPicture) {
         const DecodedClip clip = make_and_decode(folder_, spec);
         ASSERT_TRUE(clip.video && clip.audio);
         expect_frames_in_place(*clip.video, 0.5, spec.frame_rate, 10);
-        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
-                    mediagen::tone_hz * 0.02);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000),
+                    mediagen::tone_hz, mediagen::tone_hz * 0.02);
     }
 }
 
@@ -265,12 +265,14 @@ TEST_F(Mediagen, StreamStartingApartFromTheOther) {
         // Containers that carry an encoder's priming samples list them up to one audio frame early.
         EXPECT_NEAR(seconds(video->packets.front().pts, video->time_base), c.video_start, 0.001);
         EXPECT_NEAR(seconds(audio->packets.front().pts, audio->time_base), c.audio_start, 0.05);
+        ASSERT_NE(video->start_time, AV_NOPTS_VALUE);
+        EXPECT_NEAR(seconds(video->start_time, video->time_base), c.video_start, 0.001);
 
         const DecodedClip clip = make_and_decode(folder_, spec);
         ASSERT_TRUE(clip.video && clip.audio);
         expect_frames_in_place(*clip.video, c.video_start, spec.frame_rate, 10);
-        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
-                    mediagen::tone_hz * 0.02);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000),
+                    mediagen::tone_hz, mediagen::tone_hz * 0.02);
     }
 }
 
@@ -304,8 +306,8 @@ TEST_F(Mediagen, ByteCountedAudioTimeStamps) {
         ASSERT_TRUE(clip.video && clip.audio);
         expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 75);
         EXPECT_NEAR(double(clip.audio->first_channel.size()) / clip.audio->sample_rate, 3.0, 0.1);
-        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
-                    mediagen::tone_hz * 0.02);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000),
+                    mediagen::tone_hz, mediagen::tone_hz * 0.02);
     }
 }
 
@@ -374,8 +376,8 @@ TEST_F(Mediagen, EditListHidesALeadInBeforeBFrames) {
         EXPECT_NEAR(double(clip.audio->first_channel.size()) / clip.audio->sample_rate, 1.0, 0.03);
         // The decoder drops the skipped samples but cannot always move the frame's time stamp with them.
         EXPECT_NEAR(clip.audio->first_time_seconds, 0.0, 1024.0 / 44100);
-        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
-                    mediagen::tone_hz * 0.02);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000),
+                    mediagen::tone_hz, mediagen::tone_hz * 0.02);
     }
 }
 
@@ -387,8 +389,8 @@ TEST_F(Mediagen, StartHoursInAndAcrossTheClockWrap) {
         const char* container;
         double start;
     };
-    for (const Case c : {Case{"mpg", 36000}, Case{"vob", 36000}, Case{"ts", 36000}, Case{"mpg", wrap_seconds - 0.2},
-                         Case{"ts", wrap_seconds - 0.2}}) {
+    for (const Case c : {Case{"mpg", 36000}, Case{"vob", 36000}, Case{"ts", 36000},
+                         Case{"mpg", wrap_seconds - 0.2}, Case{"ts", wrap_seconds - 0.2}}) {
         SCOPED_TRACE(testing::Message() << c.container << " " << c.start);
         mediagen::ClipSpec spec;
         spec.container = c.container;
@@ -407,8 +409,8 @@ TEST_F(Mediagen, StartHoursInAndAcrossTheClockWrap) {
         const DecodedClip clip = make_and_decode(folder_, spec);
         ASSERT_TRUE(clip.video && clip.audio);
         expect_frames_in_place(*clip.video, first, spec.frame_rate, 10);
-        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
-                    mediagen::tone_hz * 0.02);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000),
+                    mediagen::tone_hz, mediagen::tone_hz * 0.02);
     }
 }
 
@@ -440,8 +442,8 @@ TEST_F(Mediagen, AviWithoutIndex) {
         ASSERT_TRUE(clip.video && clip.audio);
         expect_frames_in_place(*clip.video, 0.0, spec.frame_rate, 25);
         EXPECT_NEAR(double(clip.audio->first_channel.size()) / clip.audio->sample_rate, 1.0, 0.1);
-        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000), mediagen::tone_hz,
-                    mediagen::tone_hz * 0.02);
+        EXPECT_NEAR(tone_frequency(clip.audio->first_channel, clip.audio->sample_rate, 2000),
+                    mediagen::tone_hz, mediagen::tone_hz * 0.02);
     }
 }
 
@@ -455,8 +457,8 @@ TEST_F(Mediagen, StrayTimeStampsOnOnePicture) {
         const char* container;
         double start, offset, stray_pts, stray_dts;
     };
-    for (const Case c : {Case{"vob", 0, 0.2, 20, 0}, Case{"mpg", 0, 0.2, 20, 0}, Case{"mpg", 36000, 0, 0, -11929},
-                         Case{"vob", 36000, 0.2, 0, -11929}}) {
+    for (const Case c : {Case{"vob", 0, 0.2, 20, 0}, Case{"mpg", 0, 0.2, 20, 0},
+                         Case{"mpg", 36000, 0, 0, -11929}, Case{"vob", 36000, 0.2, 0, -11929}}) {
         SCOPED_TRACE(testing::Message() << c.container << " pts " << c.stray_pts << " dts " << c.stray_dts);
         mediagen::ClipSpec spec;
         spec.container = c.container;

@@ -116,12 +116,12 @@ bool avi_count_audio_in_bytes(const std::string& path, double audio_seconds, std
             if (chunk.id == std::string_view(id, 4)) total += chunk.size;
         const auto byte_rate = static_cast<uint32_t>(std::llround(total / audio_seconds));
         if (!total || !byte_rate || total > UINT32_MAX) return *error = path + " has no sound", false;
-        put32(b, stream.strh + 20, 1);         // dwScale
-        put32(b, stream.strh + 24, byte_rate); // dwRate
+        put32(b, stream.strh + 20, 1);                            // dwScale
+        put32(b, stream.strh + 24, byte_rate);                    // dwRate
         put32(b, stream.strh + 32, static_cast<uint32_t>(total)); // dwLength, in bytes now
-        put32(b, stream.strh + 44, 1);         // dwSampleSize
-        put32(b, stream.strf + 8, byte_rate);  // nAvgBytesPerSec
-        put16(b, stream.strf + 12, 1);         // nBlockAlign: a demuxer prefers it to the sample size
+        put32(b, stream.strh + 44, 1);                            // dwSampleSize
+        put32(b, stream.strf + 8, byte_rate);                     // nAvgBytesPerSec
+        put16(b, stream.strf + 12, 1); // nBlockAlign: a demuxer prefers it to the sample size
         if (!write_file(path, b)) return *error = "cannot rewrite " + path, false;
         return true;
     }

@@ -377,8 +377,9 @@ class ClipWriter {
         audio_.sample_count =
             video_.enc ? av_rescale_q(video_.frame_count, video_.frame_duration, enc->time_base)
                        : std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
-        audio_.next_sample = video_.enc ? av_rescale_q(video_.next_frame, video_.frame_duration, enc->time_base)
-                                        : -std::llround(spec_.hidden_lead_in_seconds * enc->sample_rate);
+        audio_.next_sample = video_.enc
+                                 ? av_rescale_q(video_.next_frame, video_.frame_duration, enc->time_base)
+                                 : -std::llround(spec_.hidden_lead_in_seconds * enc->sample_rate);
 
         SwrContext* swr = nullptr;
         err = swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &enc->ch_layout,
@@ -498,8 +499,8 @@ class ClipWriter {
             // The start time is added in the stream's own units, usually much finer than a frame, so that a
             // start between two frames stays where it was asked.
             const bool is_video = enc->codec_type == AVMEDIA_TYPE_VIDEO;
-            const double start_seconds = spec_.start_time_seconds +
-                                         (is_video ? spec_.video_start_seconds : spec_.audio_start_seconds);
+            const double start_seconds =
+                spec_.start_time_seconds + (is_video ? spec_.video_start_seconds : spec_.audio_start_seconds);
             const int64_t start = std::llround(start_seconds / av_q2d(stream->time_base));
             if (packet->pts != AV_NOPTS_VALUE) packet->pts += start;
             if (packet->dts != AV_NOPTS_VALUE) packet->dts += start;

@@ -40,8 +40,9 @@ struct ClipSpec {
     // avi, divx, xvid: no index at all (neither idx1 nor the OpenDML ones), so a demuxer must scan the data.
     bool no_index = false;
     // wmv, asf: the video three times at different bit rates, as multi-bit-rate servers wrote it: the first
-    // stream (twice the bit rate) and the third (half of it) hold no packet, the second carries every picture.
-    // The rates are those given to the muxer; the ASF muxer does not store them, so a demuxer reads none.
+    // stream (twice the bit rate) and the third (half of it) hold no packet, the second carries every
+    // picture. The rates are those given to the muxer; the ASF muxer does not store them, so a demuxer reads
+    // none.
     bool multi_bitrate_video = false;
     // mpg, dat, vob: the picture in the middle of the clip (index frame_count / 2) with damaged time stamps,
     // every other picture keeping its own. stray_pts_seconds moves its presentation time only, which needs a
