@@ -36,11 +36,11 @@ TEST(MediagenCommandLine, ReadsEveryOption) {
     EXPECT_FALSE(spec.video);
     EXPECT_TRUE(spec.audio);
 
-    ASSERT_TRUE(
-        parse_command_line({"--video-start", "3600000", "--audio-start", "0.5", "--composition-offset",
-                            "0.25", "--byte-audio", "--no-index", "--multi-bitrate", "--b-frames",
-                            "--lead-in", "2", "--stray-pts", "20", "--stray-dts", "-11929", "q.asf"},
-                           &command, &error))
+    ASSERT_TRUE(parse_command_line({"--video-start", "3600000", "--audio-start", "0.5",
+                                    "--composition-offset", "0.25", "--byte-audio", "--no-index",
+                                    "--multi-bitrate", "--b-frames", "--lead-in", "2", "--movie-timescale",
+                                    "1", "--stray-pts", "20", "--stray-dts", "-11929", "q.asf"},
+                                   &command, &error))
         << error;
     EXPECT_DOUBLE_EQ(command.spec.video_start_seconds, 3600000);
     EXPECT_DOUBLE_EQ(command.spec.audio_start_seconds, 0.5);
@@ -50,6 +50,7 @@ TEST(MediagenCommandLine, ReadsEveryOption) {
     EXPECT_TRUE(command.spec.no_index);
     EXPECT_TRUE(command.spec.b_frames);
     EXPECT_DOUBLE_EQ(command.spec.hidden_lead_in_seconds, 2);
+    EXPECT_EQ(command.spec.movie_timescale, 1);
     EXPECT_DOUBLE_EQ(command.spec.stray_pts_seconds, 20);
     EXPECT_DOUBLE_EQ(command.spec.stray_dts_seconds, -11929);
 

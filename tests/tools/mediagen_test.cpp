@@ -342,13 +342,18 @@ TEST_F(Mediagen, MultiBitRateVideo) {
 // packets discarded (the sound's last one may instead say how many samples to skip), and what decodes is
 // exactly the presentation, its first picture index 0.
 TEST_F(Mediagen, EditListHidesALeadInBeforeBFrames) {
-    for (const char* container : {"mp4", "3gp", "mov"}) {
-        SCOPED_TRACE(container);
+    struct Case {
+        const char* container;
+        int movie_timescale;
+    };
+    for (const Case c : {Case{"mp4", 0}, Case{"3gp", 0}, Case{"mov", 0}, Case{"3gp", 1}, Case{"mp4", 1}}) {
+        SCOPED_TRACE(testing::Message() << c.container << " " << c.movie_timescale);
         mediagen::ClipSpec spec;
-        spec.container = container;
+        spec.container = c.container;
         spec.duration_seconds = 1;
         spec.b_frames = true;
         spec.hidden_lead_in_seconds = 2;
+        spec.movie_timescale = c.movie_timescale;
         const auto streams = make_and_demux(folder_, spec);
         const DemuxedStream* video = first_of(streams, AVMEDIA_TYPE_VIDEO);
         const DemuxedStream* audio = first_of(streams, AVMEDIA_TYPE_AUDIO);

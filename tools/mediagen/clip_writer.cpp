@@ -83,9 +83,14 @@ class ClipWriter {
         // the clip must start exactly where the caller asked. Without that lead the muxer logs buffer
         // underflows for the first packets, which matter only to a hardware player's buffer model.
         if (is_program_stream()) av_dict_set(&options, "preload", "0", 0);
+        if (spec_.movie_timescale > 0)
+            av_dict_set(&options, "movie_timescale", std::to_string(spec_.movie_timescale).c_str(), 0);
         err = avformat_write_header(out_.get(), &options);
         DictPtr left_over(options);
         if (err < 0) return fail("cannot write the " + spec_.container + " header: " + av_error_text(err));
+        if (const AVDictionaryEntry* unknown =
+                av_dict_get(left_over.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX))
+            return fail(std::string("the ") + plan_->muxer + " muxer has no option '" + unknown->key + "'");
 
         if (!encode_all()) return false;
         err = av_write_trailer(out_.get());
@@ -153,7 +158,8 @@ class ClipWriter {
         if (spec_.stray_pts_seconds != 0 && spec_.composition_offset_seconds == 0)
             return fail("a stray presentation time needs a composition offset, so that the decoding time "
                         "is stored apart");
-        if ((spec_.b_frames || spec_.hidden_lead_in_seconds != 0) && !plan_->edit_lists)
+        if ((spec_.b_frames || spec_.hidden_lead_in_seconds != 0 || spec_.movie_timescale != 0) &&
+            !plan_->edit_lists)
             return fail("the " + spec_.container +
                         " container has no edit list to hide a lead-in or the delay of B-frames");
         if (spec_.multi_bitrate_video && (!spec_.video || std::string_view(plan_->muxer) != "asf"))
@@ -184,6 +190,7 @@ class ClipWriter {
         if (std::abs(spec_.stray_pts_seconds) > 36000 || std::abs(spec_.stray_dts_seconds) > 36000 ||
             std::isnan(spec_.stray_pts_seconds) || std::isnan(spec_.stray_dts_seconds))
             return fail("a stray time stamp must lie within 36000 seconds of its place");
+        if (spec_.movie_timescale < 0) return fail("the movie time scale must be positive");
         if (!(spec_.hidden_lead_in_seconds >= 0) || spec_.hidden_lead_in_seconds > 60)
             return fail("the hidden lead-in must be between 0 and 60 seconds");
         if (!(spec_.composition_offset_seconds >= 0) || spec_.composition_offset_seconds > 60)

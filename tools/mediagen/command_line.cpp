@@ -11,7 +11,7 @@ const char* const command_usage =
     "                        [--bitrate KBPS] [--no-video] [--no-audio] [--rate HZ] [--channels N]\n"
     "                        [--start S] [--video-start S] [--audio-start S] [--composition-offset S]\n"
     "                        [--byte-audio] [--no-index] [--multi-bitrate] [--b-frames] [--lead-in S]\n"
-    "                        [--stray-pts S] [--stray-dts S] OUTPUT\n"
+    "                        [--movie-timescale N] [--stray-pts S] [--stray-dts S] OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, rm\n"
     "            (default avi)\n"
     "quirks of other producers' files:\n"
@@ -23,7 +23,8 @@ const char* const command_usage =
     "  --stray-pts S, --stray-dts S      MPEG-PS: the middle picture's presentation time (needs\n"
     "                                    --composition-offset), or both its times, S seconds off\n"
     "  --b-frames                        mov, mp4, 3gp: pictures stored out of order\n"
-    "  --lead-in S                       mov, mp4, 3gp: S seconds before the start, cut by an edit list\n";
+    "  --lead-in S                       mov, mp4, 3gp: S seconds before the start, cut by an edit list\n"
+    "  --movie-timescale N               mov, mp4, 3gp: edit list times in 1/N s (1: whole seconds)\n";
 
 namespace {
 
@@ -117,6 +118,8 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
                 ok = parse_seconds(value, &spec.stray_pts_seconds);
             else if (arg == "--stray-dts")
                 ok = parse_seconds(value, &spec.stray_dts_seconds);
+            else if (arg == "--movie-timescale")
+                ok = parse_int(value, &spec.movie_timescale);
             else if (arg == "--lead-in")
                 ok = parse_seconds(value, &spec.hidden_lead_in_seconds);
             else if (arg == "--composition-offset")

@@ -56,6 +56,9 @@ struct ClipSpec {
     // presentation still lasts duration_seconds and its first picture carries index 0; the hidden pictures
     // carry the indexes just below the code's wrap (max_frame_index, max_frame_index - 1, ... backwards).
     double hidden_lead_in_seconds = 0;
+    // mov, mp4, 3gp: the movie's time scale (ticks a second), in which the edit list's durations are
+    // counted; 1 gives the coarse one-second scale of some phones' files. 0: the muxer's own.
+    int movie_timescale = 0;
 };
 
 // Writes the clip to `path` (the extension does not choose the container; spec.container does). The video
