@@ -539,6 +539,13 @@ TEST_F(Mediagen, RefusesWhatAContainerCannotHold) {
     EXPECT_NE(error.find("no edit list"), std::string::npos) << error;
 
     spec = {};
+    spec.container = "mp4";
+    spec.hidden_lead_in_seconds = 1;
+    spec.start_time_seconds = 2;
+    EXPECT_FALSE(mediagen::make_clip(folder_.file("lead.mp4"), spec, &error));
+    EXPECT_NE(error.find("start at 0"), std::string::npos) << error;
+
+    spec = {};
     spec.container = "vob";
     spec.stray_pts_seconds = 20;
     EXPECT_FALSE(mediagen::make_clip(folder_.file("stray.vob"), spec, &error));

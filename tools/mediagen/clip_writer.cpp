@@ -162,6 +162,11 @@ class ClipWriter {
             !plan_->edit_lists)
             return fail("the " + spec_.container +
                         " container has no edit list to hide a lead-in or the delay of B-frames");
+        // The edit list cuts what lies before time 0; a later start would leave part of the lead-in shown.
+        if (spec_.hidden_lead_in_seconds != 0 &&
+            (spec_.start_time_seconds != 0 || spec_.video_start_seconds != 0 ||
+             spec_.audio_start_seconds != 0))
+            return fail("a hidden lead-in needs the clip to start at 0");
         if (spec_.multi_bitrate_video && (!spec_.video || std::string_view(plan_->muxer) != "asf"))
             return fail("only an ASF file can hold its video at several bit rates");
         if (spec_.composition_offset_seconds != 0 && (!spec_.video || !plan_->composition_times))
