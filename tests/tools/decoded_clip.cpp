@@ -219,6 +219,7 @@ std::optional<std::vector<DemuxedStream>> demux_clip(const std::string& path, st
         streams[i].codec = st->codecpar->codec_id;
         streams[i].time_base = st->time_base;
         streams[i].start_time = st->start_time;
+        streams[i].bit_rate = st->codecpar->bit_rate;
     }
     return streams;
 }

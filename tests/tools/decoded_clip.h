@@ -61,6 +61,7 @@ struct DemuxedStream {
     AVCodecID codec = AV_CODEC_ID_NONE;
     AVRational time_base{0, 1};
     int64_t start_time = 0; // AV_NOPTS_VALUE when unknown
+    int64_t bit_rate = 0;   // as the container declares it
     int index_entries = 0;  // the seek index the container's own index gave, before any packet was read
     std::vector<DemuxedPacket> packets;
 };

@@ -331,6 +331,9 @@ TEST_F(Mediagen, MultiBitRateVideo) {
         EXPECT_EQ(streams[1].packets.size(), 10u);
         EXPECT_EQ(streams[2].packets.size(), 0u);
         EXPECT_GT(streams[3].packets.size(), 0u);
+        EXPECT_EQ(streams[0].bit_rate, 1600000);
+        EXPECT_EQ(streams[1].bit_rate, 800000);
+        EXPECT_EQ(streams[2].bit_rate, 400000);
 
         const DecodedClip clip = make_and_decode(folder_, spec);
         ASSERT_TRUE(clip.video && clip.audio);

@@ -1,6 +1,7 @@
 // make_clip: encodes the generator's picture and tone with the container's codecs and muxes them in
 // presentation order. Each stream is timed in its own units (frames, samples) so that durations are exact.
 #include "engine/ffmpeg_ptr.h"
+#include "tools/mediagen/asf_rewrite.h"
 #include "tools/mediagen/avi_rewrite.h"
 #include "tools/mediagen/containers.h"
 #include "tools/mediagen/mediagen.h"
@@ -125,6 +126,14 @@ class ClipWriter {
             !avi_count_audio_in_bytes(path_, double(audio_.sample_count) / audio_.enc->sample_rate, &reason))
             return fail(reason);
         if (spec_.no_index && !avi_remove_index(path_, &reason)) return fail(reason);
+        if (spec_.multi_bitrate_video) {
+            // libavformat's ASF muxer stores no stream's bit rate, while multi-bit-rate files state them all.
+            std::vector<int64_t> bit_rates;
+            for (int64_t rate : {2 * video_.enc->bit_rate, video_.enc->bit_rate, video_.enc->bit_rate / 2})
+                bit_rates.push_back(rate);
+            if (audio_.enc) bit_rates.push_back(audio_.enc->bit_rate);
+            if (!asf_declare_bit_rates(path_, bit_rates, &reason)) return fail(reason);
+        }
         if (spec_.stray_pts_seconds != 0 || spec_.stray_dts_seconds != 0) {
             const auto ticks = [](double seconds) { return std::llround(seconds * 90000); };
             if (!program_stream_move_picture_times(path_, static_cast<int>(video_.frame_count / 2),

@@ -41,8 +41,7 @@ struct ClipSpec {
     bool no_index = false;
     // wmv, asf: the video three times at different bit rates, as multi-bit-rate servers wrote it: the first
     // stream (twice the bit rate) and the third (half of it) hold no packet, the second carries every
-    // picture. The rates are those given to the muxer; the ASF muxer does not store them, so a demuxer reads
-    // none.
+    // picture. The header states each stream's bit rate, as such files do.
     bool multi_bitrate_video = false;
     // mpg, dat, vob: the picture in the middle of the clip (index frame_count / 2) with damaged time stamps,
     // every other picture keeping its own. stray_pts_seconds moves its presentation time only, which needs a
