@@ -116,10 +116,10 @@ bool correct_drift(TranscodeRun& run, OutputStreamState& ost, InputStreamState& 
     return true;
 }
 
-// The recording time `t` ends each audio output at exactly t: what lies beyond is not handed on.
-void apply_recording_limit(OutputStreamState& ost, int& size) {
-    const int64_t t = engine.settings.t;
-    if (t <= 0 || size <= 0) return;
+// The recording limit ends each audio output at exactly that point: what lies beyond is not handed on.
+void apply_recording_limit(const TranscodeRun& run, OutputStreamState& ost, int& size) {
+    const int64_t t = run.recording_limit_us;
+    if (t == INT64_MAX || size <= 0) return;
     const int frame_bytes = ost.encoder->ch_layout.nb_channels * 2;
     const int64_t limit = av_rescale(t, ost.encoder->sample_rate, 1000000);
     const int64_t accepted = ost.sync_position + fifo_bytes(ost) / frame_bytes;
@@ -131,6 +131,70 @@ void apply_recording_limit(OutputStreamState& ost, int& size) {
     }
 }
 
+// Without drift correction the sound is the continuous run of its decoded samples, its timestamps counting
+// them. The input clock places its start, and at a jump of the clock (a gap in the sound, a new time line)
+// the run follows it with silence or by dropping samples; the jitter of the input's stamps (audio stamped
+// by its byte position, say) never reaches the output. Returns the silence to put before the unit, in
+// encoder samples; what is to be dropped goes to `pending_drop`.
+int64_t place_sound(const TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist) {
+    const int rate = ost.encoder->sample_rate;
+    if (!ost.audio_placed) {
+        ost.audio_placed = 1;
+        const int64_t held = ost.audio_resample ? swr_get_delay(ost.audio_resampler.get(), rate) : 0;
+        ost.sync_position = int64_t(std::round(sync_input_time(run, ost) * rate)) -
+                            fifo_bytes(ost) / (ost.encoder->ch_layout.nb_channels * 2) - held;
+        return 0;
+    }
+    if (std::llabs(ist.unit_jump_us) <= clock_jump_tolerance_us) return 0;
+    const int64_t delta = av_rescale(ist.unit_jump_us, rate, 1000000);
+    if (delta < 0) {
+        ost.pending_drop += -delta;
+        return 0;
+    }
+    // Silence never reaches past where the output ends; where that is unknown, no further than a jump the
+    // packet clock would have taken as a new time line.
+    int64_t cap = av_rescale(int64_t(double(engine.settings.dts_delta_threshold) * 1000000), rate, 1000000);
+    if (run.recording_limit_us != INT64_MAX) cap = av_rescale(run.recording_limit_us, rate, 1000000);
+    return std::min(delta, cap);
+}
+
+// Hands encoder-layout samples to the encoder: cut at the recording limit, through the FIFO into whole
+// encoder frames (or as they are, for encoders without a frame size).
+void feed_encoder(TranscodeRun& run, OutputStreamState& ost, const uint8_t* samples, int size) {
+    AVCodecContext* enc = ost.encoder;
+    apply_recording_limit(run, ost, size);
+    if (size <= 0) return;
+    const int frame_bytes = enc->ch_layout.nb_channels * 2;
+    if (enc->frame_size > 1) {
+        if (av_fifo_write(ost.audio_fifo.get(), samples, size_t(size)) < 0) return;
+        const int bytes = enc->frame_size * frame_bytes;
+        if (frame_buffer.size() < size_t(bytes)) frame_buffer.resize(size_t(bytes));
+        while (fifo_bytes(ost) >= bytes) {
+            av_fifo_read(ost.audio_fifo.get(), frame_buffer.data(), size_t(bytes));
+            encode_audio_frame(run, ost, frame_buffer.data(), enc->frame_size);
+            ost.sync_position += enc->frame_size;
+        }
+    } else {
+        // Encoders without a fixed frame size take each unit as it is.
+        const int count = size / frame_bytes;
+        encode_audio_frame(run, ost, samples, count);
+        ost.sync_position += count;
+    }
+}
+
+void feed_silence(TranscodeRun& run, OutputStreamState& ost, int64_t samples) {
+    const int frame_bytes = ost.encoder->ch_layout.nb_channels * 2;
+    constexpr int64_t chunk_samples = 4096;
+    const size_t chunk_bytes = size_t(chunk_samples * frame_bytes);
+    if (silence_buffer.size() < chunk_bytes) silence_buffer.resize(chunk_bytes);
+    std::fill_n(silence_buffer.begin(), chunk_bytes, 0);
+    while (samples > 0 && !ost.reached_limit) {
+        const int64_t n = std::min(samples, chunk_samples);
+        feed_encoder(run, ost, silence_buffer.data(), int(n * frame_bytes));
+        samples -= n;
+    }
+}
+
 } // namespace
 
 void output_audio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const uint8_t* samples,
@@ -139,14 +203,11 @@ void output_audio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& i
     const int enc_channels = enc->ch_layout.nb_channels;
     if (enc_channels <= 0 || ist.unit_channels <= 0 || size <= 0 || ost.reached_limit) return;
 
+    int64_t silence = 0;
     if (engine.settings.async) {
         if (!correct_drift(run, ost, ist, samples, size)) return;
     } else {
-        // What waits in the FIFO, and what the resampler still holds, has not reached the encoder yet.
-        const float position = float(sync_input_time(run, ost) * enc->sample_rate);
-        const int64_t held =
-            ost.audio_resample ? swr_get_delay(ost.audio_resampler.get(), enc->sample_rate) : 0;
-        ost.sync_position = int64_t(std::round(position)) - fifo_bytes(ost) / (enc_channels * 2) - held;
+        silence = place_sound(run, ost, ist);
     }
 
     if (ost.audio_resample) {
@@ -163,25 +224,15 @@ void output_audio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& i
         size = got * enc_channels * 2;
     }
 
-    apply_recording_limit(ost, size);
-    if (size <= 0) return;
-
     const int frame_bytes = enc_channels * 2;
-    if (enc->frame_size > 1) {
-        if (av_fifo_write(ost.audio_fifo.get(), samples, size_t(size)) < 0) return;
-        const int bytes = enc->frame_size * frame_bytes;
-        if (frame_buffer.size() < size_t(bytes)) frame_buffer.resize(size_t(bytes));
-        while (fifo_bytes(ost) >= bytes) {
-            av_fifo_read(ost.audio_fifo.get(), frame_buffer.data(), size_t(bytes));
-            encode_audio_frame(run, ost, frame_buffer.data(), enc->frame_size);
-            ost.sync_position += enc->frame_size;
-        }
-    } else {
-        // Encoders without a fixed frame size take each unit as it is.
-        const int count = size / frame_bytes;
-        encode_audio_frame(run, ost, samples, count);
-        ost.sync_position += count;
+    if (ost.pending_drop > 0) {
+        const int64_t dropped = std::min<int64_t>(ost.pending_drop, size / frame_bytes);
+        ost.pending_drop -= dropped;
+        samples += dropped * frame_bytes;
+        size -= int(dropped * frame_bytes);
     }
+    if (silence > 0) feed_silence(run, ost, silence);
+    feed_encoder(run, ost, samples, size);
 }
 
 void flush_audio_encoder(TranscodeRun& run, OutputStreamState& ost) {

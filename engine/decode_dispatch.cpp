@@ -65,19 +65,53 @@ void pace_native_rate(InputStreamState& ist) {
     ++ist.paced_frames;
 }
 
-// The unit's position: the frame's own timestamp when the decoder gives one (it already carries the input
-// offset), else the predicted position. Some containers stamp a whole block of audio packets with one
-// timestamp (RealMedia does); a timestamp that does not move forward says nothing about the unit, so the
-// prediction is used for it.
-void set_unit_clock(InputStreamState& ist, const AVFrame* frame, int64_t duration_us) {
+// The unit's own stamp, µs, when it says something about the unit: some containers stamp a whole block of
+// audio packets with one time (RealMedia does), and a stamp that does not move forward says nothing.
+int64_t usable_stamp_us(const InputStreamState& ist, const AVFrame* frame) {
     const int64_t ts = frame->best_effort_timestamp;
-    const int64_t ts_us = ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : to_us(ts, ist.stream->time_base);
-    if (ts_us != AV_NOPTS_VALUE && (ist.last_frame_ts == AV_NOPTS_VALUE || ts_us > ist.last_frame_ts))
-        ist.current_pts = ts_us;
-    else if (ist.expected_pts != AV_NOPTS_VALUE)
-        ist.current_pts = ist.expected_pts;
-    if (ts_us != AV_NOPTS_VALUE) ist.last_frame_ts = ts_us;
-    ist.expected_pts = ist.current_pts + duration_us;
+    if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    const int64_t ts_us = to_us(ts, ist.stream->time_base);
+    return ist.last_frame_ts == AV_NOPTS_VALUE || ts_us > ist.last_frame_ts ? ts_us : AV_NOPTS_VALUE;
+}
+
+// Puts the unit at `position` on the stream's clock and predicts the next one after `duration_us`.
+void set_unit_clock(InputStreamState& ist, int64_t position, int64_t duration_us) {
+    const int64_t predicted = ist.expected_pts;
+    ist.unit_jump_us = ist.units_seen && predicted != AV_NOPTS_VALUE ? position - predicted : 0;
+    ist.current_pts = position;
+    ist.expected_pts = position + duration_us;
+    ++ist.units_seen;
+}
+
+// Whether a unit stamped `ts_us` stays on the stream's line: its first unit makes the line, a unit without
+// a usable stamp is placed by prediction, and a stamp within the tolerance of the prediction is taken.
+bool on_the_line(const InputStreamState& ist, int64_t ts_us) {
+    return ts_us == AV_NOPTS_VALUE || !ist.units_seen || ist.expected_pts == AV_NOPTS_VALUE ||
+           std::llabs(ts_us - ist.expected_pts) <= clock_jump_tolerance_us;
+}
+
+// The position of a unit on the line: its own stamp, else the prediction.
+int64_t line_position(InputStreamState& ist, int64_t ts_us) {
+    if (ts_us == AV_NOPTS_VALUE) return ist.expected_pts != AV_NOPTS_VALUE ? ist.expected_pts : ist.current_pts;
+    ist.last_frame_ts = ts_us;
+    return ts_us;
+}
+
+// Audio position: a stamp off the line counts only once the next unit's stamp lies on the same new line;
+// until then the unit is placed by prediction. The output sees a confirmed jump as unit_jump_us.
+int64_t audio_unit_position(InputStreamState& ist, int64_t ts_us) {
+    if (on_the_line(ist, ts_us)) {
+        ist.suspect_pending = 0;
+        return line_position(ist, ts_us);
+    }
+    const int64_t jump = ts_us - ist.expected_pts;
+    if (ist.suspect_pending && std::llabs(jump - ist.suspect_jump_us) <= clock_jump_tolerance_us) {
+        ist.suspect_pending = 0;
+        return line_position(ist, ts_us);
+    }
+    ist.suspect_pending = 1;
+    ist.suspect_jump_us = jump;
+    return ist.expected_pts;
 }
 
 void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame) {
@@ -88,7 +122,7 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
         ist.unit_sample_rate > 0 && ist.unit_channels > 0
             ? int64_t(bytes) * 500000 / (int64_t(ist.unit_sample_rate) * ist.unit_channels)
             : 0;
-    set_unit_clock(ist, frame, duration);
+    set_unit_clock(ist, audio_unit_position(ist, usable_stamp_us(ist, frame)), duration);
     apply_volume(decoded_samples.data(), bytes);
     pace_native_rate(ist);
     // A unit that straddles the trim start gives its part from the start on, so the sound begins with the
@@ -109,10 +143,11 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
             output_audio(run, ost, ist, decoded_samples.data() + skip, bytes - skip);
 }
 
-void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decoded) {
+// Hands one picture, placed at `position`, to the video outputs it feeds.
+void dispatch_picture(TranscodeRun& run, int input_index, const AVFrame* decoded, int64_t position) {
     InputStreamState& ist = run.inputs[input_index];
     ist.quality = float(decoded->quality);
-    set_unit_clock(ist, decoded, picture_duration_us(ist));
+    set_unit_clock(ist, position, picture_duration_us(ist));
     const FramePtr deinterlaced = prepare_video_frame(decoded);
     const AVFrame* picture = deinterlaced ? deinterlaced.get() : decoded;
     pace_native_rate(ist);
@@ -124,6 +159,41 @@ void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decod
         const int frame_size = output_video(run, ost, ist, picture);
         if (engine.settings.vstats_file && frame_size) write_video_stats(ost, frame_size);
     }
+}
+
+// The held picture goes out: at its own time when `next_ts_us` (the stamp of the picture after it, or none
+// at the end) continues from there, else where the line put it (its stamp was a stray).
+void release_held_picture(TranscodeRun& run, int input_index, int64_t next_ts_us) {
+    InputStreamState& ist = run.inputs[input_index];
+    if (!ist.held_picture) return;
+    const FramePtr held = std::move(ist.held_picture);
+    const int64_t step = picture_duration_us(ist);
+    const bool confirmed = next_ts_us != AV_NOPTS_VALUE &&
+                           std::llabs(next_ts_us - (ist.held_ts_us + step)) <
+                               std::llabs(next_ts_us - (ist.held_predicted_us + step));
+    if (confirmed) ist.last_frame_ts = ist.held_ts_us;
+    dispatch_picture(run, input_index, held.get(), confirmed ? ist.held_ts_us : ist.held_predicted_us);
+}
+
+// Pictures: a stamp off the line holds the picture back until the next one tells whether the stream really
+// jumped (a gap in a variable-rate stream, a new time line) or the stamp was corrupt.
+void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decoded) {
+    InputStreamState& ist = run.inputs[input_index];
+    const int64_t raw_us = decoded->best_effort_timestamp == AV_NOPTS_VALUE
+                               ? AV_NOPTS_VALUE
+                               : to_us(decoded->best_effort_timestamp, ist.stream->time_base);
+    release_held_picture(run, input_index, raw_us);
+    const int64_t ts_us = usable_stamp_us(ist, decoded);
+    if (!on_the_line(ist, ts_us)) {
+        FramePtr held(av_frame_alloc());
+        if (held && av_frame_ref(held.get(), decoded) >= 0) {
+            ist.held_picture = std::move(held);
+            ist.held_ts_us = ts_us;
+            ist.held_predicted_us = ist.expected_pts;
+            return;
+        }
+    }
+    dispatch_picture(run, input_index, decoded, line_position(ist, ts_us));
 }
 
 void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVSubtitle& sub,
@@ -235,16 +305,20 @@ void flush_encoders(TranscodeRun& run, int input_index) {
 
 int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* packet) {
     InputStreamState& ist = run.inputs[input_index];
-    if (!packet) {
-        if (ist.expected_pts != AV_NOPTS_VALUE) ist.current_pts = ist.expected_pts;
-    } else if (packet->dts != AV_NOPTS_VALUE && packet->dts != ist.last_packet_dts) {
-        // A packet that repeats the previous packet's stamp (a block of packets under one time) carries no
-        // position of its own: the clock keeps its prediction.
-        ist.expected_pts = ist.current_pts = to_us(packet->dts, ist.stream->time_base);
+    if (!ist.needs_decoding) {
+        // A copied stream has no decoded units: its clock is its packets' decoding times. A packet that
+        // repeats the previous packet's stamp (a block of packets under one time) carries no position of
+        // its own: the clock keeps its prediction.
+        if (!packet) {
+            if (ist.expected_pts != AV_NOPTS_VALUE) ist.current_pts = ist.expected_pts;
+        } else if (packet->dts != AV_NOPTS_VALUE && packet->dts != ist.last_packet_dts) {
+            ist.expected_pts = ist.current_pts = to_us(packet->dts, ist.stream->time_base);
+        }
+        if (packet && packet->dts != AV_NOPTS_VALUE) ist.last_packet_dts = packet->dts;
+        return process_copy_packet(run, input_index, packet);
     }
+    // Decoded streams keep their clock on the presentation times of what the decoder gives.
     if (packet && packet->dts != AV_NOPTS_VALUE) ist.last_packet_dts = packet->dts;
-
-    if (!ist.needs_decoding) return process_copy_packet(run, input_index, packet);
 
     AVCodecContext* dec = ist.decoder;
     if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) return decode_subtitle(run, input_index, packet);
@@ -264,13 +338,23 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
         ret = avcodec_receive_frame(dec, frame);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
         if (ret < 0) return -1;
+        // What the container marks as not to be shown (the part an edit list cuts away) is decoded only
+        // for the pictures that depend on it.
+        if (frame->flags & AV_FRAME_FLAG_DISCARD) {
+            av_frame_unref(frame);
+            continue;
+        }
         if (dec->codec_type == AVMEDIA_TYPE_AUDIO)
             handle_audio_frame(run, input_index, frame);
         else
             handle_video_frame(run, input_index, frame);
         av_frame_unref(frame);
     }
-    if (!packet) flush_encoders(run, input_index);
+    if (!packet) {
+        release_held_picture(run, input_index, AV_NOPTS_VALUE);
+        if (ist.expected_pts != AV_NOPTS_VALUE) ist.current_pts = ist.expected_pts;
+        flush_encoders(run, input_index);
+    }
     return 0;
 }
 

@@ -35,26 +35,62 @@ int frame_limit(AVMediaType type) {
     }
 }
 
-void apply_input_offset(const InputFile& file, const AVStream* stream, AVPacket* packet) {
-    const int64_t offset = av_rescale_q(file.ts_offset, AV_TIME_BASE_Q, stream->time_base);
+void apply_input_offset(const InputFile& file, const InputStreamState& ist, AVPacket* packet) {
+    const int64_t offset = av_rescale_q(file.ts_offset + ist.stream_offset_us, AV_TIME_BASE_Q, ist.stream->time_base);
     if (packet->dts != AV_NOPTS_VALUE) packet->dts += offset;
     if (packet->pts != AV_NOPTS_VALUE) packet->pts += offset;
 }
 
-// A jump of the decoding timestamps against the stream's clock moves the file's offset, so that this and
-// every later packet of the file continue where the clock is.
+// Length of a packet on the decoding-time line, µs: its own duration, else what one unit of the stream
+// lasts, else nothing (the line then predicts the last time again, which is close enough for jumps that
+// are measured in seconds).
+int64_t packet_duration_us(const InputStreamState& ist, const AVPacket* packet) {
+    if (packet->duration > 0) return av_rescale_q(packet->duration, ist.stream->time_base, AV_TIME_BASE_Q);
+    const AVCodecParameters* par = ist.stream->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
+        return av_rescale(par->frame_size, 1000000, par->sample_rate);
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+        AVRational rate = ist.stream->avg_frame_rate;
+        if (rate.num <= 0 || rate.den <= 0) rate = ist.stream->r_frame_rate;
+        if (rate.num > 0 && rate.den > 0) return av_rescale(1000000, rate.den, rate.num);
+    }
+    return 0;
+}
+
+// A jump of the decoding timestamps off the stream's decoding-time line moves the file's offset, so that
+// this and every later packet of the file continue where the line is. Only a jump that the stream's next
+// packet confirms counts: one corrupt timestamp must not move the whole file, so the packet that jumps
+// alone loses its timestamps (the unit clock predicts its position) and the file stays as it was.
 void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* packet) {
     const EngineSettings& s = engine.settings;
-    if (packet->dts == AV_NOPTS_VALUE || ist.expected_pts == AV_NOPTS_VALUE || s.copyts) return;
-    // A jump is measured between packets of the stream: its first packet may lie before the clock's start
-    // (decoding order ahead of presentation) or well after it (a stream that starts late) without any
-    // discontinuity. A packet repeating the last stamp (a block under one time) is no jump either.
-    if (ist.last_packet_dts == AV_NOPTS_VALUE || packet->dts == ist.last_packet_dts) return;
-    const int64_t dts_us = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
-    const int64_t delta = dts_us - ist.expected_pts;
-    if (std::llabs(delta) <= int64_t(double(s.dts_delta_threshold) * 1000000) &&
-        dts_us + 1 >= ist.current_pts)
+    if (packet->dts == AV_NOPTS_VALUE || s.copyts) return;
+    const int64_t duration = packet_duration_us(ist, packet);
+    int64_t dts_us = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
+    // A packet repeating the last stamp (a block under one time) is no jump either.
+    if (ist.last_dts_us == AV_NOPTS_VALUE || packet->dts == ist.last_packet_dts) {
+        ist.last_dts_us = dts_us;
+        ist.next_dts_us = dts_us + duration;
         return;
+    }
+    const int64_t delta = dts_us - ist.next_dts_us;
+    const bool jump = std::llabs(delta) > int64_t(double(s.dts_delta_threshold) * 1000000) ||
+                      dts_us + 1 < ist.last_dts_us;
+    if (!jump) {
+        ist.jump_pending = 0;
+        ist.last_dts_us = dts_us;
+        ist.next_dts_us = dts_us + duration;
+        return;
+    }
+    const int64_t tolerance = std::max<int64_t>(clock_jump_tolerance_us, std::llabs(delta) / 1000);
+    if (!ist.jump_pending || std::llabs(delta - ist.pending_jump_us) > tolerance) {
+        // Not confirmed yet: this packet is placed by prediction, the line goes on as if it had not jumped.
+        ist.jump_pending = 1;
+        ist.pending_jump_us = delta;
+        ist.next_dts_us += duration;
+        packet->dts = packet->pts = AV_NOPTS_VALUE;
+        return;
+    }
+    ist.jump_pending = 0;
     file.ts_offset -= delta;
     if (s.v > 2)
         std::fprintf(stderr, "timestamp discontinuity %" PRId64 ", new offset= %" PRId64 "\n", delta,
@@ -62,6 +98,9 @@ void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* pac
     const int64_t shift = av_rescale_q(delta, AV_TIME_BASE_Q, ist.stream->time_base);
     packet->dts -= shift;
     if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+    dts_us -= delta;
+    ist.last_dts_us = dts_us;
+    ist.next_dts_us = dts_us + duration;
 }
 
 void end_of_run(TranscodeRun& run) {
@@ -77,18 +116,28 @@ void end_of_run(TranscodeRun& run) {
         }
     }
     report_progress(run, true);
+    // A mapped stream that got nothing (a video stream whose pictures never came) makes a file with half
+    // of what was asked: that is no finished conversion. A stopped run is judged as stopped instead.
+    if (host_hooks.stop_flag) return;
+    for (const OutputStreamState& ost : run.outputs) {
+        const AVMediaType type = ost.stream->codecpar->codec_type;
+        if (ost.packets_written || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
+        std::fprintf(stderr, "Output stream #%d.%d (%s) received nothing from its input\n", ost.output_file,
+                     ost.stream_index, av_get_media_type_string(type));
+        ++run.empty_streams;
+    }
 }
 
 } // namespace
 
-double output_position_seconds(const OutputStreamState& ost) {
+double output_position_seconds(const OutputStreamState& ost, int64_t recording_limit_us) {
     double position = 0;
     if (ost.needs_encoding && ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO)
         position = double(ost.sync_position) * av_q2d(ost.encoder->time_base);
     else if (ost.mux_position != AV_NOPTS_VALUE)
         position = double(ost.mux_position) * av_q2d(ost.stream->time_base);
     // A stream cut at the recording time takes nothing more; the others decide when the loop ends.
-    if (ost.reached_limit) position = std::max(position, double(engine.settings.t) / 1000000);
+    if (ost.reached_limit) position = std::max(position, double(recording_limit_us) / 1000000);
     return position;
 }
 
@@ -113,7 +162,7 @@ int transcode_main_loop(TranscodeRun& run) {
             const InputStreamState& source = run.inputs[ost.source_stream];
             if (!run.files[source.input_file].at_end) {
                 const double input_position = double(source.current_pts);
-                const double output_position = output_position_seconds(ost);
+                const double output_position = output_position_seconds(ost, run.recording_limit_us);
                 if (input_position < min_input_us) {
                     min_input_us = input_position;
                     if (s.isync) chosen = source.input_file;
@@ -130,7 +179,8 @@ int transcode_main_loop(TranscodeRun& run) {
             }
         }
         if (limit_reached || chosen < 0) break;
-        if (s.t > 0 && min_output_seconds >= double(s.t) / 1000000) break;
+        if (run.recording_limit_us != INT64_MAX && min_output_seconds >= double(run.recording_limit_us) / 1000000)
+            break;
         AVFormatContext* first_output = run.output_files[0].context.get();
         if (s.fs && first_output->pb && uint64_t(s.fs) < uint64_t(avio_tell(first_output->pb))) break;
 
@@ -149,7 +199,8 @@ int transcode_main_loop(TranscodeRun& run) {
             const int index = file_state.first_stream + packet->stream_index;
             InputStreamState& ist = run.inputs[index];
             if (!ist.unclaimed) {
-                apply_input_offset(file, ist.stream, packet.get());
+                apply_input_offset(file, ist, packet.get());
+                place_stream_packet(run, ist, packet.get());
                 correct_discontinuity(file, ist, packet.get());
                 if (process_input_packet(run, index, packet.get()) < 0) {
                     if (s.v >= 0)
@@ -166,5 +217,5 @@ int transcode_main_loop(TranscodeRun& run) {
     }
 
     end_of_run(run);
-    return run.write_errors ? 1 : 0;
+    return run.write_errors || run.empty_streams ? 1 : 0;
 }

@@ -100,6 +100,21 @@ AVMediaType input_media_type(const InputStreamState& ist) {
     return ist.stream->codecpar->codec_type;
 }
 
+// The first unclaimed input stream of `type`, unless its file holds several and the library names another
+// one as the file's best (the one that carries pictures or samples, then the highest bit rate): a file may
+// hold the same video several times at different rates with some of the copies empty. -1 when none.
+int best_unclaimed_stream(const TranscodeRun& run, AVMediaType type) {
+    int first = -1;
+    for (size_t i = 0; i < run.inputs.size(); ++i) {
+        const InputStreamState& ist = run.inputs[i];
+        if (!ist.unclaimed || input_media_type(ist) != type) continue;
+        if (first < 0) first = int(i);
+        AVFormatContext* context = run.input_files[size_t(ist.input_file)].context.get();
+        if (av_find_best_stream(context, type, -1, -1, nullptr, 0) == ist.stream_index) return int(i);
+    }
+    return first;
+}
+
 SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& maps) {
     int total = 0;
     for (OutputFile& file : run.output_files) {
@@ -152,8 +167,7 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                 }
                 ost.sync_input = run.files[m.sync_file].first_stream + m.sync_stream;
             } else {
-                for (size_t i = 0; i < run.inputs.size() && source < 0; ++i)
-                    if (run.inputs[i].unclaimed && input_media_type(run.inputs[i]) == type) source = int(i);
+                source = best_unclaimed_stream(run, type);
                 // No free stream of this type: the last one feeds several outputs.
                 if (source < 0)
                     for (size_t i = run.inputs.size(); i-- > 0;)
@@ -532,6 +546,7 @@ void seek_to_trim_start(TranscodeRun& run) {
         const bool usable = av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0 &&
                             seek_landed_before(run, f, start) &&
                             av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
+        if (usable) run.files[f].read_start_us = run.files[f].read_clock_us = ss - margin_us;
         if (!usable) {
             if (engine.settings.v > 1)
                 std::fprintf(stderr, "%s: could not seek to position %0.3f\n", context->url,
@@ -651,6 +666,8 @@ SetupResult setup(TranscodeRun& run, const std::vector<StreamMapEntry>& maps) {
     if (r = copy_encoder_parameters(run); r.failed()) return r;
     print_stream_mapping(run);
     init_input_clocks(run);
+    set_recording_limit(run);
+    init_read_clocks(run);
     seek_to_trim_start(run);
     if (r = copy_metadata_maps(run); r.failed()) return r;
     if (r = write_headers(run); r.failed()) return r;

@@ -11,6 +11,11 @@ struct InputFileState {
     int at_end = 0;       // reading reported end of file or an error
     int first_stream = 0; // index of this file's first stream in the input stream table
     int stream_count = 0; // streams the file had when it was opened
+    // µs on the engine's clock: where reading of the file started (its start, or where it was sought to),
+    // and the decoding time of the last packet read from it. A stream's first packet is expected near one of
+    // them.
+    int64_t read_start_us = 0;
+    int64_t read_clock_us = 0;
 };
 
 struct InputStreamState {
@@ -29,6 +34,27 @@ struct InputStreamState {
     int at_start = 1;
     int64_t last_packet_dts = AV_NOPTS_VALUE; // stream time base, after the input offset
     int64_t last_frame_ts = AV_NOPTS_VALUE;   // µs, timestamp of the last decoded frame that had one
+
+    // The decoding-time line of the stream's packets (µs, after the offsets): where the last packet was and
+    // where the next one is expected. Discontinuities are measured on this line only, never against the
+    // presentation times of decoded units, so a composition offset of any size is no jump.
+    int64_t last_dts_us = AV_NOPTS_VALUE;
+    int64_t next_dts_us = AV_NOPTS_VALUE;
+    int jump_pending = 0;        // the last packet jumped off the line; the next one confirms or refutes it
+    int64_t pending_jump_us = 0; // size of that jump
+    // A stream whose first packet lies far from where its file is being read is moved to start there.
+    int stream_placed = 0;
+    int64_t stream_offset_us = 0;
+
+    // Unit clock: a decoded unit whose timestamp leaves the line by more than the jump tolerance waits for
+    // the next unit to confirm the jump; until then a picture is held back (audio is placed on the line).
+    int64_t unit_jump_us = 0; // how far the last unit's position moved off the predicted one
+    int units_seen = 0;
+    int64_t suspect_jump_us = 0; // audio: the unconfirmed jump of the last unit
+    int suspect_pending = 0;
+    FramePtr held_picture;         // video: the picture whose jump awaits confirmation
+    int64_t held_ts_us = 0;        // its own timestamp
+    int64_t held_predicted_us = 0; // where the line put it
     float quality = 0;                        // quality of the last decoded picture (sameq)
 
     // Decoded audio is handed on as signed 16-bit interleaved samples with this layout.
@@ -67,6 +93,8 @@ struct OutputStreamState {
     FifoPtr audio_fifo;
     SwrPtr to_encoder_format;
     int64_t next_audio_pts = AV_NOPTS_VALUE; // lowest pts the next audio frame may carry
+    int audio_placed = 0;       // the first unit has placed the sound on the output's time line
+    int64_t pending_drop = 0;   // encoder samples still to drop after the input clock stepped back
 
     FilePtr pass_log;
     std::vector<char> pass2_stats; // first-pass statistics handed to the encoder (it keeps a pointer)
@@ -92,15 +120,24 @@ struct TranscodeRun {
     std::vector<InputFileState> files;
     std::vector<InputStreamState> inputs;
     std::vector<OutputStreamState> outputs;
-    int write_errors = 0; // muxer refusals; a run with any is a failed run
+    int write_errors = 0;  // muxer refusals; a run with any is a failed run
+    int empty_streams = 0; // audio or video outputs that received nothing; so is a run with any
+    // Where every output ends, µs on the output's time line: the recording time, or the end the inputs
+    // announce plus a second, whichever comes first; INT64_MAX when neither is known.
+    int64_t recording_limit_us = INT64_MAX;
 };
+
+// How far a unit's or a packet's timestamp may leave the predicted line before it counts as a jump that the
+// next one must confirm.
+inline constexpr int64_t clock_jump_tolerance_us = 500000;
 
 // --- transcode_loop.cpp
 // Runs the main loop and the end of the run (flush, trailers, last report, codec close). Returns 0, or 1
 // when a muxer refused packets or a trailer.
 int transcode_main_loop(TranscodeRun& run);
-// Position of an output stream in seconds, as the loop and the report compare them.
-double output_position_seconds(const OutputStreamState& ost);
+// Position of an output stream in seconds, as the loop and the report compare them; a stream cut at the
+// recording limit counts as being there.
+double output_position_seconds(const OutputStreamState& ost, int64_t recording_limit_us);
 
 // --- decode_dispatch.cpp
 // Decodes (or copies) one packet, or drains the decoder and its encoders when `packet` is null.
@@ -133,6 +170,17 @@ FramePtr prepare_video_frame(const AVFrame* picture);
 int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVFrame* picture);
 // End of input: drains the video encoder.
 void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost);
+
+// --- stream_time_line.cpp
+// Where reading of each input starts on the engine's clock (its start, or where it was sought to).
+void init_read_clocks(TranscodeRun& run);
+// Called with every packet of a used stream after the input offsets: a stream whose first packet lies
+// further than a jump of the clock may be both from where its file is being read and from where reading
+// started (a stream stamped hours away from the others) is moved to start with the file, with a warning.
+// Keeps the file's read clock.
+void place_stream_packet(TranscodeRun& run, InputStreamState& ist, AVPacket* packet);
+// Sets run.recording_limit_us: the recording time, or the end the inputs announce plus a second.
+void set_recording_limit(TranscodeRun& run);
 
 // --- progress_report.cpp
 // Builds the report line and hands the progress record to the host, at most every 0.5 s unless last.

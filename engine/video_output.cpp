@@ -10,6 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -176,7 +177,7 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost) {
         if (vdelta < -1.1)
             n = 0;
         else if (vdelta > 1.1)
-            n = int(std::round(float(vdelta)));
+            n = int(std::min<double>(std::round(float(vdelta)), INT_MAX)); // the limits below cut it
         if (n == 0) {
             ++engine.dropped_frames;
             if (s.v > 2) std::fprintf(stderr, "*** drop!\n");
@@ -192,9 +193,11 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost) {
         ost.sync_position = position;
     }
     n = int(std::min<int64_t>(n, int64_t(s.vframes) - ost.frame_count));
-    if (s.t > 0) {
-        // The recording time ends the stream at exactly t: no frame starts at or after it.
-        const int64_t limit = av_rescale_q_rnd(s.t, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP);
+    if (run.recording_limit_us != INT64_MAX) {
+        // The recording limit ends the stream exactly there: no frame starts at or after it, and no gap,
+        // however large its timestamps say it is, is filled beyond it.
+        const int64_t limit =
+            av_rescale_q_rnd(run.recording_limit_us, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP);
         if (ost.sync_position + n >= limit) {
             n = int(std::max<int64_t>(limit - ost.sync_position, 0));
             ost.reached_limit = 1;
@@ -295,10 +298,10 @@ void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost) {
             double(sync.expected_pts - s.ss) * 0.000001 / av_q2d(ost.encoder->time_base);
         int64_t n = int64_t(std::round(end_frames)) - ost.sync_position;
         n = std::min<int64_t>(n, int64_t(s.vframes) - ost.frame_count);
-        if (s.t > 0)
-            n = std::min<int64_t>(n,
-                                  av_rescale_q_rnd(s.t, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP) -
-                                      ost.sync_position);
+        if (run.recording_limit_us != INT64_MAX)
+            n = std::min<int64_t>(n, av_rescale_q_rnd(run.recording_limit_us, AV_TIME_BASE_Q,
+                                                      ost.encoder->time_base, AV_ROUND_UP) -
+                                         ost.sync_position);
         for (int64_t i = 0; i < n; ++i) {
             FramePtr copy(av_frame_alloc());
             if (!copy || av_frame_ref(copy.get(), ost.last_picture.get()) < 0) break;

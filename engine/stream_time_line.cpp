@@ -1,0 +1,100 @@
+// Where the inputs' streams lie on the output's time line: streams whose timestamps start absurdly far from
+// the rest of their file are moved to start with it, and the end the inputs announce bounds every output,
+// so that no timestamp, however wrong, makes a run write without end.
+#include "engine/transcode_state.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct StreamSpan {
+    InputStreamState* ist;
+    int64_t start_us; // first timestamp, file time
+    int64_t duration_us; // 0 when the file does not say
+};
+
+int64_t to_us(int64_t ts, AVRational tb) {
+    return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
+}
+
+std::vector<StreamSpan> used_stream_spans(TranscodeRun& run, int file) {
+    std::vector<StreamSpan> spans;
+    const InputFileState& state = run.files[size_t(file)];
+    for (int i = 0; i < state.stream_count; ++i) {
+        InputStreamState& ist = run.inputs[size_t(state.first_stream + i)];
+        if (ist.unclaimed || ist.stream->start_time == AV_NOPTS_VALUE) continue;
+        const int64_t duration = ist.stream->duration > 0 && ist.stream->duration != AV_NOPTS_VALUE
+                                     ? to_us(ist.stream->duration, ist.stream->time_base)
+                                     : 0;
+        spans.push_back({&ist, to_us(ist.stream->start_time, ist.stream->time_base), duration});
+    }
+    return spans;
+}
+
+} // namespace
+
+void init_read_clocks(TranscodeRun& run) {
+    for (size_t f = 0; f < run.files.size(); ++f) {
+        const InputFile& file = run.input_files[f];
+        const int64_t start = file.context->start_time != AV_NOPTS_VALUE ? file.context->start_time : 0;
+        run.files[f].read_start_us = run.files[f].read_clock_us =
+            file.sought_start != AV_NOPTS_VALUE ? file.sought_start : start + file.ts_offset;
+    }
+}
+
+void place_stream_packet(TranscodeRun& run, InputStreamState& ist, AVPacket* packet) {
+    InputFileState& file = run.files[size_t(ist.input_file)];
+    const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+    if (ts == AV_NOPTS_VALUE) return;
+    int64_t ts_us = to_us(ts, ist.stream->time_base);
+    if (!ist.stream_placed) {
+        ist.stream_placed = 1;
+        // A file written in time order puts such a stream after everything else, one interleaved by its
+        // producer puts it at the start: it is far from both the read clock and the start.
+        const int64_t distance = ts_us - file.read_start_us;
+        const auto threshold = int64_t(double(engine.settings.dts_delta_threshold) * 1000000);
+        if (!engine.settings.copyts && std::llabs(distance) > threshold &&
+            std::llabs(ts_us - file.read_clock_us) > threshold) {
+            ist.stream_offset_us = -distance;
+            const int64_t shift = av_rescale_q(distance, AV_TIME_BASE_Q, ist.stream->time_base);
+            if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
+            if (packet->pts != AV_NOPTS_VALUE) packet->pts -= shift;
+            ts_us -= distance;
+            std::fprintf(stderr,
+                         "Stream #%d.%d starts %.3f s away from the rest of its file; it is taken to start "
+                         "with it\n",
+                         ist.input_file, ist.stream_index, double(distance) / 1e6);
+        }
+    }
+    if (packet->dts != AV_NOPTS_VALUE) file.read_clock_us = ts_us;
+}
+
+void set_recording_limit(TranscodeRun& run) {
+    const EngineSettings& s = engine.settings;
+    run.recording_limit_us = s.t > 0 ? s.t : INT64_MAX;
+    // The end the inputs announce, on the engine's clock: each used stream's own end, else the file's
+    // length when it was read from the file (an estimate from the bit rate can fall short of the truth).
+    int64_t end = INT64_MIN;
+    for (size_t f = 0; f < run.files.size(); ++f) {
+        const InputFile& file = run.input_files[f];
+        const AVFormatContext* context = file.context.get();
+        int64_t file_end = INT64_MIN;
+        for (const StreamSpan& span : used_stream_spans(run, int(f)))
+            if (span.duration_us > 0)
+                file_end = std::max(file_end, span.start_us + span.ist->stream_offset_us + span.duration_us);
+        if (file_end == INT64_MIN && context->duration > 0 &&
+            context->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+            file_end = (context->start_time != AV_NOPTS_VALUE ? context->start_time : 0) + context->duration;
+        bool used = false;
+        for (int i = 0; i < run.files[f].stream_count; ++i)
+            used = used || !run.inputs[size_t(run.files[f].first_stream + i)].unclaimed;
+        if (!used) continue;
+        if (file_end == INT64_MIN) return; // an input of unknown length: only the recording time bounds it
+        end = std::max(end, file_end + file.ts_offset);
+    }
+    if (end == INT64_MIN) return;
+    constexpr int64_t slack_us = 1000000;
+    const int64_t announced = end - s.ss + slack_us;
+    if (announced > 0) run.recording_limit_us = std::min(run.recording_limit_us, announced);
+}
