@@ -202,3 +202,27 @@ INSTANTIATE_TEST_SUITE_P(Quirks, QuirkyTrim,
                          [](const ::testing::TestParamInfo<const Quirk*>& info) { return info.param->name; });
 
 } // namespace
+
+namespace {
+
+// A video stream mapped from a copy that holds no picture (a multi-bit-rate file's empty stream) gives a
+// file without a picture: the run fails and says which stream got nothing, instead of finishing.
+TEST(EmptyMappedStream, FailsTheRun) {
+    TempFolder folder;
+    mediagen::ClipSpec spec = small_clip(2.0);
+    spec.container = "asf";
+    spec.multi_bitrate_video = true; // stream 0 holds no picture, stream 1 every picture, stream 3 the sound
+    const std::string source = folder.source(spec);
+    std::string printed;
+    EXPECT_EQ(run_engine(joined({{"-y", "-i", source, "-map", "0:0", "-map", "0:3"}, codec_sets[2].options,
+                                 {folder.path("empty.wmv")}}),
+                         &printed),
+              1);
+    EXPECT_NE(printed.find("Output stream #0.0 (video) received nothing from its input"), std::string::npos)
+        << printed;
+    EXPECT_EQ(run_engine(joined({{"-y", "-i", source, "-map", "0:1", "-map", "0:3"}, codec_sets[2].options,
+                                 {folder.path("full.wmv")}})),
+              0);
+}
+
+} // namespace
