@@ -52,9 +52,13 @@ void place_stream_packet(TranscodeRun& run, InputStreamState& ist, AVPacket* pac
         ist.stream_placed = 1;
         // A file written in time order puts such a stream after everything else, one interleaved by its
         // producer puts it at the start: it is far from both the read clock and the start.
+        // After a seek every stream may begin before the point sought (a key frame earlier, or a file
+        // shorter than the start asked for): only a stream far after it is out of place.
         const int64_t distance = ts_us - file.read_start_us;
         const auto threshold = int64_t(double(engine.settings.dts_delta_threshold) * 1000000);
-        if (!engine.settings.copyts && std::llabs(distance) > threshold &&
+        const bool sought = run.input_files[size_t(ist.input_file)].sought_start != AV_NOPTS_VALUE;
+        const bool far = sought ? distance > threshold : std::llabs(distance) > threshold;
+        if (!engine.settings.copyts && far &&
             std::llabs(ts_us - file.read_clock_us) > threshold) {
             ist.stream_offset_us = -distance;
             const int64_t shift = av_rescale_q(distance, AV_TIME_BASE_Q, ist.stream->time_base);

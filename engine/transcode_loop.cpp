@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -117,8 +118,12 @@ void end_of_run(TranscodeRun& run) {
     }
     report_progress(run, true);
     // A mapped stream that got nothing (a video stream whose pictures never came) makes a file with half
-    // of what was asked: that is no finished conversion. A stopped run is judged as stopped instead.
+    // of what was asked: that is no finished conversion. A stopped run is judged as stopped instead, and a
+    // run that wrote nothing at all is reported as such by the caller.
     if (host_hooks.stop_flag) return;
+    const bool wrote_something = std::any_of(run.outputs.begin(), run.outputs.end(),
+                                             [](const OutputStreamState& ost) { return ost.packets_written > 0; });
+    if (!wrote_something) return;
     for (const OutputStreamState& ost : run.outputs) {
         const AVMediaType type = ost.stream->codecpar->codec_type;
         if (ost.packets_written || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
