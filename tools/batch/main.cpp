@@ -1,7 +1,7 @@
 // quillon-batch: converts a list of files without a window, with the same driver, profiles and engine as
 // the window.
 #include "jobs/conversion_driver.h"
-#include "jobs/remembered_folder.h"
+#include "jobs/output_folder_setting.h"
 #include "jobs/task_list.h"
 #include "profiles/memory_choice_box.h"
 #include "profiles/profile_catalog.h"
