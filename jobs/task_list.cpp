@@ -15,7 +15,10 @@ TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
     const size_t slash = path.rfind('/');
     const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
     const size_t dot = path.rfind('.');
-    if (dot != std::string::npos && dot >= name_start) task.title = path.substr(name_start, dot - name_start);
+    // A name without an extension (or with nothing before it) keeps the whole name as its title: an empty
+    // title would make an output named ".mp4", a hidden file the user never finds.
+    const bool has_extension = dot != std::string::npos && dot > name_start;
+    task.title = path.substr(name_start, has_extension ? dot - name_start : std::string::npos);
     task.output_name = task.title;
 
     // Case-sensitive on purpose: .rm and .rmvb are flagged, .RM is not.

@@ -40,11 +40,11 @@ TEST(NewTaskFromProbe, TitleAndRealMediaFlagComeFromThePath) {
         {"/v/clip.rm", "clip", 1},
         {"/v/clip.RM", "clip", 0}, // the search is case-sensitive
         {"/v.rm/clip.avi", "clip", 0},
-        {"/v/clip", "", 0},    // no extension: no title
-        {"/v.rm/clip", "", 1}, // the last '.' lies in the folder name
+        {"/v/clip", "clip", 0},    // no extension: the whole name
+        {"/v.rm/clip", "clip", 1}, // the last '.' lies in the folder name
         {"/v/my.clip.avi", "my.clip", 0},
         {"clip.avi", "clip", 0},
-        {"/v/.avi", "", 0},
+        {"/v/.avi", ".avi", 0}, // nothing before the '.': never an output named ".mp4"
         {"/v/film.format", "film", 1}, // "rm" anywhere after the last '.'
     };
     for (const Case& c : cases) {
