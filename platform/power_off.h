@@ -1,0 +1,31 @@
+// Switching the computer off when a run has finished, through logind on the system bus
+// (org.freedesktop.login1.Manager.PowerOff). The window holds a PowerOffAction, so that tests put their own
+// in its place and no test ever switches a machine off.
+#pragma once
+
+#include <QDBusConnection>
+#include <QString>
+
+#include <functional>
+
+class PowerOffAction {
+  public:
+    // `ok` is false when the computer will not go off; `reason` then says why (for developers).
+    using Done = std::function<void(bool ok, const QString& reason)>;
+
+    virtual ~PowerOffAction() = default;
+    // Asks for the power-off without waiting; `done` runs on the calling thread, later from its event loop
+    // (or at once when the request cannot even be sent).
+    virtual void PowerOff(Done done) = 0;
+};
+
+// The real action: logind's PowerOff, without an interactive authentication prompt. A refusal (no right
+// to power off, another session's inhibitor) or an unreachable logind comes back as not ok.
+class LogindPowerOff : public PowerOffAction {
+  public:
+    explicit LogindPowerOff(QDBusConnection bus = QDBusConnection::systemBus());
+    void PowerOff(Done done) override;
+
+  private:
+    QDBusConnection m_bus;
+};
