@@ -1,4 +1,4 @@
-// The platform tests need an event loop for their D-Bus answers; no display.
+// Tests that need an event loop (D-Bus answers, queued calls) but no display.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
