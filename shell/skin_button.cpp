@@ -1,8 +1,8 @@
 #include "shell/skin_button.h"
 
+#include <QApplication>
 #include <QEnterEvent>
 #include <QFocusEvent>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
@@ -85,10 +85,15 @@ const QPixmap& CSkinButton::Face::Get(qreal scale, bool grey) {
 
 CSkinButton::CSkinButton(QWidget* parent) : CSkinButton(QString(), parent) {}
 
-CSkinButton::CSkinButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
+CSkinButton::CSkinButton(const QString& text, QWidget* parent)
+    : QAbstractButton(parent), m_application_palette(QApplication::palette()) {
     setText(text); // an '&' in it registers the mnemonic
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true); // hover follows plain moves, not only presses
+    // Every click takes the focus, also one made by a mnemonic or by the program.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (focusPolicy() != Qt::NoFocus && !hasFocus()) setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void CSkinButton::Repaint(bool repaint) {
@@ -283,7 +288,7 @@ void CSkinButton::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void CSkinButton::enterEvent(QEnterEvent* event) {
     QAbstractButton::enterEvent(event);
-    if ((QGuiApplication::mouseButtons() & Qt::LeftButton) && !m_hover) return;
+    if ((QApplication::mouseButtons() & Qt::LeftButton) && !m_hover) return;
     SetHover(true);
 }
 
@@ -302,6 +307,8 @@ void CSkinButton::focusInEvent(QFocusEvent* event) {
 void CSkinButton::focusOutEvent(QFocusEvent* event) {
     QAbstractButton::focusOutEvent(event);
     m_keyboard_focus = false;
+    // Qt takes the focus away from a widget being disabled before it tells the widget of the change.
+    m_focus_lost_to_disabling = !isEnabled();
     SetHover(false);
 }
 
@@ -311,18 +318,24 @@ void CSkinButton::changeEvent(QEvent* event) {
     case QEvent::EnabledChange:
         if (!isEnabled()) {
             SetHover(false);
-            // A disabled button cannot keep the focus: it goes to the next in the tab chain, or to the
-            // parent.
-            if (window()->focusWidget() == this && !focusNextChild() && parentWidget())
+            // Qt has already handed the focus to the next widget in the tab chain when there is one; when
+            // there is none, the parent takes it rather than nobody.
+            if (m_focus_lost_to_disabling && !window()->focusWidget() && parentWidget())
                 parentWidget()->setFocus(Qt::OtherFocusReason);
         }
+        m_focus_lost_to_disabling = false;
         break;
     case QEvent::ActivationChange:
         if (!isActiveWindow()) SetHover(false);
         break;
-    case QEvent::ApplicationPaletteChange:
-        m_colours.fill(QColor());
-        update();
+    case QEvent::PaletteChange:
+        // The desktop's colours changed (rather than only a palette set on this button or its parents):
+        // custom colours give way to the new ones.
+        if (QApplication::palette() != m_application_palette) {
+            m_application_palette = QApplication::palette();
+            m_colours.fill(QColor());
+            update();
+        }
         break;
     default:
         break;

@@ -17,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPalette>
 #include <QPixmap>
 
 #include <array>
@@ -116,7 +117,9 @@ class CSkinButton : public QAbstractButton {
     bool m_border = true;
     bool m_grey_when_disabled = true;
     bool m_keyboard_focus = false;
+    bool m_focus_lost_to_disabling = false;
     int m_align = 0;
     std::array<QColor, 6> m_colours; // invalid: the palette's colour
     QString m_tooltip_text;
+    QPalette m_application_palette; // the desktop's colours the slots were last reset for
 };
