@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -108,6 +109,11 @@ TEST_F(SkinButtonTest, PressBegunElsewhereDoesNotLightTheButtonNorClickIt) {
     QTest::mouseMove(Window(), QPoint(60, 50));
     EXPECT_FALSE(button->IsHovered());
     EXPECT_EQ(Middle(button), normal_blue);
+    // The cursor entering the button while that press is still held (as when a drag comes in from
+    // elsewhere) does not light it either.
+    QEnterEvent enter(QPointF(10, 10), QPointF(60, 50), button->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(button, &enter);
+    EXPECT_FALSE(button->IsHovered());
     QTest::mouseRelease(Window(), Qt::LeftButton, {}, QPoint(60, 50));
     EXPECT_EQ(clicked.count(), 0);
 
