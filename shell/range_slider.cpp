@@ -58,7 +58,7 @@ void CRangeSlider::SetSelection(double l, double r) {
     update();
 }
 
-// The model keeps no copy of the size between events: every handler gives it the current one first.
+// Every handler gives the model the widget's current size first, so it never maps with a stale one.
 void CRangeSlider::SyncGeometry() {
     m_model.SetClientSize(width(), height());
 }

@@ -190,8 +190,7 @@ int CSkinButton::SetGreyWhenDisabled(bool grey, bool repaint) {
 
 int CSkinButton::SetTooltipText(const QString& text, bool activate) {
     if (text.isNull()) return ok;
-    m_tooltip_text = text;
-    setToolTip(activate ? m_tooltip_text : QString());
+    setToolTip(activate ? text : QString());
     return ok;
 }
 

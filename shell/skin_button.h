@@ -120,6 +120,5 @@ class CSkinButton : public QAbstractButton {
     bool m_focus_lost_to_disabling = false;
     int m_align = 0;
     std::array<QColor, 6> m_colours; // invalid: the palette's colour
-    QString m_tooltip_text;
-    QPalette m_application_palette; // the desktop's colours the slots were last reset for
+    QPalette m_application_palette;  // the desktop's colours the slots were last reset for
 };
