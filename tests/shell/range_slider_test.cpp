@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineEdit>
 #include <QTest>
 
 #include <cmath>
@@ -351,6 +352,38 @@ TEST_F(RangeSliderTest, ArrowKeysStepOnePixelOfValueOnAnyScale) {
     const auto [left2, right2] = Selection();
     EXPECT_EQ(PixelOf(left2, 0, 90.5), PixelOf(left, 0, 90.5) + 1);
     EXPECT_EQ(PixelOf(right2, 0, 90.5), PixelOf(right, 0, 90.5) + 1);
+}
+
+TEST_F(RangeSliderTest, KeyboardAloneReachesAndMovesTheSliderAndSeesWhereTheFocusIs) {
+    auto* before = new QLineEdit(host.get());
+    before->setGeometry(0, 0, 40, 18);
+    QWidget::setTabOrder(before, slider);
+    before->show();
+    host->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host.get()));
+    Start(0, 244, 10, 20);
+    const auto highlighted_in_bottom_row = [&] {
+        const QImage shot = Shot(slider);
+        const QRgb highlight = slider->palette().color(QPalette::Highlight).rgb();
+        int count = 0;
+        for (int x = 0; x < shot.width(); ++x)
+            count += shot.pixel(x, slider_height - 1) == highlight;
+        return count;
+    };
+
+    before->setFocus();
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(slider->hasFocus());
+    EXPECT_GT(highlighted_in_bottom_row(), 50);
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_EQ(Selection(), std::make_pair(11.0, 21.0));
+
+    // Focus taken by a click is not marked: the thumb being dragged shows it.
+    before->setFocus();
+    Press(200);
+    Release(200);
+    ASSERT_TRUE(slider->hasFocus());
+    EXPECT_EQ(highlighted_in_bottom_row(), 0);
 }
 
 TEST_F(RangeSliderTest, EmptyRangeDrawsThumbsAtTheLeftEndAndNothingMoves) {

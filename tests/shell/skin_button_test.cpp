@@ -52,7 +52,10 @@ QRect Extent(const QImage& image, const QColor& colour) {
 
 class SkinButtonTest : public testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { NewHost(); }
+
+    // A fresh, not yet shown window (the one before is closed); cases of a table each start with one.
+    void NewHost() {
         host = std::make_unique<QWidget>();
         host->resize(240, 140);
     }
@@ -262,7 +265,7 @@ struct FocusCase {
 TEST_F(SkinButtonTest, DisablingTheFocusedButtonHandsTheFocusOn) {
     for (const FocusCase c : {FocusCase{"with a next button", true}, FocusCase{"alone", false}}) {
         SCOPED_TRACE(c.layout);
-        SetUp();
+        NewHost();
         auto* group = new QWidget(host.get());
         group->setGeometry(0, 0, 240, 140);
         auto* first = new CSkinButton("First", group);
@@ -282,6 +285,24 @@ TEST_F(SkinButtonTest, DisablingTheFocusedButtonHandsTheFocusOn) {
     }
 }
 
+TEST_F(SkinButtonTest, KeyboardFocusIsMarkedAndMouseFocusIsNot) {
+    auto* first = AddButton(QString(), {10, 10, 30, 30});
+    CSkinButton* button = AddButton();
+    ShowAndActivate();
+    const QRgb highlight = button->palette().color(QPalette::Highlight).rgb();
+    const auto marked = [&] { return !Extent(Shot(button), QColor::fromRgb(highlight)).isEmpty(); };
+
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_TRUE(marked());
+
+    first->setFocus();
+    QTest::mouseClick(Window(), Qt::LeftButton, {}, QPoint(60, 50));
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_FALSE(marked());
+}
+
 struct AlignCase {
     int align;
     bool text;
@@ -297,7 +318,7 @@ TEST_F(SkinButtonTest, AlignmentPlacesThePictureAndLeavesTheRestToTheText) {
     const QColor ink(0, 0, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "align " << c.align << (c.text ? " with text" : ""));
-        SetUp();
+        NewHost();
         CSkinButton* button = AddButton(c.text ? "Hi" : "", {20, 20, 80, 30});
         QFont font = button->font();
         font.setPixelSize(10);
