@@ -30,11 +30,14 @@ class CRangeSlider : public QWidget {
     QSize minimumSizeHint() const override;
 
   signals:
-    // A value changed: `part` says which (Left, Right, or Both for a bar drag and the plain arrow keys);
-    // `finished` is true only for the report that ends a mouse drag (sent when the button is released, also
-    // when the last move changed nothing). Emitted synchronously, before the change's caller returns: keep
-    // the connection direct (the default within the UI thread). A handler may call SetSelection; the
-    // corrections that call makes are reported from inside this signal.
+    // The selection changed or was touched. `part`: Left or Right for a value that SetMinMax or SetSelection
+    // pulled into the range; for each move of a drag the part dragged (Left, Right, Both for the bar), except
+    // that a right-thumb move that left the right value as it was says Left; Both for a plain arrow key and
+    // Left for Shift+arrow. Arrow keys report even when the selection is at an end and did not move.
+    // `finished` is true only for the report that ends a mouse drag (sent when the button is released, naming
+    // the part dragged). Emitted synchronously, before the change's caller returns: keep the connection
+    // direct (the default within the UI thread). A handler may call SetSelection; the corrections that call
+    // makes are reported from inside this signal, before the outer change continues.
     void RangeChanged(RangePart part, bool finished);
 
   protected:
