@@ -1,6 +1,6 @@
 // One picture of the program's artwork, drawn crisply at any scale.
 //
-// Resource numbers: the window's design names every picture by a number (icon 137, bitmap 212, ...). Here
+// Resource numbers: the window names every picture it uses by a number (icon 137, bitmap 212, ...). Here
 // picture n is the SVG file ":/artwork/n.svg" of the Qt resources: the files live in shell/artwork/ and
 // are listed in a .qrc under the prefix "/artwork" with the alias "n.svg" (shell/control_artwork.qrc holds
 // the buttons' and the range slider's pictures). Icons and bitmaps share the one numbering; SVG units are
