@@ -4,7 +4,9 @@
 // picture n is the SVG file ":/artwork/n.svg" of the Qt resources: the files live in shell/artwork/ and
 // are listed in a .qrc under the prefix "/artwork" with the alias "n.svg" (shell/control_artwork.qrc holds
 // the buttons' and the range slider's pictures). Icons and bitmaps share the one numbering; SVG units are
-// logical pixels, so an SVG's width and height are the picture's size at scale 1.
+// logical pixels, so an SVG's width and height are the picture's size at scale 1. The shell library is
+// static, so each .qrc in it is linked in only when something calls its Q_INIT_RESOURCE; FromResource does
+// that for control_artwork.
 #pragma once
 
 #include <QColor>
