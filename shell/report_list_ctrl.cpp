@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 
 #include <algorithm>
 
@@ -230,6 +231,15 @@ bool CReportListCtrl::eventFilter(QObject* watched, QEvent* event) {
 
 void CReportListCtrl::keyboardSearch(const QString& /*search*/) {
     // Typing a letter would ask the owner for the text of every row; the list has no type-ahead.
+}
+
+void CReportListCtrl::initViewItemOption(QStyleOptionViewItem* option) const {
+    QTableView::initViewItemOption(option);
+    // The delegate paints every cell completely; the style's row panel beneath it must paint nothing, or a
+    // cell whose owner asks for no fill would show the style's selection instead of the list's background.
+    option->showDecorationSelected = false;
+    option->palette.setBrush(QPalette::Highlight, Qt::transparent);
+    option->palette.setBrush(QPalette::AlternateBase, Qt::transparent);
 }
 
 void CReportListCtrl::SetHotRow(int row) {

@@ -97,6 +97,7 @@ class CReportListCtrl : public QTableView {
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyboardSearch(const QString& search) override;
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
 
   private:
     QRect CellPartRect(int row, int column, int part) const;
