@@ -2,9 +2,12 @@
 // selects, and RedrawCells repaints only the visible cells asked for (counted by the owner's cell requests).
 #include "report_list_fixture.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QToolTip>
 
 #include <set>
 
@@ -218,4 +221,27 @@ TEST_F(ReportListTest, KeysMoveTheSelectionButTypingSearchesNothing) {
     QTest::keyClick(list, Qt::Key_A);
     EXPECT_TRUE(requests.empty());
     EXPECT_EQ(list->GetSelectionMark(), 2);
+}
+
+TEST_F(ReportListTest, TooltipShowsATextOnlyWhenTheColumnCutsItShort) {
+    const std::string long_text = "a file name far too long for the eighty pixels of this column.avi";
+    answer = [&long_text](CellInfo& cell) { cell.text = cell.row == 0 ? long_text : "short"; };
+    struct Case {
+        const char* name;
+        int row;
+        bool shown;
+    };
+    for (const Case& c : {Case{"cut text", 0, true}, Case{"text that fits", 1, false}}) {
+        SCOPED_TRACE(c.name);
+        QToolTip::hideText(); // hides after a short delay
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+        const QPoint at = Cell(c.row, 1).center();
+        QHelpEvent help(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &help);
+        EXPECT_EQ(QToolTip::isVisible(), c.shown);
+        if (c.shown) {
+            EXPECT_EQ(QToolTip::text(), QString::fromStdString(long_text));
+        }
+    }
+    QToolTip::hideText();
 }
