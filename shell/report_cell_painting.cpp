@@ -1,6 +1,7 @@
 #include "shell/report_cell_painting.h"
 
 #include "shell/qt_colour.h"
+#include "shell/report_image_list.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -65,6 +66,22 @@ void DrawCellText(QPainter& painter, const QRect& rect, const QString& text, Qt:
     painter.restore();
 }
 
+// How much of the selection colour a selected cell's image takes, by the owner's blend style: 2 a quarter,
+// any other non-zero style half.
+double BlendShare(int style) {
+    return style == 2 ? 0.25 : 0.5;
+}
+
+// `image` with `colour` laid over its opaque pixels at `share`.
+QImage Blended(const QImage& image, const QColor& colour, double share) {
+    QImage blended = image;
+    QPainter painter(&blended);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
+    painter.setOpacity(share);
+    painter.fillRect(QRectF(QPointF(0, 0), blended.deviceIndependentSize()), colour);
+    return blended;
+}
+
 void DrawCheckBox(QPainter& painter, const QRect& rect, const ReportCellContext& context) {
     if (!context.style) return;
     QStyleOptionViewItem option;
@@ -103,6 +120,10 @@ std::optional<QColor> CellBackColour(const CellInfo& cell, const ReportCellConte
     return Resolve(chosen, system);
 }
 
+const ReportImageList* CellImageList(const CellInfo& cell) {
+    return static_cast<const ReportImageList*>(cell.image_list);
+}
+
 bool PlainBackground(const CellInfo& cell, const ReportCellContext& context) {
     return context.full_row_select ? cell.no_selection_look != 0 : true;
 }
@@ -119,6 +140,19 @@ ReportCellRects CellRects(const CellInfo& cell, const ReportCellContext& context
             QRect(bounds.left() + check_box_margin, bounds.top() + (bounds.height() - height) / 2,
                   std::max(0, area - 2 * check_box_margin), height);
         rects.label.setLeft(bounds.left() + area);
+    }
+    const ReportImageList* images = CellImageList(cell);
+    const QRect area = rects.label;
+    if (cell.image != -1 && images && images->At(cell.image) && area.width() > 0) {
+        const QSize size = images->ImageSize();
+        const int width = std::min(size.width(), area.width());
+        // A cell at most a pixel lower than the image shows it whole, overlapping the edge.
+        const int height = area.height() < size.height() - 1 ? area.height() : size.height();
+        const int x =
+            (cell.image_centred ? area.left() + area.width() / 2 - size.width() / 2 : area.left()) + 1;
+        const int y = std::max(area.top() + area.height() / 2 - height / 2, area.top());
+        rects.image = QRect(x, y, width, height);
+        rects.label.setLeft(rects.image.right() + 1);
     }
     if (cell.progress_max > 0) {
         rects.progress = rects.label.adjusted(1, 1, -2, -1);
@@ -153,11 +187,31 @@ void PaintReportCell(QPainter& painter, const CellInfo& cell, const ReportCellCo
     const bool plain = PlainBackground(cell, context);
     const std::optional<QColor> background = CellBackColour(cell, context, plain);
 
+    // Where the check box's area ends and the image's (or the label's) begins.
+    int after_check_box = context.bounds.left();
     if (!rects.check_box.isNull()) {
+        after_check_box = rects.check_box.right() + 1 + check_box_margin;
         FillIfColour(painter,
-                     QRect(context.bounds.topLeft(), QPoint(rects.label.left() - 1, context.bounds.bottom())),
+                     QRect(context.bounds.topLeft(), QPoint(after_check_box - 1, context.bounds.bottom())),
                      background);
         DrawCheckBox(painter, rects.check_box, context);
+    }
+
+    if (!rects.image.isNull()) {
+        const bool ignore = cell.image_plain ? true : cell.no_selection_look != 0;
+        FillIfColour(painter,
+                     QRect(QPoint(after_check_box, context.bounds.top()),
+                           QPoint(rects.image.right(), context.bounds.bottom())),
+                     CellBackColour(cell, context, ignore));
+        const QImage& image = *CellImageList(cell)->At(cell.image);
+        const std::optional<QColor> selection = CellBackColour(cell, context, false);
+        const bool blend =
+            cell.selected && cell.no_selection_look == 0 && cell.image_blend_style != 0 && selection;
+        const qreal ratio = image.devicePixelRatio();
+        const QRectF source(0, 0, rects.image.width() * ratio, rects.image.height() * ratio);
+        painter.drawImage(QRectF(rects.image),
+                          blend ? Blended(image, *selection, BlendShare(cell.image_blend_style)) : image,
+                          source);
     }
 
     if (cell.progress_max > 0) {

@@ -48,7 +48,8 @@ bool PlainBackground(const CellInfo& cell, const ReportCellContext& context);
 
 struct ReportCellRects {
     QRect check_box;      // empty unless the context asks for a check box
-    QRect label;          // the cell right of the check box
+    QRect image;          // empty unless the cell names an image of its image list and has room
+    QRect label;          // the cell right of the check box and the image
     QRect progress;       // the bar with its edge
     QRect progress_inner; // inside the edge (2 pixels in on each side when there is an edge)
     QRect progress_fill;  // the filled left part of the inner rectangle; empty at position 0 or below
@@ -59,6 +60,9 @@ ReportCellRects CellRects(const CellInfo& cell, const ReportCellContext& context
 // ellipsis. '&' stays a plain character.
 QString CellDisplayText(const std::string& text, const QFont& font, int width);
 
-// Paints the whole cell: check box, progress bar and text as the answer and the context say. Nothing outside
-// `context.bounds` is touched; areas whose colour is colour_none are left as they were.
+// The image list a cell names (CellInfo::image_list points at a ReportImageList); nullptr for none.
+const class ReportImageList* CellImageList(const CellInfo& cell);
+
+// Paints the whole cell: check box, image, progress bar and text as the answer and the context say. Nothing
+// outside `context.bounds` is touched; areas whose colour is colour_none are left as they were.
 void PaintReportCell(QPainter& painter, const CellInfo& cell, const ReportCellContext& context);

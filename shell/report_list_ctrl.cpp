@@ -1,6 +1,7 @@
 #include "shell/report_list_ctrl.h"
 
 #include "shell/report_cell_delegate.h"
+#include "shell/report_image_list.h"
 #include "shell/report_list_model.h"
 
 #include <QHeaderView>
@@ -91,6 +92,11 @@ void CReportListCtrl::SelectRow(int row) {
     if (!visualRect(index).intersects(viewport()->rect())) scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
+void CReportListCtrl::SetImageList(ReportImageList* images) {
+    m_image_list = images;
+    viewport()->update();
+}
+
 void CReportListCtrl::SetFullRowSelect(bool on) {
     m_full_row_select = on;
     viewport()->update();
@@ -126,9 +132,15 @@ void CReportListCtrl::RedrawCells(int first_row, int last_row, int column, int p
 
 QRect CReportListCtrl::CellPartRect(int row, int column, int part) const {
     const QRect bounds = visualRect(m_model->index(row, column));
-    if (part == cell_part_image) return {};
-    if (part >= cell_part_label) return CellRects(CellInfo{}, CellContext(column, bounds)).label;
-    return bounds;
+    if (part < cell_part_image) return bounds;
+    // Where an image of the list's own image list would sit; the owner is not asked.
+    CellInfo cell;
+    cell.image = 0;
+    cell.image_list = m_image_list;
+    const ReportCellRects rects =
+        CellRects(m_image_list && m_image_list->Count() > 0 ? cell : CellInfo{}, CellContext(column, bounds));
+    if (part == cell_part_image) return rects.image;
+    return rects.label;
 }
 
 const CellInfo& CReportListCtrl::GetCellInfo(int row, int column) {
@@ -141,6 +153,7 @@ const CellInfo& CReportListCtrl::GetCellInfo(int row, int column) {
     m_cell.selected =
         row_selected && (column == 0 || m_full_row_select) && (focus || m_show_selection_always);
     m_cell.hot = row >= 0 && row == m_hot_row;
+    m_cell.image_list = m_image_list;
     if (m_cell_request) m_cell_request(m_cell);
     return m_cell;
 }
@@ -182,7 +195,11 @@ void CReportListCtrl::mouseReleaseEvent(QMouseEvent* event) {
     QPointer<CReportListCtrl> alive(this);
     if (button == Qt::LeftButton) {
         const QModelIndex hit = indexAt(event->position().toPoint());
-        if (hit.isValid()) emit CellClicked(hit.row(), hit.column(), false);
+        if (hit.isValid()) {
+            const ReportCellRects rects =
+                CellRects(GetCellInfo(hit.row(), hit.column()), CellContext(hit.column(), visualRect(hit)));
+            emit CellClicked(hit.row(), hit.column(), rects.image.contains(event->position().toPoint()));
+        }
     }
     if (alive) emit ListClicked(button, false);
 }

@@ -12,11 +12,12 @@
 
 #include <functional>
 
+class ReportImageList;
 class ReportListModel;
 
 // Which part of a cell RedrawCells repaints.
 inline constexpr int cell_part_bounds = 0; // the whole cell
-inline constexpr int cell_part_image = 2;  // the image; the list draws no images, so nothing
+inline constexpr int cell_part_image = 2;  // the image's place (nothing without an image list)
 inline constexpr int cell_part_label = 3;  // the cell right of its check box
 
 class CReportListCtrl : public QTableView {
@@ -50,6 +51,11 @@ class CReportListCtrl : public QTableView {
     // a row outside the list clears the selection.
     void SelectRow(int row);
 
+    // The image list a cell's image index refers to unless the owner names another; nullptr for none. The
+    // owner keeps it alive while the list shows it.
+    void SetImageList(ReportImageList* images);
+    ReportImageList* GetImageList() const { return m_image_list; }
+
     // Selection over the whole row; without it only the first column's text shows the selection.
     void SetFullRowSelect(bool on);
     bool GetFullRowSelect() const { return m_full_row_select; }
@@ -77,8 +83,7 @@ class CReportListCtrl : public QTableView {
     ReportCellContext CellContext(int column, const QRect& bounds) const;
 
   signals:
-    // A left click that hit a cell. `image_hit` is whether it lay on the cell's image; the list draws no
-    // images, so it is false.
+    // A left click that hit a cell; `image_hit` is whether it lay on the cell's image.
     void CellClicked(int row, int column, bool image_hit);
     // Every left or right click and double click in the rows' area, hit or not, after CellClicked.
     void ListClicked(Qt::MouseButton button, bool double_click);
@@ -106,6 +111,7 @@ class CReportListCtrl : public QTableView {
     void UpdateRowHeight();
 
     ReportListModel* m_model;
+    ReportImageList* m_image_list = nullptr;
     CellRequest m_cell_request;
     CellInfo m_cell;
     bool m_full_row_select = false;

@@ -125,6 +125,7 @@ TEST_F(ReportListTest, RedrawCellsAsksOnlyForTheVisibleCellsOfItsColumn) {
         int last;
         int column;
         std::set<std::pair<int, int>> expected;
+        int part = cell_part_bounds;
     };
     std::set<std::pair<int, int>> visible_progress;
     for (int row = 0; row <= bottom; ++row)
@@ -137,11 +138,13 @@ TEST_F(ReportListTest, RedrawCellsAsksOnlyForTheVisibleCellsOfItsColumn) {
         {"rows all below the view", 60, 70, 4, {}},
         {"rows all above the view", -5, -1, 4, {}},
         {"a column that does not exist", 1, 1, 9, {}},
+        {"the label part", 1, 1, 3, {{1, 3}}, cell_part_label},
+        {"the image part without an image list", 1, 1, 3, {}, cell_part_image},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         requests.clear();
-        list->RedrawCells(c.first, c.last, c.column);
+        list->RedrawCells(c.first, c.last, c.column, c.part);
         Flush();
         std::set<std::pair<int, int>> asked;
         for (const auto& [cell, count] : requests)
