@@ -18,7 +18,7 @@ class ReportListModel;
 // Which part of a cell RedrawCells repaints.
 inline constexpr int cell_part_bounds = 0; // the whole cell
 inline constexpr int cell_part_image = 2;  // the image's place (nothing without an image list)
-inline constexpr int cell_part_label = 3;  // the cell right of its check box
+inline constexpr int cell_part_label = 3;  // the cell right of its check box and image
 
 class CReportListCtrl : public QTableView {
     Q_OBJECT
@@ -118,7 +118,8 @@ class CReportListCtrl : public QTableView {
     bool m_check_boxes = false;
     bool m_show_selection_always = false;
     int m_hot_row = -1;
-    Qt::MouseButton m_pressed_button =
-        Qt::NoButton;              // the button of a press in the rows' area, until released
-    bool m_pressed_double = false; // that press was the second of a double click
+    // The button of a press in the rows' area until it is released, and whether that press was the second
+    // of a double click.
+    Qt::MouseButton m_pressed_button = Qt::NoButton;
+    bool m_pressed_double = false;
 };

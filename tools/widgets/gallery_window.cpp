@@ -29,19 +29,21 @@ QIcon ProgramIcon(qreal device_pixel_ratio) {
 
 } // namespace
 
-GalleryWindow::GalleryWindow(int step_delay_ms, QWidget* parent)
-    : QWidget(parent), m_grid(new QGridLayout(this)) {
+GalleryWindow::GalleryWindow(int step_delay_ms, QWidget* parent) : QWidget(parent), m_grid(new QGridLayout) {
     setWindowTitle("Quillon widgets");
     setWindowIcon(ProgramIcon(devicePixelRatioF()));
-    m_grid->setContentsMargins(12, 10, 12, 10);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(12, 10, 12, 10);
+    outer->setSpacing(10);
+    outer->addLayout(m_grid, 1);
+    outer->addWidget(BuildEventLine());
     m_grid->setHorizontalSpacing(16);
     m_grid->setVerticalSpacing(10);
 
+    // The task list across the top, as in the main window; the preview column below it on the left.
     AddSection(0, 0, 2, "Task list (report list)", BuildTaskListSection());
     AddSection(1, 0, 1, "Idle preview picture (fading bitmap)", BuildIdlePictureSection(step_delay_ms));
-    m_grid->addWidget(BuildEventLine(), 2, 0, 1, 2);
     m_grid->setColumnStretch(1, 1);
-    m_grid->setRowStretch(1, 1);
 }
 
 void GalleryWindow::AddSection(int row, int column, int column_span, const QString& title, QWidget* content) {

@@ -1,5 +1,7 @@
 // The widget gallery's window: the window's own widgets on the page background, one titled section each, in a
-// grid. A new widget gets a Build...Section function and one AddSection call in the constructor.
+// grid, with a line below it that shows the last event a widget reported. A new widget gets a Build...Section
+// function and one AddSection call in the constructor (the grid's row 1, column 1 and the rows below the
+// preview picture are free).
 #pragma once
 
 #include "tools/widgets/sample_tasks.h"
