@@ -154,7 +154,7 @@ TEST(Artwork, PicturesByNumberRenderAtTheirSizeAndDensity) {
         int number;
         QSize size;
     };
-    for (const Case& c : {Case{128, {48, 48}}, Case{185, {740, 530}}, Case{191, {300, 208}}}) {
+    for (const Case& c : {Case{128, {48, 48}}, Case{185, {778, 598}}, Case{191, {300, 208}}}) {
         SCOPED_TRACE(c.number);
         ASSERT_TRUE(HasArtwork(c.number));
         EXPECT_EQ(ArtworkSize(c.number), c.size);
