@@ -1,13 +1,17 @@
 #include "shell/artwork_picture.h"
 
+#include <QIcon>
+#include <QPixmap>
+
 #include <QFile>
 #include <QPainter>
 #include <QSvgRenderer>
 
 // The resources of a static library are only linked in when something names their initialiser; this
-// (outside any namespace, as the macro needs) is that one place for the control artwork.
+// (outside any namespace, as the macro needs) is that one place for all of the artwork.
 static void InitControlArtwork() {
     Q_INIT_RESOURCE(control_artwork);
+    Q_INIT_RESOURCE(page_artwork);
 }
 
 namespace {
@@ -107,4 +111,12 @@ QImage GreyedImage(const QImage& image) {
     }
     result.setDevicePixelRatio(image.devicePixelRatio());
     return result.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+QIcon ProgramIcon() {
+    const ArtworkPicture picture = ArtworkPicture::FromResource(kProgramIconNumber);
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addPixmap(QPixmap::fromImage(picture.Render(QSize(size, size), 1)));
+    return icon;
 }

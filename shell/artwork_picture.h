@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class QIcon;
 class QPainter;
 class QSvgRenderer;
 
@@ -51,6 +52,10 @@ class ArtworkPicture {
     QImage m_image;
     QSize m_size;
 };
+
+// The program's icon (picture 128) at the sizes a desktop asks for.
+inline constexpr int kProgramIconNumber = 128;
+QIcon ProgramIcon();
 
 // Disabled look of an image: every pixel becomes a light grey that follows its brightness, alpha kept.
 QImage GreyedImage(const QImage& image);

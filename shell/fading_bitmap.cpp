@@ -1,6 +1,6 @@
 #include "shell/fading_bitmap.h"
 
-#include "shell/artwork_by_number.h"
+#include "shell/artwork_picture.h"
 
 #include <QPainter>
 #include <QTimer>
@@ -19,8 +19,8 @@ CFadingBitmap::CFadingBitmap(QWidget* parent) : QWidget(parent), m_timer(new QTi
 
 bool CFadingBitmap::FadeIn(int bitmap_id, int step_delay_ms) {
     const int number = bitmap_id & 0xFFFF;
-    const QSize size = ArtworkSize(number);
-    const QImage picture = RenderArtwork(number, size, devicePixelRatioF());
+    const ArtworkPicture artwork = ArtworkPicture::FromResource(number);
+    const QImage picture = artwork.Render(artwork.Size(), devicePixelRatioF());
     if (picture.isNull()) return false;
 
     m_timer->stop();
@@ -32,7 +32,7 @@ bool CFadingBitmap::FadeIn(int bitmap_id, int step_delay_ms) {
     m_next_alpha = 0;
     m_faded_in = false;
 
-    resize(size);
+    resize(artwork.Size());
     raise();
     Step();
     m_timer->start(std::max(step_delay_ms, 0));
@@ -68,7 +68,8 @@ void CFadingBitmap::paintEvent(QPaintEvent* /*event*/) {
     }
     if (m_picture.devicePixelRatio() != devicePixelRatioF()) {
         // Moved to a screen of another density: draw the picture afresh for it.
-        const QImage sharper = RenderArtwork(m_bitmap_id, ArtworkSize(m_bitmap_id), devicePixelRatioF());
+        const ArtworkPicture artwork = ArtworkPicture::FromResource(m_bitmap_id);
+        const QImage sharper = artwork.Render(artwork.Size(), devicePixelRatioF());
         if (!sharper.isNull()) m_picture = sharper;
     }
     painter.drawImage(QPointF(0, 0), m_picture);

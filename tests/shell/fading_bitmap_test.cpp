@@ -1,6 +1,6 @@
 // The fading picture: refuses unknown pictures, fades in 52 steps each drawn over the last, ends on the plain
 // picture, sizes itself to it, and may be destroyed in the middle of a fade.
-#include "shell/artwork_by_number.h"
+#include "shell/artwork_picture.h"
 #include "shell/fading_bitmap.h"
 
 #include <QPainter>
@@ -67,9 +67,10 @@ TEST(FadingBitmap, UnknownPictureStartsNothingAndPaintsNothing) {
 TEST(FadingBitmap, FadesInFiftyTwoStepsEachDrawnOverTheLastThenShowsThePlainPicture) {
     Shown shown;
     CFadingBitmap& bitmap = *shown.bitmap;
-    const QSize size = ArtworkSize(idle_picture);
+    const ArtworkPicture artwork = ArtworkPicture::FromResource(idle_picture);
+    const QSize size = artwork.Size();
     ASSERT_EQ(size, QSize(300, 208));
-    const QImage picture = RenderArtwork(idle_picture, size, 1.0);
+    const QImage picture = artwork.Render(size, 1.0);
     // A point inside the picture's opaque panel.
     const QPoint probe(150, 150);
     const QColor target = picture.pixelColor(probe);
@@ -156,10 +157,11 @@ TEST(Artwork, PicturesByNumberRenderAtTheirSizeAndDensity) {
     };
     for (const Case& c : {Case{128, {48, 48}}, Case{185, {778, 598}}, Case{191, {300, 208}}}) {
         SCOPED_TRACE(c.number);
-        ASSERT_TRUE(HasArtwork(c.number));
-        EXPECT_EQ(ArtworkSize(c.number), c.size);
+        const ArtworkPicture artwork = ArtworkPicture::FromResource(c.number);
+        ASSERT_FALSE(artwork.IsNull());
+        EXPECT_EQ(artwork.Size(), c.size);
         for (qreal ratio : {1.0, 2.0}) {
-            const QImage image = RenderArtwork(c.number, c.size, ratio);
+            const QImage image = artwork.Render(c.size, ratio);
             ASSERT_FALSE(image.isNull());
             EXPECT_EQ(image.size(), c.size * ratio);
             EXPECT_EQ(image.devicePixelRatio(), ratio);
@@ -167,8 +169,6 @@ TEST(Artwork, PicturesByNumberRenderAtTheirSizeAndDensity) {
             EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() / 2).alpha(), 255);
         }
     }
-    EXPECT_FALSE(HasArtwork(9999));
-    EXPECT_TRUE(ArtworkSize(9999).isEmpty());
-    EXPECT_TRUE(RenderArtwork(9999, {10, 10}, 1.0).isNull());
-    EXPECT_TRUE(RenderArtwork(191, {}, 1.0).isNull());
+    EXPECT_TRUE(ArtworkPicture::FromResource(191).Render({}, 1.0).isNull());
+    EXPECT_FALSE(ProgramIcon().isNull());
 }

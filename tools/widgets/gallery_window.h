@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class CFadingBitmap;
+class CRangeSlider;
 class CReportListCtrl;
 class QGridLayout;
 class QLabel;
@@ -23,6 +24,7 @@ class GalleryWindow : public QWidget {
 
     CReportListCtrl* TaskList() const { return m_task_list; }
     CFadingBitmap* IdlePicture() const { return m_idle_picture; }
+    CRangeSlider* Slider() const { return m_slider; }
     // Starts moving the converting row on twice a second, so its cell redraws can be watched.
     void AnimateProgress();
     // Gives the task list the keyboard focus and selects `row`, as a click would.
@@ -36,6 +38,8 @@ class GalleryWindow : public QWidget {
     void AddSection(int row, int column, int column_span, const QString& title, QWidget* content);
     QWidget* BuildTaskListSection();
     QWidget* BuildIdlePictureSection(int step_delay_ms);
+    QWidget* BuildSliderSection();
+    QWidget* BuildButtonSection();
     QWidget* BuildEventLine();
     void ShowEvent(const QString& text);
 
@@ -43,6 +47,7 @@ class GalleryWindow : public QWidget {
     QGridLayout* m_grid;
     CReportListCtrl* m_task_list = nullptr;
     CFadingBitmap* m_idle_picture = nullptr;
+    CRangeSlider* m_slider = nullptr;
     QLabel* m_event_line = nullptr;
     QImage m_background; // the page background at the current size and pixel density
 };
