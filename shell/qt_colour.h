@@ -10,4 +10,6 @@
 QColor ToQColor(Colour colour, const QColor& fallback);
 
 // Whether a field names a colour of its own rather than one of the two reserved values.
-inline bool IsRealColour(Colour colour) { return (colour & 0xFF000000) == 0; }
+inline bool IsRealColour(Colour colour) {
+    return (colour & 0xFF000000) == 0;
+}

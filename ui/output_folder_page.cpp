@@ -1,0 +1,25 @@
+// The output folder: read once at start, changed only by Browse, which remembers it at once.
+#include "ui/quillon_dlg.h"
+
+#include "jobs/output_folder_setting.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+
+void CQuillonDlg::ReadOutputFolder() {
+    m_output_folder = WindowOutputFolder();
+}
+
+void CQuillonDlg::BrowseOutputFolder() {
+    if (IsConverting()) return;
+    QFileDialog dialog(this);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setDirectory(c.output_folder->text());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    const QString folder = dialog.selectedFiles().first();
+    c.output_folder->setText(folder);
+    if (folder.isEmpty()) return;
+    m_output_folder = folder.toStdString();
+    RememberOutputFolder(m_output_folder); // a settings file that cannot be written only loses the memory
+}

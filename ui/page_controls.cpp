@@ -1,0 +1,150 @@
+#include "ui/page_controls.h"
+
+#include "shell/fading_bitmap.h"
+#include "shell/range_slider.h"
+#include "shell/report_list_ctrl.h"
+#include "shell/skin_button.h"
+#include "ui/combo_choice_box.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+// Picture numbers of the page's buttons.
+constexpr int add_hover = 138, add_normal = 137;
+constexpr int remove_hover = 136, remove_normal = 135;
+constexpr int remove_all_hover = 140, remove_all_normal = 139;
+constexpr int start_hover = 148, start_normal = 147;
+constexpr int stop_hover = 145, stop_normal = 146;
+constexpr int play_hover = 203, play_normal = 202;
+constexpr int pause_hover = 192, pause_normal = 210;
+constexpr int help_bitmap = 199;
+constexpr int idle_picture = 191;
+constexpr int idle_fade_step_ms = 100;
+
+const QColor bitmap_transparent(0, 255, 0);
+const QColor icon_button_colour(49, 66, 97);
+const QColor icon_button_hover_text(20, 20, 20);
+
+template <typename Control> Control* Place(Control* control, int x, int y, int width, int height) {
+    control->setGeometry(x, y, width, height);
+    return control;
+}
+
+void Label(QWidget* page, const char* text, int x, int y, int width, int height) {
+    Place(new QLabel(text, page), x, y, width, height);
+}
+
+// The five icon buttons: the picture above any text, the page's dark blue in their colour slots.
+CSkinButton* IconButton(QWidget* page, int hover, int normal, const char* tooltip, QRect place) {
+    auto* button = Place(new CSkinButton(page), place.x(), place.y(), place.width(), place.height());
+    button->SetIcon(hover, normal);
+    button->DrawTransparent();
+    button->DrawBorder(false);
+    button->SetAlign(1);
+    for (int slot : {CSkinButton::BackHover, CSkinButton::TextNormal, CSkinButton::TextFocus})
+        button->SetColor(slot, icon_button_colour);
+    button->SetColor(CSkinButton::TextHover, icon_button_hover_text);
+    button->SetTooltipText(tooltip);
+    return button;
+}
+
+CSkinButton* BitmapButton(QWidget* page, int hover, int normal, const char* tooltip, QRect place) {
+    auto* button = Place(new CSkinButton(page), place.x(), place.y(), place.width(), place.height());
+    button->SetBitmaps(hover, bitmap_transparent, normal, bitmap_transparent);
+    button->DrawTransparent();
+    button->DrawBorder(false);
+    button->SetTooltipText(tooltip);
+    return button;
+}
+
+struct BoxPlace {
+    SettingList list;
+    const char* label;
+    int x, y, width; // of the box; its label lies 75 pixels to its left
+};
+
+// The ten setting boxes with their labels, in two columns inside the "Output Setting" group.
+constexpr BoxPlace setting_box_places[] = {
+    {SettingList::vcodec, "Video Codec", 410, 258, 110},
+    {SettingList::vsize, "Video Size", 410, 288, 110},
+    {SettingList::vbitrate, "Video Quality", 410, 318, 110},
+    {SettingList::framerate, "Frame Rate", 410, 348, 110},
+    {SettingList::aspect, "Aspect Ratio", 410, 378, 110},
+    {SettingList::acodec, "Audio Codec", 610, 258, 110},
+    {SettingList::achannel, "Audio Channel", 610, 288, 110},
+    {SettingList::abitrate, "Audio Quality", 610, 318, 110},
+    {SettingList::asample, "Sample Rate", 610, 348, 110},
+    {SettingList::avolume, "Audio Volume", 610, 378, 110},
+};
+
+} // namespace
+
+SettingBoxes PageControls::Boxes() const {
+    SettingBoxes view;
+    for (size_t i = 0; i < setting_boxes.size(); ++i)
+        view.boxes[i] = setting_boxes[i];
+    return view;
+}
+
+PageControls BuildPageControls(QWidget* page) {
+    PageControls c;
+    // The group box first: the boxes inside it are its later siblings and draw over it.
+    c.settings_group = Place(new QGroupBox("Output Setting", page), 320, 206, 410, 235);
+
+    c.task_list = Place(new CReportListCtrl(page), 10, 13, 700, 160);
+    c.task_list->InsertColumn(0, "Source", Qt::AlignLeft, 120);
+    c.task_list->InsertColumn(1, "Begin Time", Qt::AlignHCenter, 80);
+    c.task_list->InsertColumn(2, "End Time", Qt::AlignHCenter, 80);
+    c.task_list->InsertColumn(3, "Output", Qt::AlignLeft, 120);
+    c.task_list->InsertColumn(4, "Progress", Qt::AlignLeft, 270);
+    c.task_list->SetFullRowSelect(true);
+    c.task_list->SetShowSelectionAlways(true);
+    c.task_list->SetCheckBoxes(true);
+
+    c.add = IconButton(page, add_hover, add_normal, "Add a video to converting task", {715, 25, 32, 32});
+    c.remove = IconButton(page, remove_hover, remove_normal, "Remove selected video", {715, 60, 32, 32});
+    c.remove_all =
+        IconButton(page, remove_all_hover, remove_all_normal, "Remove all videos", {715, 95, 32, 32});
+
+    Label(page, "Output Directory:", 10, 182, 100, 15);
+    c.output_folder = Place(new QLineEdit(page), 115, 178, 530, 20);
+    c.output_folder->setEnabled(false);
+    c.browse = Place(new QPushButton("Browse", page), 650, 178, 60, 20);
+
+    c.fading_picture = Place(new CFadingBitmap(page), 10, 212, 300, 210);
+    c.fading_picture->FadeIn(idle_picture, idle_fade_step_ms);
+    c.preview_frame = Place(new QFrame(page), 10, 212, 300, 210);
+    c.preview_frame->hide();
+
+    c.play = BitmapButton(page, play_hover, play_normal, "Preview selected videos", {10, 425, 20, 20});
+    c.pause = BitmapButton(page, pause_hover, pause_normal, "Stop preview", {30, 425, 20, 20});
+    c.slider = Place(new CRangeSlider(page), 51, 425, 260, 20);
+
+    Label(page, "Select Profile:", 335, 230, 75, 15);
+    c.profile = Place(new ComboChoiceBox(page), 410, 228, 310, 20);
+    for (const BoxPlace& place : setting_box_places) {
+        Label(page, place.label, place.x - 75, place.y + 2, 75, 15);
+        c.setting_boxes[static_cast<size_t>(place.list)] =
+            Place(new ComboChoiceBox(page), place.x, place.y, place.width, 20);
+    }
+    c.shutdown = Place(new QCheckBox("Automatically Shut Down the computer when converting finished", page),
+                       335, 410, 375, 15);
+
+    c.help = Place(new CSkinButton("Help", page), 155, 480, 70, 30);
+    c.help->SetBitmaps(help_bitmap, bitmap_transparent, help_bitmap, bitmap_transparent);
+    c.help->DrawTransparent();
+    c.help->DrawBorder(true);
+    c.help->SetAlign(0);
+    c.help->SetTooltipText("Contents");
+
+    c.start = IconButton(page, start_hover, start_normal, "Start Converting", {620, 450, 95, 75});
+    c.stop = IconButton(page, stop_hover, stop_normal, "Stop Converting", {620, 450, 95, 75});
+    c.stop->hide();
+    return c;
+}

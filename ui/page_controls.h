@@ -1,0 +1,47 @@
+// The controls of the main window page, each made at its fixed place with its text, look and tooltip. The
+// page owns them as Qt children; these are non-owning pointers for the page's code.
+#pragma once
+
+#include "profiles/setting_boxes.h"
+
+#include <array>
+
+class CFadingBitmap;
+class CRangeSlider;
+class CReportListCtrl;
+class CSkinButton;
+class ComboChoiceBox;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+struct PageControls {
+    CReportListCtrl* task_list = nullptr;
+    CSkinButton* add = nullptr;
+    CSkinButton* remove = nullptr;
+    CSkinButton* remove_all = nullptr;
+    QLineEdit* output_folder = nullptr; // disabled, so the user cannot type into it
+    QPushButton* browse = nullptr;
+    CFadingBitmap* fading_picture = nullptr;
+    QFrame* preview_frame = nullptr; // hidden until a preview is loaded
+    CSkinButton* play = nullptr;
+    CSkinButton* pause = nullptr;
+    CRangeSlider* slider = nullptr;
+    QGroupBox* settings_group = nullptr;
+    ComboChoiceBox* profile = nullptr;
+    std::array<ComboChoiceBox*, kSettingListCount> setting_boxes{}; // in the order of SettingList
+    QCheckBox* shutdown = nullptr;
+    CSkinButton* help = nullptr;
+    CSkinButton* start = nullptr;
+    CSkinButton* stop = nullptr; // at Start's place, shown only while converting
+
+    ComboChoiceBox* Box(SettingList list) const { return setting_boxes[static_cast<size_t>(list)]; }
+    SettingBoxes Boxes() const;
+};
+
+// Makes every control of the page as a child of `page`, at its place, with its look and tooltip. The
+// task list gets its five columns; Stop and the preview frame start hidden, the fading picture shown.
+PageControls BuildPageControls(QWidget* page);

@@ -1,0 +1,178 @@
+#include "ui/quillon_dlg.h"
+
+#include "engine/engine.h"
+#include "jobs/output_folder_setting.h"
+#include "jobs/progress_display.h"
+#include "platform/help_book.h"
+#include "platform/power_off.h"
+#include "platform/system_timeout_guard.h"
+#include "profiles/choice_lists.h"
+#include "shell/artwork_picture.h"
+#include "shell/fading_bitmap.h"
+#include "shell/range_slider.h"
+#include "shell/report_list_ctrl.h"
+#include "shell/skin_button.h"
+#include "shell/skin_engine.h"
+#include "ui/combo_choice_box.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+
+namespace {
+
+constexpr int background_picture = 185;
+constexpr const char* product_name = "Quillon";
+constexpr const char* version_text = "1.00";
+
+// The engine's message pump while a conversion runs on this thread: whatever the window has waiting, from
+// repaints to the Stop button, is handled between two packets.
+void PumpWindowEvents(void*) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+} // namespace
+
+CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
+                         std::unique_ptr<PowerOffAction> power_off, SkinEngine& skin, QWidget* parent)
+    : QWidget(parent), c(BuildPageControls(this)), m_catalog(setting_folder),
+      m_driver(*this, m_tasks, m_settings, output_settings), m_power_off(std::move(power_off)),
+      m_timeout_guard(new SystemTimeoutGuard(this)) {
+    setAcceptDrops(true);
+    set_message_pump(PumpWindowEvents, this);
+    window()->setWindowTitle(QString("%1 %2").arg(product_name, version_text));
+
+    ReadOutputFolder();
+    for (SettingList list : AllSettingLists())
+        if (list != SettingList::acodec) skin.DecorateComboBox(c.Box(list), 1);
+    for (QWidget* control : std::initializer_list<QWidget*>{c.add, c.remove, c.remove_all, c.start, c.stop,
+                                                            c.play, c.pause, c.help, c.preview_frame})
+        skin.DecorateWindow(control, 1);
+
+    c.task_list->SetCellRequest(
+        [this](CellInfo& cell) { FillTaskCell(m_tasks, output_settings.format, cell); });
+    c.task_list->installEventFilter(this);
+    c.task_list->viewport()->installEventFilter(this);
+    c.output_folder->setText(QString::fromStdString(m_output_folder));
+    m_catalog.FillBoxes(*c.profile, c.Boxes());
+    ConnectCommands();
+}
+
+CQuillonDlg::~CQuillonDlg() {
+    set_message_pump(nullptr, nullptr);
+}
+
+void CQuillonDlg::ConnectCommands() {
+    connect(c.add, &QAbstractButton::clicked, this, &CQuillonDlg::AddVideos);
+    connect(c.remove, &QAbstractButton::clicked, this, &CQuillonDlg::RemoveSelectedVideo);
+    connect(c.remove_all, &QAbstractButton::clicked, this, &CQuillonDlg::RemoveAllVideos);
+    connect(c.browse, &QAbstractButton::clicked, this, &CQuillonDlg::BrowseOutputFolder);
+    connect(c.start, &QAbstractButton::clicked, this, &CQuillonDlg::StartConverting);
+    connect(c.stop, &QAbstractButton::clicked, this, [this] { m_driver.StopConverting(); });
+    connect(c.help, &QAbstractButton::clicked, this, &CQuillonDlg::ShowHelp);
+    connect(c.play, &QAbstractButton::clicked, this, [this] {
+        if (!IsConverting() && c.task_list->GetSelectionMark() >= 0) play_state = 2;
+    });
+    connect(c.pause, &QAbstractButton::clicked, this, [this] {
+        if (!IsConverting() && play_state == 2) play_state = 1;
+    });
+    connect(c.profile, &QComboBox::currentIndexChanged, this,
+            [this](int index) { EnableSettingBoxes(c.Boxes(), index == 0); });
+    connect(c.task_list, &CReportListCtrl::ListClicked, this, [this] { SelectClickedTask(); });
+    connect(c.slider, &CRangeSlider::RangeChanged, this,
+            [this](RangePart part, bool finished) { OnRangeChanged(int(part), finished); });
+}
+
+void CQuillonDlg::StartConverting() {
+    if (IsConverting()) return;
+    m_driver.StartConverting();
+}
+
+std::string CQuillonDlg::OutputFolderText() {
+    return c.output_folder->text().toStdString();
+}
+
+void CQuillonDlg::ShowConvertingButtons(bool converting) {
+    c.start->setVisible(!converting);
+    c.stop->setVisible(converting);
+}
+
+void CQuillonDlg::ShowMessage(const std::string& text, const std::string& caption) {
+    // A run that ends because its window was closed has nobody left to tell.
+    if (!window()->isVisible()) return;
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
+                    QMessageBox::Ok, this);
+    box.exec();
+}
+
+void CQuillonDlg::HighlightRow(int row) {
+    c.task_list->SelectRow(row);
+    c.task_list->setFocus();
+}
+
+void CQuillonDlg::RedrawCell(int row, int column) {
+    c.task_list->RedrawCells(row, row, column);
+}
+
+void CQuillonDlg::RedrawColumn(int column) {
+    if (!m_tasks.empty()) c.task_list->RedrawCells(0, int(m_tasks.size()) - 1, column);
+}
+
+void CQuillonDlg::ApplyOutputSettings(OutputSettings& settings) {
+    m_catalog.Apply(*c.profile, c.Boxes(), settings);
+}
+
+bool CQuillonDlg::ShutdownChecked() {
+    return c.shutdown->isChecked();
+}
+
+void CQuillonDlg::ShutDownComputer() {
+    m_power_off->PowerOff([page = QPointer<CQuillonDlg>(this)](bool ok, const QString& reason) {
+        if (ok || !page) return;
+        QMessageBox::critical(page, "Warning",
+                              QString::fromStdString(CenterMessageText("Your computer cannot shutdown")));
+        emit page->ShutdownRefused(reason);
+    });
+}
+
+void CQuillonDlg::PreviewStop() {
+    play_state = 0;
+}
+
+void CQuillonDlg::PreviewRefresh() {}
+
+void CQuillonDlg::ShowHelp() {
+    OpenHelpBook();
+}
+
+void CQuillonDlg::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const qreal scale = devicePixelRatioF();
+    if (m_background.size() != size() * scale) {
+        const QImage picture = ArtworkPicture::FromResource(background_picture).Render(size(), scale);
+        m_background = QPixmap::fromImage(picture);
+    }
+    if (!m_background.isNull()) painter.drawPixmap(rect(), m_background);
+}
+
+bool CQuillonDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == c.task_list && event->type() == QEvent::KeyPress)
+        return HandleListKey(static_cast<QKeyEvent*>(event)->key());
+    // During a run a click on the list changes nothing: not even the list's own selection.
+    if (watched == c.task_list->viewport() && IsConverting()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::MouseButtonRelease:
+            return true;
+        default:
+            break;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,104 @@
+// CQuillonDlg: the main window page. It shows the task list, the output folder, the preview area with its
+// range slider, the output settings and the Start, Stop and Help buttons; it owns the task list and the
+// conversion driver and routes every command to the code that handles it. While a run goes on (the engine
+// runs on this thread and pumps the window's events between packets) every command that could change the
+// list, the folder, the selection or the preview is refused; only Stop, Help and the profile box act.
+#pragma once
+
+#include "jobs/conversion_driver.h"
+#include "jobs/conversion_settings.h"
+#include "jobs/task_list.h"
+#include "profiles/profile_catalog.h"
+#include "shell/frame_page.h"
+#include "ui/page_controls.h"
+
+#include <QPixmap>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class PowerOffAction;
+class SkinEngine;
+class SystemTimeoutGuard;
+
+class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
+    Q_OBJECT
+  public:
+    // `setting_folder` holds the profile and choice-list files. `power_off` switches the computer off when a
+    // run asks for it (tests give their own). The skin's per-control calls are made here.
+    CQuillonDlg(const std::filesystem::path& setting_folder, std::unique_ptr<PowerOffAction> power_off,
+                SkinEngine& skin, QWidget* parent = nullptr);
+    ~CQuillonDlg() override;
+
+    const PageControls& Controls() const { return c; }
+    const TaskArray& Tasks() const { return m_tasks; }
+    ConversionDriver& Driver() { return m_driver; }
+    int CurrentRow() const { return current_row; }
+
+    // Adds each file as a task (one message per file that cannot be opened), then shows the last one
+    // added. The road of the file dialog, of files dropped on the window and of the command line; refused
+    // while converting.
+    void AddVideoFiles(const QStringList& paths);
+
+    // FramePage
+    QWidget* PageWidget() override { return this; }
+    bool IsConverting() const override { return m_driver.Converting(); }
+    void StopConverting() override { m_driver.StopConverting(); }
+    void PreviewRefresh() override;
+
+    // ConversionWindow
+    std::string OutputFolderText() override;
+    void ShowConvertingButtons(bool converting) override;
+    void ShowMessage(const std::string& text, const std::string& caption) override;
+    void HighlightRow(int row) override;
+    void RedrawCell(int row, int column) override;
+    void RedrawColumn(int column) override;
+    void ApplyOutputSettings(OutputSettings& settings) override;
+    bool ShutdownChecked() override;
+    void ShutDownComputer() override;
+    void PreviewStop() override;
+
+  signals:
+    // A power-off was asked for and refused; the warning has been shown.
+    void ShutdownRefused(const QString& reason);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void ConnectCommands();
+    // Adding and removing videos.
+    void AddVideos();
+    bool AddVideo(const QString& path);
+    void RemoveSelectedVideo();
+    void RemoveAllVideos();
+    void RefreshTaskList();
+    void ShowIdlePicture();
+    // Selection and trim range.
+    void SelectTask(int index);
+    void SelectClickedTask();
+    void OnRangeChanged(int which, bool finished);
+    bool HandleListKey(int key);
+    // Output folder, help, start.
+    void ReadOutputFolder();
+    void BrowseOutputFolder();
+    void ShowHelp();
+    void StartConverting();
+
+    PageControls c;
+    ProfileCatalog m_catalog;
+    TaskArray m_tasks;
+    ConversionSettings m_settings;
+    ConversionDriver m_driver;
+    std::unique_ptr<PowerOffAction> m_power_off;
+    SystemTimeoutGuard* m_timeout_guard; // a child: released with the page
+    std::string m_output_folder;
+    int current_row = -1;
+    int play_state = 0;
+    bool slider_guard = false;
+    QPixmap m_background; // the background picture at the page's size and scale
+};
