@@ -67,6 +67,16 @@ class RangeSliderTest : public testing::Test {
         return {l, r};
     }
 
+    // The parts of the notifications so far, each of which must be one that ends no drag.
+    std::vector<RangePart> UnfinishedParts() const {
+        std::vector<RangePart> parts;
+        for (const Note& n : notes) {
+            parts.push_back(n.part);
+            EXPECT_FALSE(n.finished);
+        }
+        return parts;
+    }
+
     void Press(int x) { QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(x, 10)); }
     void MoveTo(int x) { QTest::mouseMove(slider, QPoint(x, 10)); }
     void Release(int x) { QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(x, 10)); }
@@ -136,12 +146,7 @@ TEST_F(RangeSliderTest, SetSelectionPullsValuesIntoTheRangeAndReportsEachCorrect
         Start(0, 10, 0, 10);
         slider->SetSelection(c.left, c.right);
         EXPECT_EQ(Selection(), std::make_pair(c.want_left, c.want_right));
-        std::vector<RangePart> parts;
-        for (const Note& n : notes) {
-            parts.push_back(n.part);
-            EXPECT_FALSE(n.finished);
-        }
-        EXPECT_EQ(parts, c.parts);
+        EXPECT_EQ(UnfinishedParts(), c.parts);
     }
 }
 
@@ -331,12 +336,7 @@ TEST_F(RangeSliderTest, ArrowKeysMoveBothEndsOrWithShiftOnlyTheRightOne) {
         Start(0, 244, c.left, c.right);
         QTest::keyClick(slider, c.key, c.modifiers);
         EXPECT_EQ(Selection(), std::make_pair(c.want_left, c.want_right));
-        std::vector<RangePart> parts;
-        for (const Note& n : notes) {
-            parts.push_back(n.part);
-            EXPECT_FALSE(n.finished);
-        }
-        EXPECT_EQ(parts, c.parts);
+        EXPECT_EQ(UnfinishedParts(), c.parts);
     }
 }
 
