@@ -1,0 +1,298 @@
+#include "preview/preview_source.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+// A position this far ahead of the picture shown last is reached by decoding on, not by seeking: a thumb
+// dragged forward or a play costs no seek.
+constexpr double walk_seconds = 2.0;
+// Seeks land on a key frame before the target, except in containers whose index is coarse; these earlier
+// starts are tried in turn until the first picture comes before the target.
+constexpr double seek_margins_seconds[] = {0.0, 1.0, 4.0, 15.0};
+// Packets read for the other stream wait in a queue; a source interleaved this badly drops the oldest.
+constexpr size_t max_queued_packets = 4096;
+// A source that keeps failing is given up after this many errors in one decoding call.
+constexpr int max_decode_errors = 256;
+
+} // namespace
+
+bool PreviewSource::Open(const std::string& path, std::string* error) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        *error = "cannot open " + path;
+        return false;
+    }
+    m_input.reset(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) {
+        *error = "cannot read the streams of " + path;
+        return false;
+    }
+    m_video_index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    // A cover picture of a sound file is no video.
+    if (m_video_index < 0 || (raw->streams[m_video_index]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+        *error = path + " has no video";
+        return false;
+    }
+    if (!OpenDecoder(m_video_index, &m_video)) {
+        *error = "no decoder for the video of " + path;
+        return false;
+    }
+    m_audio_index = av_find_best_stream(raw, AVMEDIA_TYPE_AUDIO, -1, m_video_index, nullptr, 0);
+    if (m_audio_index >= 0 && !OpenDecoder(m_audio_index, &m_audio)) m_audio_index = -1;
+    m_audio_frame.reset(av_frame_alloc());
+
+    const AVStream* video = raw->streams[m_video_index];
+    AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+    m_frame_ticks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), video->time_base));
+    m_walk_ticks = Ticks(walk_seconds);
+
+    if (!m_audio_frame || !DecodeAhead()) {
+        *error = "cannot decode the video of " + path;
+        return false;
+    }
+    return true;
+}
+
+bool PreviewSource::OpenDecoder(int index, CodecContextPtr* decoder) {
+    const AVCodecParameters* parameters = m_input->streams[index]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(parameters->codec_id);
+    if (!codec) return false;
+    decoder->reset(avcodec_alloc_context3(codec));
+    if (!*decoder || avcodec_parameters_to_context(decoder->get(), parameters) < 0) return false;
+    (*decoder)->thread_count = 0; // the library's choice
+    (*decoder)->pkt_timebase = m_input->streams[index]->time_base;
+    return avcodec_open2(decoder->get(), codec, nullptr) >= 0;
+}
+
+int64_t PreviewSource::Ticks(double seconds) const {
+    const AVRational base = m_input->streams[m_video_index]->time_base;
+    // A little tolerance, so that a position computed as frame / rate lands on that frame.
+    const double ticks = std::floor(seconds * base.den / base.num + 1e-6);
+    constexpr double limit = double(std::numeric_limits<int64_t>::max() / 4);
+    return int64_t(std::clamp(ticks, -limit, limit));
+}
+
+double PreviewSource::PictureSeconds(const AVFrame* picture) const {
+    return double(picture->pts) * av_q2d(m_input->streams[m_video_index]->time_base);
+}
+
+double PreviewSource::FrameSeconds() const {
+    return double(m_frame_ticks) * av_q2d(m_input->streams[m_video_index]->time_base);
+}
+
+const AVFrame* PreviewSource::PictureAt(double seconds) {
+    if (!m_input) return nullptr;
+    const int64_t target = Ticks(seconds);
+    const AVFrame* cursor = m_shown ? m_shown.get() : m_ahead.get();
+    const bool walk = cursor && cursor->pts <= target && target - cursor->pts <= m_walk_ticks;
+    if (!walk && !SeekTo(seconds)) return nullptr;
+    while (true) {
+        if (!m_ahead && !DecodeAhead()) break; // the end of the video: the last picture stays
+        // The first picture after a seek is shown even when it comes after the target: nothing is earlier.
+        if (m_shown && m_ahead->pts > target) break;
+        m_shown = std::move(m_ahead);
+    }
+    return m_shown.get();
+}
+
+const AVFrame* PreviewSource::NextPicture() {
+    if (!m_input || (!m_ahead && !DecodeAhead())) return nullptr;
+    m_shown = std::move(m_ahead);
+    return m_shown.get();
+}
+
+bool PreviewSource::SeekTo(double seconds) {
+    const AVStream* video = m_input->streams[m_video_index];
+    const int64_t target = Ticks(seconds);
+    for (size_t attempt = 0; attempt <= std::size(seek_margins_seconds); ++attempt) {
+        int result;
+        if (attempt < std::size(seek_margins_seconds)) {
+            const int64_t at = Ticks(seconds - seek_margins_seconds[attempt]);
+            result = av_seek_frame(m_input.get(), m_video_index, at, AVSEEK_FLAG_BACKWARD);
+        } else {
+            // Last resort: the beginning of the file.
+            const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
+            result = av_seek_frame(m_input.get(), m_video_index, start, AVSEEK_FLAG_BACKWARD);
+            if (result < 0) result = av_seek_frame(m_input.get(), -1, 0, AVSEEK_FLAG_BYTE);
+        }
+        if (result < 0) continue;
+        avcodec_flush_buffers(m_video.get());
+        if (m_audio) avcodec_flush_buffers(m_audio.get());
+        m_video_packets.clear();
+        m_audio_packets.clear();
+        m_input_ended = m_video_flushed = m_audio_flushed = false;
+        m_audio_started = false;
+        m_shown.reset();
+        m_ahead.reset();
+        m_last_pts = AV_NOPTS_VALUE;
+        if (!DecodeAhead()) continue;
+        if (m_ahead->pts <= target || attempt == std::size(seek_margins_seconds)) return true;
+    }
+    std::fprintf(stderr, "preview: cannot seek to %.3f s in %s\n", seconds, m_input->url);
+    return false;
+}
+
+PacketPtr PreviewSource::TakePacket(int stream_index) {
+    std::deque<PacketPtr>& queue = stream_index == m_video_index ? m_video_packets : m_audio_packets;
+    if (!queue.empty()) {
+        PacketPtr packet = std::move(queue.front());
+        queue.pop_front();
+        return packet;
+    }
+    while (!m_input_ended) {
+        PacketPtr packet(av_packet_alloc());
+        if (!packet) return nullptr;
+        const int result = av_read_frame(m_input.get(), packet.get());
+        if (result == AVERROR(EAGAIN)) continue;
+        if (result < 0) {
+            m_input_ended = true;
+            break;
+        }
+        if (packet->stream_index == stream_index) return packet;
+        std::deque<PacketPtr>* other = packet->stream_index == m_video_index ? &m_video_packets
+                                       : packet->stream_index == m_audio_index && m_audio_on
+                                           ? &m_audio_packets
+                                           : nullptr;
+        if (!other) continue;
+        if (other->size() >= max_queued_packets) other->pop_front();
+        other->push_back(std::move(packet));
+    }
+    return nullptr;
+}
+
+bool PreviewSource::DecodeAhead() {
+    FramePtr frame(av_frame_alloc());
+    if (!frame) return false;
+    int errors = 0;
+    while (errors < max_decode_errors) {
+        const int received = avcodec_receive_frame(m_video.get(), frame.get());
+        if (received == 0) {
+            int64_t pts = frame->best_effort_timestamp;
+            if (pts == AV_NOPTS_VALUE) pts = m_last_pts == AV_NOPTS_VALUE ? 0 : m_last_pts + m_frame_ticks;
+            frame->pts = pts;
+            m_last_pts = pts;
+            if (m_decode_observer) m_decode_observer();
+            m_ahead = std::move(frame);
+            return true;
+        }
+        if (received == AVERROR_EOF) return false;
+        if (received != AVERROR(EAGAIN)) {
+            ++errors; // a damaged picture: go on with the next one
+            continue;
+        }
+        if (m_video_flushed) return false;
+        PacketPtr packet = TakePacket(m_video_index);
+        if (!packet) {
+            avcodec_send_packet(m_video.get(), nullptr);
+            m_video_flushed = true;
+            continue;
+        }
+        if (avcodec_send_packet(m_video.get(), packet.get()) < 0) ++errors;
+    }
+    return false;
+}
+
+bool PreviewSource::StartAudio(double from_seconds, double to_seconds, int sample_rate, int channels) {
+    StopAudio();
+    if (!m_audio || sample_rate <= 0 || channels <= 0) return false;
+    AVChannelLayout in_layout{};
+    if (av_channel_layout_copy(&in_layout, &m_audio->ch_layout) < 0) return false;
+    if (in_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        const int count = in_layout.nb_channels;
+        av_channel_layout_uninit(&in_layout);
+        av_channel_layout_default(&in_layout, count);
+    }
+    AVChannelLayout out_layout{};
+    av_channel_layout_default(&out_layout, channels);
+    SwrContext* raw = nullptr;
+    const int made = swr_alloc_set_opts2(&raw, &out_layout, AV_SAMPLE_FMT_S16, sample_rate, &in_layout,
+                                         m_audio->sample_fmt, m_audio->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&in_layout);
+    av_channel_layout_uninit(&out_layout);
+    SwrPtr resampler(raw);
+    if (made < 0 || !resampler || swr_init(resampler.get()) < 0) return false;
+    m_resampler = std::move(resampler);
+    m_out_rate = sample_rate;
+    m_out_channels = channels;
+    m_audio_from = from_seconds;
+    m_audio_to = to_seconds;
+    m_audio_next_seconds = from_seconds;
+    m_audio_on = true;
+    // Both streams must start from the same place: the next PictureAt seeks.
+    m_shown.reset();
+    m_ahead.reset();
+    return true;
+}
+
+void PreviewSource::StopAudio() {
+    m_audio_on = false;
+    m_audio_packets.clear();
+    m_resampler.reset();
+}
+
+bool PreviewSource::ReadAudio(std::vector<int16_t>* samples) {
+    if (!m_audio_on) return false;
+    int errors = 0;
+    while (errors < max_decode_errors) {
+        const int received = avcodec_receive_frame(m_audio.get(), m_audio_frame.get());
+        if (received == 0) {
+            const size_t before = samples->size();
+            const bool more = ConvertAudio(m_audio_frame.get(), samples);
+            av_frame_unref(m_audio_frame.get());
+            if (!more) m_audio_on = false;
+            if (!more || samples->size() > before) return samples->size() > before;
+            continue;
+        }
+        if (received == AVERROR_EOF) break;
+        if (received != AVERROR(EAGAIN)) {
+            ++errors;
+            continue;
+        }
+        if (m_audio_flushed) break;
+        PacketPtr packet = TakePacket(m_audio_index);
+        if (!packet) {
+            avcodec_send_packet(m_audio.get(), nullptr);
+            m_audio_flushed = true;
+            continue;
+        }
+        if (avcodec_send_packet(m_audio.get(), packet.get()) < 0) ++errors;
+    }
+    m_audio_on = false;
+    return false;
+}
+
+bool PreviewSource::ConvertAudio(const AVFrame* frame, std::vector<int16_t>* samples) {
+    const AVStream* stream = m_input->streams[m_audio_index];
+    const double start = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                             ? double(frame->best_effort_timestamp) * av_q2d(stream->time_base)
+                             : m_audio_next_seconds;
+    if (frame->sample_rate > 0) m_audio_next_seconds = start + double(frame->nb_samples) / frame->sample_rate;
+
+    const int capacity = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
+    if (capacity <= 0) return true;
+    std::vector<int16_t> converted(size_t(capacity) * size_t(m_out_channels));
+    uint8_t* out[] = {reinterpret_cast<uint8_t*>(converted.data())};
+    const int count = swr_convert(m_resampler.get(), out, capacity,
+                                  const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (count <= 0) return true;
+
+    // Keep only the samples inside the played range.
+    const double rate = m_out_rate;
+    const int first = std::clamp(int(std::ceil((m_audio_from - start) * rate - 1e-6)), 0, count);
+    const int last = std::clamp(int(std::floor((m_audio_to - start) * rate + 1e-6)), first, count);
+    if (!m_audio_started && first < last) {
+        // Sound that begins after the play's start is preceded by silence, so it stays with the pictures.
+        const double gap_seconds = start + first / rate - m_audio_from;
+        if (gap_seconds > 1 / rate)
+            samples->resize(samples->size() + size_t(gap_seconds * rate) * m_out_channels);
+        m_audio_started = true;
+    }
+    samples->insert(samples->end(), converted.begin() + ptrdiff_t(first) * m_out_channels,
+                    converted.begin() + ptrdiff_t(last) * m_out_channels);
+    return start + count / rate < m_audio_to;
+}
