@@ -29,11 +29,13 @@ void PreviewPlayer::Unload() {
     ++m_source_generation;
     ++m_generation;
     m_has_source = false;
-    QMetaObject::invokeMethod(m_worker, &PreviewWorker::Close, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, source = m_source_generation] { worker->Close(source); },
+        Qt::QueuedConnection);
 }
 
 void PreviewPlayer::ShowPicture(double seconds, QSize box) {
-    m_worker->RequestPicture(seconds, box, ++m_generation);
+    m_worker->RequestPicture(seconds, box, ++m_generation, m_source_generation);
 }
 
 void PreviewPlayer::Play(double from, double to, QSize box) {

@@ -37,7 +37,7 @@ void PreviewWorker::SetDecodeObserver(std::function<void()> observer) {
 }
 
 void PreviewWorker::Open(const QString& path, quint64 source_generation) {
-    Close();
+    Close(source_generation);
     auto source = std::make_unique<PreviewSource>();
     source->SetDecodeObserver(m_decode_observer);
     std::string error;
@@ -47,18 +47,25 @@ void PreviewWorker::Open(const QString& path, quint64 source_generation) {
     else
         std::fprintf(stderr, "preview: %s\n", error.c_str());
     emit Opened(source_generation, ok);
+    // A picture asked for while the file was opening.
+    QueueServe();
 }
 
-void PreviewWorker::Close() {
+void PreviewWorker::Close(quint64 source_generation) {
     StopPlay();
     m_source.reset();
+    m_source_generation = source_generation;
 }
 
-void PreviewWorker::RequestPicture(double seconds, QSize box, quint64 generation) {
+void PreviewWorker::RequestPicture(double seconds, QSize box, quint64 generation, quint64 source_generation) {
     {
         std::lock_guard lock(m_request_mutex);
-        m_request = PictureRequest{seconds, box, generation, true};
+        m_request = PictureRequest{seconds, box, generation, source_generation, true};
     }
+    QueueServe();
+}
+
+void PreviewWorker::QueueServe() {
     if (!m_serve_queued.exchange(true))
         QMetaObject::invokeMethod(this, &PreviewWorker::ServePicture, Qt::QueuedConnection);
 }
@@ -68,6 +75,8 @@ void PreviewWorker::ServePicture() {
     PictureRequest request;
     {
         std::lock_guard lock(m_request_mutex);
+        // A request for a source still to be opened waits for its Open, which serves it.
+        if (m_request.source_generation != m_source_generation) return;
         request = m_request;
         m_request.pending = false;
     }

@@ -27,13 +27,14 @@ class PreviewWorker : public QObject {
     explicit PreviewWorker(QObject* parent = nullptr);
     ~PreviewWorker() override;
 
-    // Any thread: remembers the newest request for a picture and makes sure one ServePicture is queued.
-    // A request not yet served when a newer one comes is dropped.
-    void RequestPicture(double seconds, QSize box, quint64 generation);
+    // Any thread: remembers the newest request for a picture of the source opened by the Open (or Close)
+    // of `source_generation`, and makes sure one ServePicture is queued. A request not yet served when a
+    // newer one comes is dropped.
+    void RequestPicture(double seconds, QSize box, quint64 generation, quint64 source_generation);
 
     // Opens `path`, closing what was open; Opened follows.
     void Open(const QString& path, quint64 source_generation);
-    void Close();
+    void Close(quint64 source_generation);
     // Decodes the newest requested picture; PictureReady follows. A play started before it stops.
     void ServePicture();
     // Plays from `from` to `to` seconds; pictures come as PictureReady, and Finished at the end.
@@ -55,6 +56,7 @@ class PreviewWorker : public QObject {
     bool StartSound(double from, double to);
     void FeedSound();
     void StopPlay();
+    void QueueServe();
     void Deliver(const AVFrame* picture, QSize box, quint64 generation);
     double Seconds(const FramePtr& picture) const { return m_source->PictureSeconds(picture.get()); }
 
@@ -66,12 +68,14 @@ class PreviewWorker : public QObject {
         double seconds = 0;
         QSize box;
         quint64 generation = 0;
+        quint64 source_generation = 0;
         bool pending = false;
     };
     std::mutex m_request_mutex;
     PictureRequest m_request; // guarded by m_request_mutex
     std::atomic<bool> m_serve_queued{false};
     quint64 m_command_generation = 0; // of the newest play, pause, resume or stop
+    quint64 m_source_generation = 0;  // of the newest Open or Close done
 
     PlayState m_play = PlayState::idle;
     quint64 m_play_generation = 0;

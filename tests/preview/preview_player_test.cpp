@@ -296,3 +296,29 @@ TEST(PreviewPlayer, DecodesOnlyOnItsWorkerThread) {
 }
 
 } // namespace
+
+namespace {
+
+// A picture asked for while a file is still opening comes from that file, never from the one before it.
+TEST(PreviewPlayer, APictureAskedForDuringALoadIsOfTheNewSource) {
+    PreviewClips clips;
+    mediagen::ClipSpec wide;
+    wide.width = 400;
+    wide.height = 200;
+    const QString first = clips.Make("first.avi", mediagen::ClipSpec{});
+    const QString second = clips.Make("second.avi", wide);
+    PreviewPlayer player;
+    QSignalSpy pictures(&player, &PreviewPlayer::PictureShown);
+    for (int round = 0; round < 3; ++round) {
+        player.Load(first);
+        player.ShowPicture(0.4, preview_box);
+        player.Load(second);
+        player.ShowPicture(1.2, preview_box);
+        const Shown shown = NextPicture(pictures);
+        EXPECT_EQ(shown.picture.size(), QSize(300, 150));
+        EXPECT_EQ(shown.index, 30);
+        EXPECT_FALSE(pictures.wait(200));
+    }
+}
+
+} // namespace
