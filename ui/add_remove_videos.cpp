@@ -61,7 +61,10 @@ void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
         AddVideo(path);
     // The task at the selection mark, after a successful add the one added last, becomes the shown one.
     const int mark = c.task_list->GetSelectionMark();
-    if (mark >= 0 && mark < int(m_tasks.size())) SelectTask(mark);
+    if (mark >= 0 && mark < int(m_tasks.size())) {
+        preview_loaded = false;
+        SelectTask(mark);
+    }
 }
 
 bool CQuillonDlg::AddVideo(const QString& path) {
@@ -93,6 +96,7 @@ void CQuillonDlg::RemoveSelectedVideo() {
     RefreshTaskList();
     if (!m_tasks.empty()) {
         current_row = std::min(selected, int(m_tasks.size()) - 1);
+        preview_loaded = false;
         SelectTask(current_row);
     } else {
         current_row = -1;
@@ -114,6 +118,7 @@ void CQuillonDlg::RefreshTaskList() {
 }
 
 void CQuillonDlg::ShowIdlePicture() {
+    PreviewStop(); // the sound of a removed task must not play on
     c.task_list->SelectRow(-1);
     c.preview_frame->hide();
     c.fading_picture->show();

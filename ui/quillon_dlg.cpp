@@ -60,6 +60,7 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     c.task_list->viewport()->installEventFilter(this);
     c.output_folder->setText(QString::fromStdString(m_output_folder));
     m_catalog.FillBoxes(*c.profile, c.Boxes());
+    SetUpPreview();
     ConnectCommands();
 }
 
@@ -75,12 +76,8 @@ void CQuillonDlg::ConnectCommands() {
     connect(c.start, &QAbstractButton::clicked, this, &CQuillonDlg::StartConverting);
     connect(c.stop, &QAbstractButton::clicked, this, [this] { m_driver.StopConverting(); });
     connect(c.help, &QAbstractButton::clicked, this, &CQuillonDlg::ShowHelp);
-    connect(c.play, &QAbstractButton::clicked, this, [this] {
-        if (!IsConverting() && c.task_list->GetSelectionMark() >= 0) play_state = 2;
-    });
-    connect(c.pause, &QAbstractButton::clicked, this, [this] {
-        if (!IsConverting() && play_state == 2) play_state = 1;
-    });
+    connect(c.play, &QAbstractButton::clicked, this, &CQuillonDlg::PreviewPlay);
+    connect(c.pause, &QAbstractButton::clicked, this, &CQuillonDlg::PreviewPause);
     connect(c.profile, &QComboBox::currentIndexChanged, this,
             [this](int index) { EnableSettingBoxes(c.Boxes(), index == 0); });
     connect(c.task_list, &CReportListCtrl::ListClicked, this, [this] { SelectClickedTask(); });
@@ -139,12 +136,6 @@ void CQuillonDlg::ShutDownComputer() {
         emit page->ShutdownRefused(reason);
     });
 }
-
-void CQuillonDlg::PreviewStop() {
-    play_state = 0;
-}
-
-void CQuillonDlg::PreviewRefresh() {}
 
 void CQuillonDlg::ShowHelp() {
     OpenHelpBook();

@@ -19,6 +19,8 @@
 #include <memory>
 
 class PowerOffAction;
+class PreviewPictureView;
+class PreviewPlayer;
 class SkinEngine;
 class SystemTimeoutGuard;
 
@@ -83,6 +85,16 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void SelectClickedTask();
     void OnRangeChanged(int which, bool finished);
     bool HandleListKey(int key);
+    // Preview.
+    void SetUpPreview();
+    const TaskRecord* PreviewTask() const;
+    void PreviewLoad();
+    void OnPreviewLoaded(bool ok);
+    void PreviewTeardown();
+    void PreviewPlay();
+    void PreviewPause();
+    void PreviewSeek(double seconds);
+    void PreviewDrainEvents();
     // Output folder, help, start.
     void ReadOutputFolder();
     void BrowseOutputFolder();
@@ -98,7 +110,10 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     SystemTimeoutGuard* m_timeout_guard; // a child: released with the page
     std::string m_output_folder;
     int current_row = -1;
-    int play_state = 0;
+    int play_state = 0; // 0 stopped, 1 paused, 2 playing
+    bool preview_loaded = false;
+    PreviewPlayer* m_preview = nullptr;           // a child
+    PreviewPictureView* m_preview_view = nullptr; // inside the preview frame
     bool slider_guard = false;
     QPixmap m_background; // the background picture at the page's size and scale
 };

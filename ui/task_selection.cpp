@@ -64,6 +64,7 @@ void CQuillonDlg::SelectTask(int index) {
     c.slider->SetSelection(task.begin_seconds, task.end_seconds);
     slider_guard = false;
     HighlightRow(current_row);
+    PreviewSeek(task.begin_seconds);
 }
 
 void CQuillonDlg::SelectClickedTask() {
@@ -71,6 +72,7 @@ void CQuillonDlg::SelectClickedTask() {
     const int mark = c.task_list->GetSelectionMark();
     if (mark != current_row && mark >= 0 && mark < int(m_tasks.size())) {
         current_row = mark;
+        preview_loaded = false;
         SelectTask(mark);
     } else if (current_row >= 0) {
         // A click on empty space or on the current row keeps the current row selected.
@@ -87,6 +89,7 @@ bool CQuillonDlg::HandleListKey(int key) {
     const std::optional<int> target = KeyTarget(key, c.task_list->GetSelectionMark(), count);
     if (target && *target != current_row) {
         current_row = *target;
+        preview_loaded = false;
         SelectTask(current_row);
     }
     HighlightRow(current_row);
@@ -94,8 +97,6 @@ bool CQuillonDlg::HandleListKey(int key) {
 }
 
 void CQuillonDlg::OnRangeChanged(int which, bool finished) {
-    Q_UNUSED(which);
-    Q_UNUSED(finished);
     if (IsConverting() || slider_guard) return;
     const int selected = c.task_list->GetSelectionMark();
     if (selected < 0 || selected >= int(m_tasks.size())) return;
@@ -106,4 +107,6 @@ void CQuillonDlg::OnRangeChanged(int which, bool finished) {
     const int first = std::min(current_row, selected), last = std::max(current_row, selected);
     c.task_list->RedrawCells(std::max(first, 0), last, begin_column);
     c.task_list->RedrawCells(std::max(first, 0), last, end_column);
+    // At the end of a drag: the picture at the moved thumb; the whole range shows its begin.
+    if (finished) PreviewSeek(which == int(RangePart::Right) ? right : left);
 }
