@@ -1,0 +1,206 @@
+// The preview area of the main window page, driven as a user does: adding files, clicking rows, dragging
+// the range slider's thumbs and the play and pause buttons; the picture is read back from the preview.
+#include "preview/picture_view.h"
+#include "profiles/profile_catalog.h"
+#include "shell/fading_bitmap.h"
+#include "shell/range_slider.h"
+#include "shell/report_list_ctrl.h"
+#include "shell/skin_button.h"
+#include "shell/skin_engine.h"
+#include "tools/mediagen/mediagen.h"
+#include "ui/quillon_dlg.h"
+
+#include "platform/power_off.h"
+
+#include <gtest/gtest.h>
+
+#include <QFrame>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+class NoPowerOff : public PowerOffAction {
+  public:
+    void PowerOff(Done done) override { done(false, "tests never power off"); }
+};
+
+int FrameIndexOf(const QImage& picture) {
+    const QImage luma = picture.convertToFormat(QImage::Format_Grayscale8);
+    return mediagen::read_frame_index(luma.constBits(), int(luma.bytesPerLine()), luma.width(),
+                                      luma.height());
+}
+
+class PreviewPage : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.isValid());
+        QStandardPaths::setTestModeEnabled(true);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.filePath("settings"));
+        m_page = std::make_unique<CQuillonDlg>(SettingFolderOf(RunningProgramFolder()),
+                                               std::make_unique<NoPowerOff>(), m_skin);
+        m_page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
+        m_view = m_page->Controls().preview_frame->findChild<PreviewPictureView*>();
+        ASSERT_NE(m_view, nullptr);
+    }
+    void TearDown() override { m_page.reset(); }
+
+    QString MakeClip(const QString& name, mediagen::ClipSpec spec) {
+        const std::string path = m_folder.filePath(name).toStdString();
+        std::string error;
+        EXPECT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+        return QString::fromStdString(path);
+    }
+
+    // Waits until the preview frame shows a picture of `size` whose index is `index`, painted on screen.
+    void ExpectPicture(QSize size, int index) {
+        const auto shown = [&] {
+            return m_page->Controls().preview_frame->isVisible() && m_view->Picture().size() == size &&
+                   FrameIndexOf(m_view->Picture()) == index;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shown(), 15000);
+        EXPECT_FALSE(m_page->Controls().fading_picture->isVisible());
+        // What is painted is that picture.
+        EXPECT_EQ(FrameIndexOf(m_view->grab().toImage()), index);
+    }
+
+    void ClickRow(int row) {
+        CReportListCtrl* list = m_page->Controls().task_list;
+        const QRect cell = list->visualRect(list->model()->index(row, 0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    // Drags the part of the slider that lies at `from_x` (in the slider's pixels) to `to_x`.
+    void DragSlider(int from_x, int to_x) {
+        CRangeSlider* slider = m_page->Controls().slider;
+        const int y = slider->height() / 2;
+        QTest::mousePress(slider, Qt::LeftButton, {}, QPoint(from_x, y));
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(slider, QPoint(from_x + (to_x - from_x) * step / 4, y));
+        QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(to_x, y));
+    }
+
+    // The slider's thumbs as it lays them out now.
+    RangeSliderModel SliderLayout() {
+        CRangeSlider* slider = m_page->Controls().slider;
+        RangeSliderModel model([](RangePart, bool) {});
+        model.SetClientSize(slider->width(), slider->height());
+        double left = 0, right = 0;
+        slider->GetSelection(left, right);
+        model.SetMinMax(slider->GetMin(), slider->GetMax());
+        model.SetSelection(left, right);
+        return model;
+    }
+
+    QTemporaryDir m_folder;
+    SkinEngine m_skin;
+    std::unique_ptr<CQuillonDlg> m_page;
+    PreviewPictureView* m_view = nullptr;
+};
+
+TEST_F(PreviewPage, ShowsTheFrameAtTheSelectedTasksBeginAndAtAMovedThumb) {
+    mediagen::ClipSpec movie;
+    movie.duration_seconds = 4.0;
+    mediagen::ClipSpec quicktime;
+    quicktime.container = "mov";
+    quicktime.width = 400;
+    quicktime.height = 200;
+    const QString avi = MakeClip("movie.avi", movie);
+    const QString mov = MakeClip("phone.MOV", quicktime);
+    m_page->AddVideoFiles({avi, mov});
+
+    // The task added last is shown, QuickTime or not.
+    ExpectPicture(QSize(300, 150), 0);
+
+    ClickRow(0);
+    ExpectPicture(QSize(280, 210), 0);
+
+    // The right thumb dragged to about two thirds: the picture at the new end.
+    const RangeSliderModel before = SliderLayout();
+    const PixelRect right_thumb = before.RightThumbRect();
+    DragSlider((right_thumb.left + right_thumb.right) / 2, before.TrackWidth() * 2 / 3);
+    double left = 0, right = 0;
+    m_page->Controls().slider->GetSelection(left, right);
+    ASSERT_LT(right, 3.5);
+    EXPECT_DOUBLE_EQ(m_page->Tasks()[0].end_seconds, right);
+    ExpectPicture(QSize(280, 210), int(std::floor(right * 25 + 1e-9)));
+
+    // The whole range dragged: the picture at its new begin.
+    const RangeSliderModel range = SliderLayout();
+    const PixelRect bar = range.BarRect();
+    const int bar_x = (bar.left + bar.right) / 2;
+    DragSlider(bar_x, bar_x + range.TrackWidth() / 5);
+    m_page->Controls().slider->GetSelection(left, right);
+    ASSERT_GT(left, 0.3);
+    EXPECT_DOUBLE_EQ(m_page->Tasks()[0].begin_seconds, left);
+    ExpectPicture(QSize(280, 210), int(std::floor(left * 25 + 1e-9)));
+
+    // A key moves the selection to the QuickTime task: its own picture at its begin.
+    QTest::keyClick(m_page->Controls().task_list, Qt::Key_Down);
+    ExpectPicture(QSize(300, 150), 0);
+    // And back: the first task at its trimmed begin.
+    QTest::keyClick(m_page->Controls().task_list, Qt::Key_Up);
+    ExpectPicture(QSize(280, 210), int(std::floor(left * 25 + 1e-9)));
+}
+
+TEST_F(PreviewPage, PlayAndPauseButtonsRunTheTrimRangeAndPlayRunsAgainAfterTheEnd) {
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 1.6;
+    m_page->AddVideoFiles({MakeClip("short.avi", spec)});
+    ExpectPicture(QSize(280, 210), 0);
+    const int last = 39; // the picture at the task's end, 1.56 s
+
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) > 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()), last, 10000);
+        // Back to the begin to show that the next click plays the range again.
+        if (run == 0) {
+            QTest::qWait(100);
+            QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) < last, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()), last, 10000);
+        }
+    }
+
+    // Pause holds the picture; play goes on from it.
+    QTest::qWait(100);
+    QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) >= 3 && FrameIndexOf(m_view->Picture()) < 20,
+                             10000);
+    QTest::mouseClick(m_page->Controls().pause, Qt::LeftButton);
+    QTest::qWait(50); // a picture already on its way may still land
+    const int held = FrameIndexOf(m_view->Picture());
+    QTest::qWait(400);
+    EXPECT_EQ(FrameIndexOf(m_view->Picture()), held);
+    QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()), last, 10000);
+}
+
+TEST_F(PreviewPage, ASourceWithoutPicturesKeepsTheFadingPicture) {
+    mediagen::ClipSpec sound;
+    sound.container = "mp4";
+    sound.video = false;
+    m_page->AddVideoFiles({MakeClip("sound.mp4", sound)});
+    QTest::qWait(500);
+    EXPECT_TRUE(m_page->Controls().fading_picture->isVisible());
+    EXPECT_FALSE(m_page->Controls().preview_frame->isVisible());
+    QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
+    QTest::qWait(300);
+    EXPECT_FALSE(m_page->Controls().preview_frame->isVisible());
+
+    // A source with pictures after it shows them; removing it brings the fading picture back.
+    m_page->AddVideoFiles({MakeClip("movie.avi", mediagen::ClipSpec{})});
+    ExpectPicture(QSize(280, 210), 0);
+    QTest::mouseClick(m_page->Controls().remove_all, Qt::LeftButton);
+    EXPECT_TRUE(m_page->Controls().fading_picture->isVisible());
+    EXPECT_FALSE(m_page->Controls().preview_frame->isVisible());
+}
+
+} // namespace
