@@ -15,6 +15,8 @@ constexpr double walk_seconds = 2.0;
 constexpr double seek_margins_seconds[] = {0.0, 1.0, 4.0, 15.0};
 // Packets read for the other stream wait in a queue; a source interleaved this badly drops the oldest.
 constexpr size_t max_queued_packets = 4096;
+// The longest silence put before sound that starts after the play's start.
+constexpr double max_silence_seconds = 5.0;
 // A source that keeps failing is given up after this many errors in one decoding call.
 constexpr int max_decode_errors = 256;
 
@@ -287,7 +289,9 @@ bool PreviewSource::ConvertAudio(const AVFrame* frame, std::vector<int16_t>* sam
     const int last = std::clamp(int(std::floor((m_audio_to - start) * rate + 1e-6)), first, count);
     if (!m_audio_started && first < last) {
         // Sound that begins after the play's start is preceded by silence, so it stays with the pictures.
+        // Sound that begins much later is not played: the pictures keep their own time.
         const double gap_seconds = start + first / rate - m_audio_from;
+        if (gap_seconds > max_silence_seconds) return false;
         if (gap_seconds > 1 / rate)
             samples->resize(samples->size() + size_t(gap_seconds * rate) * m_out_channels);
         m_audio_started = true;

@@ -39,6 +39,7 @@ void CQuillonDlg::PreviewLoad() {
 
 void CQuillonDlg::OnPreviewLoaded(bool ok) {
     if (!ok) {
+        play_state = 0; // a play asked for before the load failed has nothing to run
         // Nothing of the source shown before stays on screen.
         m_preview_view->Clear();
         c.preview_frame->hide();
