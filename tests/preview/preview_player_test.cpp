@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <ostream>
 #include <semaphore>
 #include <set>
 
@@ -46,6 +47,10 @@ struct ContainerCase {
     const char* container;
     bool b_frames;
 };
+
+void PrintTo(const ContainerCase& c, std::ostream* out) {
+    *out << c.container << (c.b_frames ? " with B-frames" : "");
+}
 
 class PictureAtPosition : public testing::TestWithParam<ContainerCase> {};
 

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <ostream>
 
 namespace {
 
@@ -15,6 +16,10 @@ struct SoundCase {
     const char* container;
     double audio_start_seconds;
 };
+
+void PrintTo(const SoundCase& c, std::ostream* out) {
+    *out << c.container << ", sound from " << c.audio_start_seconds << " s";
+}
 
 // Rising zero crossings per second of one channel of interleaved samples, from frame `first` on; a little
 // hysteresis keeps coding noise near zero from counting.
