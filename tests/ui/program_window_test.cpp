@@ -190,7 +190,14 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         EXPECT_EQ(CellText(page, 0, 4), "Finished");
         EXPECT_EQ(CellText(page, 1, 4), "Stopped");
         EXPECT_EQ(CellText(page, 2, 4), "");
-        EXPECT_EQ(c.task_list->GetSelectionMark(), 2); // where the run ended
+        // The row the run ended on is the current task, and the slider shows its range, not the drag the
+        // run refused.
+        EXPECT_EQ(c.task_list->GetSelectionMark(), 2);
+        EXPECT_EQ(page.CurrentRow(), 2);
+        double left = -1, right = -1;
+        c.slider->GetSelection(left, right);
+        EXPECT_DOUBLE_EQ(left, page.Tasks()[2].begin_seconds);
+        EXPECT_DOUBLE_EQ(right, page.Tasks()[2].end_seconds);
         EXPECT_TRUE(c.start->isVisible());
         EXPECT_FALSE(c.stop->isVisible());
 

@@ -237,6 +237,7 @@ TEST_F(TaskListPageTest, AfterARunTheSliderBelongsToTheHighlightedTask) {
     ASSERT_EQ(page->Tasks()[1].status, task_finished);
     // The run ended on the last row, which the list now shows selected.
     ASSERT_EQ(c.task_list->GetSelectionMark(), 1);
+    ExpectCurrent(1);
     const TaskRecord first = page->Tasks()[0];
 
     // A small drag of the right thumb trims the highlighted task inside its own length.
