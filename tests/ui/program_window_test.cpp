@@ -172,6 +172,11 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
             during.stop();
             EXPECT_EQ(c.task_list->GetSelectionMark(), 1);
             TryEverythingThatMustBeRefused(frame, page, modals, sources / "1-first.avi");
+            // The profile box still works, for the next run: this one keeps the settings it started with.
+            c.profile->setFocus();
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(c.profile, Qt::Key_Down);
+            EXPECT_EQ(c.profile->currentText(), "Zune HD - WMV 480x272");
             EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.stop);
             stop_pressed = true;
         });
@@ -210,6 +215,7 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         EXPECT_GT(*second, 0);
         EXPECT_LT(*second, page.Tasks()[1].duration_seconds - 0.5);
         EXPECT_FALSE(std::filesystem::exists(out / "4-last.mp4"));
+        EXPECT_FALSE(std::filesystem::exists(out / "2-long.wmv"));
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out.Path()),
                                 std::filesystem::directory_iterator()),
                   2);

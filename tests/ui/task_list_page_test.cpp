@@ -82,6 +82,55 @@ TEST_F(TaskListPageTest, NavigationKeysMoveTheSelectionAsTheTableSays) {
     ExpectCurrent(2);
 }
 
+TEST_F(TaskListPageTest, ClicksOnARowMakeItsTaskCurrent) {
+    AddClips({1.0, 1.2, 1.4, 1.6});
+    enum Click { left, right, double_left, right_double };
+    struct ClickCase {
+        Click click;
+        int row; // -1: the empty space below the rows
+        int expected;
+    };
+    const ClickCase cases[] = {
+        {left, 1, 1},   {right, 3, 3}, {double_left, 0, 0}, {right_double, 2, 2}, {left, -1, 2},
+        {right, -1, 2}, {left, 2, 2},  {double_left, 2, 2}, {left, 0, 0},
+    };
+    QWidget* viewport = c.task_list->viewport();
+    for (const ClickCase& click_case : cases) {
+        SCOPED_TRACE(::testing::Message() << "click " << click_case.click << " on row " << click_case.row);
+        const QPoint at = click_case.row >= 0 ? viewport->mapFrom(page, RowPlace(*page, click_case.row))
+                                              : QPoint(40, viewport->height() - 5);
+        switch (click_case.click) {
+        case left:
+            QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+            break;
+        case right:
+            QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at);
+            break;
+        case double_left:
+        case right_double: {
+            const Qt::MouseButton button = click_case.click == double_left ? Qt::LeftButton : Qt::RightButton;
+            QTest::mouseClick(viewport, button, Qt::NoModifier, at);
+            QTest::mousePress(viewport, button, Qt::NoModifier, at);
+            QTest::mouseDClick(viewport, button, Qt::NoModifier, at);
+            QTest::mouseRelease(viewport, button, Qt::NoModifier, at);
+            break;
+        }
+        }
+        ExpectCurrent(click_case.expected);
+        EXPECT_TRUE(c.task_list->selectionModel()->isRowSelected(click_case.expected, QModelIndex()));
+    }
+}
+
+TEST_F(TaskListPageTest, StartWithAnEmptyListDoesNothing) {
+    ModalDriver modals;
+    EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
+    QTest::qWait(50);
+    EXPECT_TRUE(modals.Seen().empty());
+    EXPECT_FALSE(page->IsConverting());
+    EXPECT_TRUE(c.start->isVisible());
+    EXPECT_FALSE(c.stop->isVisible());
+}
+
 TEST_F(TaskListPageTest, KeysOnAnEmptyListSelectNothing) {
     for (Qt::Key key :
          {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home, Qt::Key_Up, Qt::Key_Down}) {
