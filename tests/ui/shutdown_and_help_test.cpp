@@ -45,6 +45,10 @@ const RunEndCase run_end_cases[] = {
      QMessageBox::Critical},
 };
 
+void PrintTo(const RunEndCase& run, std::ostream* out) {
+    *out << run.name;
+}
+
 class RunEndTest : public ::testing::TestWithParam<RunEndCase> {};
 
 TEST_P(RunEndTest, ThePowerOffComesOnlyAfterARunThatFinishedEveryTask) {
