@@ -252,7 +252,7 @@ void flush_audio_encoder(TranscodeRun& run, OutputStreamState& ost) {
         ost.sync_position += bytes / frame_bytes;
     }
     if (avcodec_send_frame(enc, nullptr) < 0) return;
-    drain_encoder(run, ost);
+    drain_encoder(run, ost, true);
 }
 
 int convert_decoded_audio(InputStreamState& ist, const AVFrame* frame, std::vector<uint8_t>& buffer) {

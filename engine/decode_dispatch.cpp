@@ -411,7 +411,7 @@ void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet) {
     }
 }
 
-int drain_encoder(TranscodeRun& run, OutputStreamState& ost) {
+int drain_encoder(TranscodeRun& run, OutputStreamState& ost, bool pump_between_packets) {
     AVCodecContext* enc = ost.encoder;
     PacketPtr packet(av_packet_alloc());
     if (!packet) return AVERROR(ENOMEM);
@@ -441,6 +441,7 @@ int drain_encoder(TranscodeRun& run, OutputStreamState& ost) {
         last_size = packet->size;
         av_packet_rescale_ts(packet.get(), enc->time_base, ost.stream->time_base);
         write_packet(run, ost, packet.get());
+        if (pump_between_packets) pump_host_messages();
     }
     return last_size;
 }

@@ -315,5 +315,7 @@ void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost) {
     }
     ost.last_picture.reset();
     if (avcodec_send_frame(ost.encoder, nullptr) < 0) return;
-    drain_encoder(run, ost);
+    // An encoder that held pictures back (look-ahead, frame threads) can take a while to give them up:
+    // the host's window keeps answering between them.
+    drain_encoder(run, ost, true);
 }

@@ -14,7 +14,14 @@ std::filesystem::path RunningProgramFolder() {
 }
 
 std::filesystem::path SettingFolderOf(const std::filesystem::path& program_folder) {
-    return program_folder / kSettingFolderName;
+    // In the build tree the folder sits beside the programs; installed, the programs are in bin/ and their
+    // files in share/quillon/.
+    std::error_code error;
+    std::filesystem::path beside = program_folder / kSettingFolderName;
+    if (std::filesystem::is_directory(beside, error)) return beside;
+    std::filesystem::path installed =
+        (program_folder / ".." / "share" / "quillon" / kSettingFolderName).lexically_normal();
+    return std::filesystem::is_directory(installed, error) ? installed : beside;
 }
 
 // The files are opened by their full path rather than by moving the process's working folder into the setting

@@ -17,7 +17,8 @@ inline constexpr const char* kChoiceListFileName = "Data.xml";
 
 // The folder holding the running program's binary (empty when the system cannot tell).
 std::filesystem::path RunningProgramFolder();
-// The "setting" folder inside program_folder.
+// The "setting" folder of the programs in program_folder: the one inside program_folder when it exists,
+// else the installed one in program_folder/../share/quillon; the one inside program_folder when neither does.
 std::filesystem::path SettingFolderOf(const std::filesystem::path& program_folder);
 
 class ProfileCatalog {

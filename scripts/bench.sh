@@ -2,7 +2,8 @@
 # Builds an optimised tree and runs the transcode benchmarks (never part of the tests):
 #  1. a 640x480 25 fps 20 s clip to the H.264 320x240 768k + AAC setting and to the WMV setting,
 #  2. the same H.264 job as a bare decode-scale-encode loop on the same libraries (engine overhead),
-#  3. a 5 s trim starting at 50 s of a 60 s source against one starting at 0.
+#  3. a 5 s trim starting at 50 s of a 60 s source against one starting at 0,
+#  4. how long the window goes without handling its events while it converts a 60 s 1280x720 H.264 clip.
 # Each job runs in its own process; the numbers are wall and CPU seconds, frames per second and peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,7 +14,7 @@ if ! command -v perf >/dev/null && [ "$(id -u)" -eq 0 ]; then
 fi
 build=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
-cmake --build "$build" --target transcode_bench >/dev/null
+cmake --build "$build" --target transcode_bench window_pump_bench >/dev/null
 bench="$build/bin/transcode_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -50,4 +51,13 @@ if command -v perf >/dev/null && perf record -q -o "$work/perf.data" "$bench" en
     "${h264[@]}" "$work/perf.mp4" >/dev/null 2>&1; then
     echo "CPU samples by library for engine-h264 (transcode_bench = the engine's own code):"
     perf report -i "$work/perf.data" --no-children --sort dso --stdio -g none 2>/dev/null | grep '%' | head -12
+fi
+
+# The window converts on its own thread and handles its events only when the engine pumps them between two
+# packets: the gaps between two pump calls are how long a click or a repaint waits. Target: none above 50 ms.
+echo "Window event pump while converting (the real page, offscreen, profile \"Zune - H.264 320x240\"):"
+if ! "$build/bin/window_pump_bench" 60 2>"$work/pump.err"; then
+    echo "window_pump_bench failed:" >&2
+    tail -20 "$work/pump.err" >&2
+    exit 1
 fi

@@ -88,6 +88,14 @@ void CQuillonDlg::ConnectCommands() {
 void CQuillonDlg::StartConverting() {
     if (IsConverting()) return;
     m_driver.StartConverting();
+    // The run moved the list's selection from task to task and ends on the last one it reached. That row
+    // becomes the current task, so the slider shows, and a drag trims, the task the list shows selected
+    // rather than the one selected before the run.
+    const int mark = c.task_list->GetSelectionMark();
+    if (mark >= 0 && mark < int(m_tasks.size())) {
+        current_row = mark;
+        SelectTask(mark);
+    }
 }
 
 std::string CQuillonDlg::OutputFolderText() {

@@ -1,0 +1,158 @@
+// How a run ends (the final message or the power-off, and a refused power-off), and the help book.
+#include "page_test_support.h"
+
+#include "jobs/task_list.h"
+#include "platform/help_book.h"
+#include "platform/program_files.h"
+#include "shell/range_slider.h"
+#include "shell/report_list_ctrl.h"
+#include "shell/skin_button.h"
+#include "ui/quillon_dlg.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <cctype>
+#include <filesystem>
+
+namespace {
+
+constexpr int answer_wait_ms = 5000;
+
+struct RunEndCase {
+    const char* name;
+    bool shutdown_checked;
+    bool source_gone;   // the second source deleted before Start: that task fails
+    bool stop_at_start; // Stop pressed as soon as the run shows it
+    bool refuse;        // the power-off is refused
+    int power_offs;
+    const char* caption; // of the one message that follows; null: none
+    const char* text;
+    int icon;
+};
+
+const RunEndCase run_end_cases[] = {
+    {"every task finished, shutdown asked", true, false, false, false, 1, nullptr, nullptr, 0},
+    {"every task finished, no shutdown", false, false, false, false, 0, "Information",
+     "Conversion finished successfully .", QMessageBox::NoIcon},
+    {"a task failed", true, true, false, false, 0, "Error", "Conversion finished , 1 of 2 files failed .",
+     QMessageBox::NoIcon},
+    {"stopped", true, false, true, false, 0, "Information", "Conversion stopped , 0 of 2 files finished .",
+     QMessageBox::NoIcon},
+    {"power-off refused", true, false, false, true, 1, "Warning", "Your computer cannot shutdown",
+     QMessageBox::Critical},
+};
+
+void PrintTo(const RunEndCase& run, std::ostream* out) {
+    *out << run.name;
+}
+
+class RunEndTest : public ::testing::TestWithParam<RunEndCase> {};
+
+TEST_P(RunEndTest, ThePowerOffComesOnlyAfterARunThatFinishedEveryTask) {
+    const RunEndCase& run = GetParam();
+    TestHome home;
+    TempFolder sources;
+    auto power_off = std::make_shared<PowerOffLog>();
+    power_off->refuse = run.refuse;
+    PageWindow window(power_off);
+    CQuillonDlg* page = window.page;
+    const PageControls& c = page->Controls();
+    ASSERT_TRUE(MakeClip(sources / "a.avi", 3.0));
+    ASSERT_TRUE(MakeClip(sources / "b.avi", 1.0));
+    page->AddVideoFiles(
+        {QString::fromStdString(sources / "a.avi"), QString::fromStdString(sources / "b.avi")});
+    ASSERT_EQ(RowCount(*page), 2);
+    if (run.source_gone) std::filesystem::remove(sources / "b.avi");
+    if (run.shutdown_checked)
+        QTest::mouseClick(c.shutdown, Qt::LeftButton, Qt::NoModifier, QPoint(6, c.shutdown->height() / 2));
+    ASSERT_EQ(c.shutdown->isChecked(), run.shutdown_checked);
+
+    QTimer stopper;
+    stopper.setInterval(1);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (!page->IsConverting()) return;
+        stopper.stop();
+        EXPECT_EQ(ClickAt(page, page_place::start_stop), c.stop);
+    });
+    if (run.stop_at_start) stopper.start();
+
+    QSignalSpy refused(page, &CQuillonDlg::ShutdownRefused);
+    ModalDriver modals;
+    if (run.caption) modals.Expect(ModalDriver::ClickOk());
+    EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
+    stopper.stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, answer_wait_ms));
+    QTest::qWait(50); // room for a message that should not come
+
+    EXPECT_EQ(power_off->calls, run.power_offs);
+    if (run.caption) {
+        ASSERT_EQ(modals.Seen().size(), 1u);
+        EXPECT_EQ(modals.Seen()[0].title, run.caption);
+        EXPECT_EQ(modals.Seen()[0].text, run.text);
+        EXPECT_EQ(modals.Seen()[0].icon, run.icon);
+    } else {
+        EXPECT_TRUE(modals.Seen().empty());
+    }
+    EXPECT_EQ(refused.count(), run.refuse ? 1 : 0);
+    EXPECT_FALSE(page->IsConverting());
+    EXPECT_TRUE(window.frame.isVisible()); // the program keeps running after a refusal
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RunEndTest, ::testing::ValuesIn(run_end_cases),
+                         [](const ::testing::TestParamInfo<RunEndCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 if (std::isalnum(static_cast<unsigned char>(*p))) name += *p;
+                             return name;
+                         });
+
+TEST(HelpBook, TheHelpButtonAndF1OpenTheHelpBookEvenDuringARun) {
+    TestHome home;
+    TempFolder sources;
+    PageWindow window;
+    CQuillonDlg* page = window.page;
+    const PageControls& c = page->Controls();
+    window.frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window.frame));
+    OpenedUrls opened;
+    const QUrl book = QUrl::fromLocalFile(ProgramFile(kHelpBookFile));
+    ASSERT_TRUE(book.path().endsWith("help/index.html"));
+
+    EXPECT_EQ(ClickAt(page, page_place::help), c.help);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], book);
+
+    // F1 wherever the focus is in the window.
+    for (QWidget* focus : {static_cast<QWidget*>(c.task_list), static_cast<QWidget*>(c.slider),
+                           static_cast<QWidget*>(c.shutdown)}) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_F1);
+    }
+    ASSERT_EQ(opened.urls.size(), 4);
+    for (const QUrl& url : opened.urls)
+        EXPECT_EQ(url, book);
+
+    // Help is one of the few commands a run leaves working.
+    ASSERT_TRUE(MakeClip(sources / "a.avi", 3.0));
+    page->AddVideoFiles({QString::fromStdString(sources / "a.avi")});
+    QTimer during;
+    during.setInterval(1);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!page->IsConverting()) return;
+        during.stop();
+        EXPECT_EQ(ClickAt(page, page_place::help), c.help);
+        QTest::keyClick(c.task_list, Qt::Key_F1);
+        EXPECT_EQ(ClickAt(page, page_place::start_stop), c.stop);
+    });
+    during.start();
+    ModalDriver modals;
+    modals.Expect(ModalDriver::ClickOk());
+    EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
+    during.stop();
+    EXPECT_EQ(opened.urls.size(), 6);
+}
+
+} // namespace
