@@ -94,6 +94,7 @@ void CQuillonDlg::StartConverting() {
     const int mark = c.task_list->GetSelectionMark();
     if (mark >= 0 && mark < int(m_tasks.size())) {
         current_row = mark;
+        preview_loaded = false; // the preview shows that task's source
         SelectTask(mark);
     }
 }
