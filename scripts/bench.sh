@@ -3,7 +3,8 @@
 #  1. a 640x480 25 fps 20 s clip to the H.264 320x240 768k + AAC setting and to the WMV setting,
 #  2. the same H.264 job as a bare decode-scale-encode loop on the same libraries (engine overhead),
 #  3. a 5 s trim starting at 50 s of a 60 s source against one starting at 0,
-#  4. how long the window goes without handling its events while it converts a 60 s 1280x720 H.264 clip.
+#  4. how long the window goes without handling its events while it converts a 60 s 1280x720 H.264 clip,
+#  5. the preview on a 1280x720 H.264 clip: thumb release to picture, and the window's events during a drag.
 # Each job runs in its own process; the numbers are wall and CPU seconds, frames per second and peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +15,7 @@ if ! command -v perf >/dev/null && [ "$(id -u)" -eq 0 ]; then
 fi
 build=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
-cmake --build "$build" --target transcode_bench window_pump_bench >/dev/null
+cmake --build "$build" --target transcode_bench window_pump_bench preview_bench >/dev/null
 bench="$build/bin/transcode_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -59,5 +60,14 @@ echo "Window event pump while converting (the real page, offscreen, profile \"Zu
 if ! "$build/bin/window_pump_bench" 60 2>"$work/pump.err"; then
     echo "window_pump_bench failed:" >&2
     tail -20 "$work/pump.err" >&2
+    exit 1
+fi
+
+# The preview decodes on its own thread: a thumb's release should show its picture within 150 ms, and a drag
+# should leave no gap above 50 ms in the window's events.
+echo "Preview of a 30 s 1280x720 H.264 clip (offscreen):"
+if ! "$build/bin/preview_bench" 30 2>"$work/preview.err"; then
+    echo "preview_bench failed:" >&2
+    tail -20 "$work/preview.err" >&2
     exit 1
 fi
