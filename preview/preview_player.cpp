@@ -2,6 +2,8 @@
 
 #include "preview/preview_worker.h"
 
+#include <QMediaDevices>
+
 PreviewPlayer::PreviewPlayer(QObject* parent) : QObject(parent), m_worker(new PreviewWorker) {
     m_thread.setObjectName("preview decoder");
     m_worker->moveToThread(&m_thread);
@@ -40,8 +42,13 @@ void PreviewPlayer::ShowPicture(double seconds, QSize box) {
 
 void PreviewPlayer::Play(double from, double to, QSize box) {
     const quint64 generation = ++m_generation;
+    // The device is looked up here: the sound system's bookkeeping belongs to the UI thread.
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker, from, to, box, generation] { worker->Play(from, to, box, generation); },
+        m_worker,
+        [worker = m_worker, from, to, box, device, generation] {
+            worker->Play(from, to, box, device, generation);
+        },
         Qt::QueuedConnection);
 }
 

@@ -3,7 +3,6 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
-#include <QMediaDevices>
 #include <QTimer>
 
 #include <algorithm>
@@ -18,6 +17,8 @@ constexpr int sound_buffer_us = 250000;
 // The longest wait between two looks at the clock while playing: the sound output is fed at least this
 // often.
 constexpr int longest_tick_ms = 20;
+// A sound output whose time has not moved for this long while playing is given up.
+constexpr int stuck_sound_ms = 1000;
 
 } // namespace
 
@@ -94,11 +95,11 @@ void PreviewWorker::Deliver(const AVFrame* picture, QSize box, quint64 generatio
     if (!image.isNull()) emit PictureReady(generation, image, m_source->PictureSeconds(picture));
 }
 
-void PreviewWorker::Play(double from, double to, QSize box, quint64 generation) {
+void PreviewWorker::Play(double from, double to, QSize box, const QAudioDevice& device, quint64 generation) {
     StopPlay();
     m_command_generation = m_play_generation = generation;
     if (!m_source) return;
-    const bool sound = StartSound(from, to);
+    const bool sound = StartSound(from, to, device);
     const AVFrame* first = m_source->PictureAt(from);
     if (!first) {
         StopPlay();
@@ -123,14 +124,14 @@ void PreviewWorker::Play(double from, double to, QSize box, quint64 generation) 
         }
     }
     m_clock.Start(from, m_sink);
+    m_sound_clock_seconds = from;
+    m_sound_clock_moved.start();
     m_play = PlayState::running;
     m_tick->start(0);
 }
 
-bool PreviewWorker::StartSound(double from, double to) {
-    if (!m_source->HasAudio()) return false;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) return false; // no audio device: the system clock keeps the time
+bool PreviewWorker::StartSound(double from, double to, const QAudioDevice& device) {
+    if (!m_source->HasAudio() || device.isNull()) return false; // the system clock keeps the time
     QAudioFormat format;
     format.setSampleFormat(QAudioFormat::Int16);
     format.setSampleRate(m_source->AudioSampleRate());
@@ -176,12 +177,7 @@ void PreviewWorker::FeedSound() {
 void PreviewWorker::Tick() {
     if (m_play != PlayState::running) return;
     FeedSound();
-    if (m_sink) {
-        // When the sound is over, or the output fails, the pictures go on by the system clock.
-        const bool failed = m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError;
-        const bool heard_all = m_sound_ended && m_sink->state() != QAudio::ActiveState;
-        if (failed || heard_all) m_clock.DropSink();
-    }
+    WatchSoundClock();
     const double now = m_clock.Seconds();
 
     // The newest picture that is due; late ones before it are skipped.
@@ -209,6 +205,25 @@ void PreviewWorker::Tick() {
     m_tick->start(wait_ms);
 }
 
+void PreviewWorker::WatchSoundClock() {
+    if (!m_sink || !m_clock.FollowsSink()) return;
+    // When the sound is over, the output fails, or its time stands still for too long (an output that
+    // takes no more sound), the pictures go on by the system clock.
+    const bool failed = m_sink->error() != QAudio::NoError && m_sink->error() != QAudio::UnderrunError;
+    const bool heard_all = m_sound_ended && m_sink->state() != QAudio::ActiveState;
+    const double seconds = m_clock.Seconds();
+    if (seconds != m_sound_clock_seconds) {
+        m_sound_clock_seconds = seconds;
+        m_sound_clock_moved.start();
+    }
+    const bool stuck = m_sound_clock_moved.elapsed() > stuck_sound_ms;
+    if (failed || heard_all || stuck) {
+        if (stuck)
+            std::fprintf(stderr, "preview: the sound output stopped taking sound; playing on without it\n");
+        m_clock.DropSink();
+    }
+}
+
 void PreviewWorker::Pause(quint64 generation) {
     m_command_generation = generation;
     if (m_play != PlayState::running) return;
@@ -225,6 +240,7 @@ void PreviewWorker::Resume(quint64 generation) {
     m_play = PlayState::running;
     m_clock.Resume();
     if (m_sink) m_sink->resume();
+    m_sound_clock_moved.start();
     m_tick->start(0);
 }
 

@@ -6,6 +6,8 @@
 #include "preview/playback_clock.h"
 #include "preview/preview_source.h"
 
+#include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QSize>
@@ -37,8 +39,9 @@ class PreviewWorker : public QObject {
     void Close(quint64 source_generation);
     // Decodes the newest requested picture; PictureReady follows. A play started before it stops.
     void ServePicture();
-    // Plays from `from` to `to` seconds; pictures come as PictureReady, and Finished at the end.
-    void Play(double from, double to, QSize box, quint64 generation);
+    // Plays from `from` to `to` seconds, the sound through `device` (none when null); pictures come as
+    // PictureReady, and Finished at the end.
+    void Play(double from, double to, QSize box, const QAudioDevice& device, quint64 generation);
     void Pause(quint64 generation);
     void Resume(quint64 generation);
     void Stop(quint64 generation);
@@ -53,7 +56,8 @@ class PreviewWorker : public QObject {
     enum class PlayState { idle, running, paused };
 
     void Tick();
-    bool StartSound(double from, double to);
+    bool StartSound(double from, double to, const QAudioDevice& device);
+    void WatchSoundClock();
     void FeedSound();
     void StopPlay();
     void QueueServe();
@@ -91,4 +95,6 @@ class PreviewWorker : public QObject {
     std::vector<int16_t> m_pcm; // decoded sound not yet taken by the sink
     size_t m_pcm_taken = 0;
     bool m_sound_ended = false;
+    double m_sound_clock_seconds = 0;  // the sound's time when last seen moving,
+    QElapsedTimer m_sound_clock_moved; // and since when it stands
 };
