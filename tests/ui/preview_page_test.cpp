@@ -1,33 +1,23 @@
 // The preview area of the main window page, driven as a user does: adding files, clicking rows, dragging
 // the range slider's thumbs and the play and pause buttons; the picture is read back from the preview.
+#include "page_test_support.h"
 #include "preview/picture_view.h"
-#include "profiles/profile_catalog.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
-#include "shell/skin_engine.h"
 #include "tools/mediagen/mediagen.h"
 #include "ui/quillon_dlg.h"
-
-#include "platform/power_off.h"
 
 #include <gtest/gtest.h>
 
 #include <QFrame>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
 
 namespace {
-
-class NoPowerOff : public PowerOffAction {
-  public:
-    void PowerOff(Done done) override { done(false, "tests never power off"); }
-};
 
 int FrameIndexOf(const QImage& picture) {
     const QImage luma = picture.convertToFormat(QImage::Format_Grayscale8);
@@ -39,16 +29,9 @@ class PreviewPage : public testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(m_folder.isValid());
-        QStandardPaths::setTestModeEnabled(true);
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.filePath("settings"));
-        m_page = std::make_unique<CQuillonDlg>(SettingFolderOf(RunningProgramFolder()),
-                                               std::make_unique<NoPowerOff>(), m_skin);
-        m_page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(m_page.get()));
         m_view = m_page->Controls().preview_frame->findChild<PreviewPictureView*>();
         ASSERT_NE(m_view, nullptr);
     }
-    void TearDown() override { m_page.reset(); }
 
     QString MakeClip(const QString& name, mediagen::ClipSpec spec) {
         const std::string path = m_folder.filePath(name).toStdString();
@@ -70,9 +53,7 @@ class PreviewPage : public testing::Test {
     }
 
     void ClickRow(int row) {
-        CReportListCtrl* list = m_page->Controls().task_list;
-        const QRect cell = list->visualRect(list->model()->index(row, 0));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(ClickAt(m_page, RowPlace(*m_page, row)), m_page->Controls().task_list->viewport());
     }
 
     // Drags the part of the slider that lies at `from_x` (in the slider's pixels) to `to_x`.
@@ -97,9 +78,10 @@ class PreviewPage : public testing::Test {
         return model;
     }
 
+    TestHome m_home;
     QTemporaryDir m_folder;
-    SkinEngine m_skin;
-    std::unique_ptr<CQuillonDlg> m_page;
+    std::unique_ptr<PageWindow> m_window = std::make_unique<PageWindow>();
+    CQuillonDlg* m_page = m_window->page;
     PreviewPictureView* m_view = nullptr;
 };
 
@@ -146,6 +128,11 @@ TEST_F(PreviewPage, ShowsTheFrameAtTheSelectedTasksBeginAndAtAMovedThumb) {
     // And back: the first task at its trimmed begin.
     QTest::keyClick(m_page->Controls().task_list, Qt::Key_Up);
     ExpectPicture(QSize(280, 210), int(std::floor(left * 25 + 1e-9)));
+
+    // Removing the shown task shows the one that takes its row.
+    QTest::mouseClick(m_page->Controls().remove, Qt::LeftButton);
+    ASSERT_EQ(m_page->Tasks().size(), 1u);
+    ExpectPicture(QSize(300, 150), 0);
 }
 
 TEST_F(PreviewPage, PlayAndPauseButtonsRunTheTrimRangeAndPlayRunsAgainAfterTheEnd) {
