@@ -186,11 +186,17 @@ void CReportListCtrl::mouseMoveEvent(QMouseEvent* event) {
 
 void CReportListCtrl::mouseReleaseEvent(QMouseEvent* event) {
     const Qt::MouseButton button = event->button();
-    const bool click = button == m_pressed_button && !m_pressed_double;
-    if (button == m_pressed_button) m_pressed_button = Qt::NoButton;
+    const bool ours = button == m_pressed_button;
+    const bool double_click = ours && m_pressed_double;
+    if (ours) m_pressed_button = Qt::NoButton;
     QTableView::mouseReleaseEvent(event);
-    // A double click was reported when it came; its release is no click of its own.
-    if (!click || (button != Qt::LeftButton && button != Qt::RightButton)) return;
+    if (!ours || (button != Qt::LeftButton && button != Qt::RightButton)) return;
+    // A double click is reported once its release has been handled: the view's own handling of that release
+    // may change the selection, and the owner must see the list as it then is.
+    if (double_click) {
+        emit ListClicked(button, true);
+        return;
+    }
 
     QPointer<CReportListCtrl> alive(this);
     if (button == Qt::LeftButton) {
@@ -208,8 +214,6 @@ void CReportListCtrl::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
     m_pressed_button = event->button();
     m_pressed_double = true;
-    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
-        emit ListClicked(event->button(), true);
 }
 
 bool CReportListCtrl::viewportEvent(QEvent* event) {

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -132,5 +133,7 @@ void CQuillonDlg::dropEvent(QDropEvent* event) {
     const QStringList paths = LocalFiles(event->mimeData());
     if (IsConverting() || paths.isEmpty()) return;
     event->acceptProposedAction();
-    AddVideoFiles(paths);
+    // Added once the drop is over, so that a message about a file that cannot be opened does not keep the
+    // program the files came from waiting for its answer.
+    QTimer::singleShot(0, this, [this, paths] { AddVideoFiles(paths); });
 }

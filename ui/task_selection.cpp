@@ -83,8 +83,9 @@ void CQuillonDlg::SelectClickedTask() {
 bool CQuillonDlg::HandleListKey(int key) {
     // Enter and Escape do nothing on this page.
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
+    // During a run the list takes no key that could change its selection (Tab still moves the focus on).
+    if (IsConverting()) return key != Qt::Key_Tab && key != Qt::Key_Backtab;
     if (!IsListNavigationKey(key)) return false;
-    if (IsConverting()) return true;
     const int count = int(m_tasks.size());
     const std::optional<int> target = KeyTarget(key, c.task_list->GetSelectionMark(), count);
     if (target && *target != current_row) {

@@ -89,6 +89,7 @@ void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, con
     for (Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Down,
                         Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(c.task_list, key);
+    QTest::keyClick(c.task_list, Qt::Key_Space, Qt::ControlModifier); // would toggle the row's selection
     for (int row : {0, 2}) {
         EXPECT_EQ(ClickAt(&page, RowPlace(page, row)), c.task_list->viewport());
         const QPoint in_list = c.task_list->viewport()->mapFrom(&page, RowPlace(page, row));

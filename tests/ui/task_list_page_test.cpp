@@ -91,8 +91,9 @@ TEST_F(TaskListPageTest, ClicksOnARowMakeItsTaskCurrent) {
         int expected;
     };
     const ClickCase cases[] = {
-        {left, 1, 1},   {right, 3, 3}, {double_left, 0, 0}, {right_double, 2, 2}, {left, -1, 2},
-        {right, -1, 2}, {left, 2, 2},  {double_left, 2, 2}, {left, 0, 0},
+        {left, 1, 1},         {right, 3, 3},         {double_left, 0, 0}, {right_double, 2, 2},
+        {left, -1, 2},        {right, -1, 2},        {left, 2, 2},        {double_left, 2, 2},
+        {double_left, -1, 2}, {right_double, -1, 2}, {left, 0, 0},
     };
     QWidget* viewport = c.task_list->viewport();
     for (const ClickCase& click_case : cases) {
@@ -210,7 +211,8 @@ TEST_F(TaskListPageTest, FilesDroppedOnThePageAreAddedLikeChosenOnes) {
     EXPECT_TRUE(
         DropFiles(page, {QString::fromStdString(sources / "first.avi"), QString::fromStdString(broken),
                          QString::fromStdString(sources / "last.avi")}));
-    EXPECT_EQ(modals.Pending(), 0);
+    // The files are added once the drop is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0 && RowCount(*page) == 2; }, 20000));
     ASSERT_EQ(modals.Seen().size(), 1u);
     EXPECT_EQ(modals.Seen()[0].text,
               QString("the file %1 could not be opened , sorry !").arg(QString::fromStdString(broken)));
