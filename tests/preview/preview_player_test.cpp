@@ -104,13 +104,14 @@ TEST(PreviewPlayer, ABurstOfRequestsShowsOnlyTheNewest) {
     mediagen::ClipSpec spec;
     spec.duration_seconds = 4.0;
     const QString path = clips.Make("burst.avi", spec);
+    // Declared before the player, whose thread uses them until it ends.
+    std::binary_semaphore release(0);
+    std::atomic<int> decoded{0};
+    std::atomic<bool> hold{true};
     PreviewPlayer player;
     ASSERT_TRUE(LoadAndWait(player, path));
 
     // The first decoded picture holds the worker until every later request has been made.
-    std::binary_semaphore release(0);
-    std::atomic<int> decoded{0};
-    std::atomic<bool> hold{true};
     player.SetDecodeObserver([&] {
         ++decoded;
         if (hold.exchange(false)) release.acquire();
