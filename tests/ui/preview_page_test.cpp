@@ -135,6 +135,28 @@ TEST_F(PreviewPage, ShowsTheFrameAtTheSelectedTasksBeginAndAtAMovedThumb) {
     ExpectPicture(QSize(300, 150), 0);
 }
 
+// Moving the window shows the picture at the task's begin again, unless a play is on.
+TEST_F(PreviewPage, MovingTheWindowShowsTheBeginAgainWhenNothingPlays) {
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 4.0;
+    m_page->AddVideoFiles({MakeClip("movie.avi", spec)});
+    ExpectPicture(QSize(280, 210), 0);
+    const RangeSliderModel layout = SliderLayout();
+    const PixelRect right_thumb = layout.RightThumbRect();
+    DragSlider((right_thumb.left + right_thumb.right) / 2, layout.TrackWidth() / 2);
+    double left = 0, right = 0;
+    m_page->Controls().slider->GetSelection(left, right);
+    ExpectPicture(QSize(280, 210), int(std::floor(right * 25 + 1e-9)));
+
+    m_window->frame.move(m_window->frame.pos() + QPoint(40, 30));
+    ExpectPicture(QSize(280, 210), 0);
+
+    QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) >= 5, 10000);
+    m_window->frame.move(m_window->frame.pos() + QPoint(-40, -30));
+    QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) >= 15, 10000); // the play went on
+}
+
 TEST_F(PreviewPage, PlayAndPauseButtonsRunTheTrimRangeAndPlayRunsAgainAfterTheEnd) {
     mediagen::ClipSpec spec;
     spec.duration_seconds = 1.6;
