@@ -119,11 +119,10 @@ void PreviewWorker::Play(double from, double to, QSize box, const QAudioDevice& 
             m_sink = nullptr;
             m_sink_input = nullptr;
             m_source->StopAudio();
-        } else {
-            FeedSound();
         }
     }
     m_clock.Start(from, m_sink);
+    FeedSound();
     m_sound_clock_seconds = from;
     m_sound_clock_moved.start();
     m_play = PlayState::running;
@@ -169,6 +168,7 @@ void PreviewWorker::FeedSound() {
         const qint64 written =
             m_sink_input->write(reinterpret_cast<const char*>(m_pcm.data() + m_pcm_taken), bytes);
         if (written <= 0) return;
+        m_clock.AddWritten(written);
         m_pcm_taken += size_t(written) / sizeof(int16_t);
         free_bytes -= written;
     }
