@@ -57,6 +57,7 @@ bool PreviewSource::Open(const std::string& path, std::string* error) {
         *error = "cannot decode the video of " + path;
         return false;
     }
+    m_first_pts = m_ahead->pts;
     return true;
 }
 
@@ -111,16 +112,25 @@ const AVFrame* PreviewSource::NextPicture() {
 bool PreviewSource::SeekTo(double seconds) {
     const AVStream* video = m_input->streams[m_video_index];
     const int64_t target = Ticks(seconds);
-    for (size_t attempt = 0; attempt <= std::size(seek_margins_seconds); ++attempt) {
+    // A picture at or before this is where decoding on reaches the target (the first picture for targets
+    // before it).
+    const int64_t good_enough = std::max(target, m_first_pts);
+    const bool byte_seek = !(m_input->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    const size_t margins = target <= m_first_pts ? 0 : std::size(seek_margins_seconds);
+    // The key frame before the target, then earlier ones, then the beginning of the file by its bytes and
+    // by its time stamps: some demuxers' time stamp seeks never land before their first key frame.
+    const size_t attempts = margins + 2;
+    for (size_t attempt = 0; attempt < attempts; ++attempt) {
         int result;
-        if (attempt < std::size(seek_margins_seconds)) {
+        if (attempt < margins) {
             const int64_t at = Ticks(seconds - seek_margins_seconds[attempt]);
             result = av_seek_frame(m_input.get(), m_video_index, at, AVSEEK_FLAG_BACKWARD);
+        } else if (attempt == margins) {
+            if (!byte_seek) continue;
+            result = av_seek_frame(m_input.get(), -1, 0, AVSEEK_FLAG_BYTE);
         } else {
-            // Last resort: the beginning of the file.
             const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
             result = av_seek_frame(m_input.get(), m_video_index, start, AVSEEK_FLAG_BACKWARD);
-            if (result < 0) result = av_seek_frame(m_input.get(), -1, 0, AVSEEK_FLAG_BYTE);
         }
         if (result < 0) continue;
         avcodec_flush_buffers(m_video.get());
@@ -133,8 +143,10 @@ bool PreviewSource::SeekTo(double seconds) {
         m_ahead.reset();
         m_last_pts = AV_NOPTS_VALUE;
         if (!DecodeAhead()) continue;
-        if (m_ahead->pts <= target || attempt == std::size(seek_margins_seconds)) return true;
+        if (m_ahead->pts <= good_enough || attempt + 1 == attempts) return true;
     }
+    // Whatever the last attempt reached is better than nothing.
+    if (m_ahead) return true;
     std::fprintf(stderr, "preview: cannot seek to %.3f s in %s\n", seconds, m_input->url);
     return false;
 }

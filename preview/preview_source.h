@@ -62,6 +62,7 @@ class PreviewSource {
     FramePtr m_shown; // the picture returned last
     FramePtr m_ahead; // the decoded picture after it, when known
     int64_t m_last_pts = AV_NOPTS_VALUE;
+    int64_t m_first_pts = 0;   // of the first picture the file shows
     int64_t m_frame_ticks = 1; // one picture's length in stream ticks
     int64_t m_walk_ticks = 0;  // how far ahead PictureAt decodes on instead of seeking
 

@@ -45,11 +45,14 @@ bool LoadAndWait(PreviewPlayer& player, const QString& path) {
 
 struct ContainerCase {
     const char* container;
-    bool b_frames;
+    bool b_frames = false;
+    bool no_index = false;
+    double hidden_lead_in_seconds = 0;
 };
 
 void PrintTo(const ContainerCase& c, std::ostream* out) {
-    *out << c.container << (c.b_frames ? " with B-frames" : "");
+    *out << c.container << (c.b_frames ? " with B-frames" : "") << (c.no_index ? " without index" : "")
+         << (c.hidden_lead_in_seconds > 0 ? " with an edit list" : "");
 }
 
 class PictureAtPosition : public testing::TestWithParam<ContainerCase> {};
@@ -61,6 +64,8 @@ TEST_P(PictureAtPosition, IsTheFramePresentedAtThatTime) {
     mediagen::ClipSpec spec;
     spec.container = GetParam().container;
     spec.b_frames = GetParam().b_frames;
+    spec.no_index = GetParam().no_index;
+    spec.hidden_lead_in_seconds = GetParam().hidden_lead_in_seconds;
     spec.duration_seconds = 4.0;
     const QString path = clips.Make(std::string("clip.") + spec.container, spec);
     PreviewPlayer player;
@@ -82,7 +87,9 @@ TEST_P(PictureAtPosition, IsTheFramePresentedAtThatTime) {
         const Shown shown = NextPicture(spy);
         const int expected = int(std::floor(position * 25 + 1e-9));
         EXPECT_EQ(shown.index, expected) << "at " << position << " s";
-        EXPECT_NEAR(shown.seconds - start, expected / 25.0, 1e-3) << "at " << position << " s";
+        // The time reported with it is that picture's (within half a picture: the MPEG program streams
+        // tell a key frame's time a little off right after a seek).
+        EXPECT_NEAR(shown.seconds - start, expected / 25.0, 0.021) << "at " << position << " s";
     }
     // After the end: the last picture.
     player.ShowPicture(start + 30, preview_box);
@@ -90,11 +97,16 @@ TEST_P(PictureAtPosition, IsTheFramePresentedAtThatTime) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Containers, PictureAtPosition,
-                         testing::Values(ContainerCase{"avi", false}, ContainerCase{"mp4", true},
-                                         ContainerCase{"mpg", false}, ContainerCase{"wmv", false}),
+                         testing::Values(ContainerCase{"avi"}, ContainerCase{"mp4", true},
+                                         ContainerCase{"mpg"}, ContainerCase{"wmv"}, ContainerCase{"ts"},
+                                         ContainerCase{"flv"}, ContainerCase{"avi", false, true},
+                                         ContainerCase{"vob"}, ContainerCase{"dat"},
+                                         ContainerCase{"mov", true}, ContainerCase{"mov", false, false, 0.5}),
                          [](const testing::TestParamInfo<ContainerCase>& info) {
                              return std::string(info.param.container) +
-                                    (info.param.b_frames ? "_b_frames" : "");
+                                    (info.param.b_frames ? "_b_frames" : "") +
+                                    (info.param.no_index ? "_no_index" : "") +
+                                    (info.param.hidden_lead_in_seconds > 0 ? "_edit_list" : "");
                          });
 
 // While a request is being decoded, newer ones wait; only the newest of them is decoded, and only its
