@@ -441,7 +441,8 @@ int drain_encoder(TranscodeRun& run, OutputStreamState& ost, bool pump_between_p
         last_size = packet->size;
         av_packet_rescale_ts(packet.get(), enc->time_base, ost.stream->time_base);
         write_packet(run, ost, packet.get());
-        if (pump_between_packets) pump_host_messages();
+        // A run that was asked to stop handles no more of the host's messages: it is only finishing its file.
+        if (pump_between_packets && !host_hooks.stop_flag) pump_host_messages();
     }
     return last_size;
 }

@@ -148,7 +148,8 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
 void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet);
 // Receives every packet the encoder has ready and writes it; returns the size of the last one (0: none),
 // or a negative library error. With `pump_between_packets` the host's messages are handled after each
-// packet (for the encoders' flush at the end, which has no input packets between which to pump).
+// packet (for the encoders' flush at the end, which has no input packets between which to pump), unless
+// the run was asked to stop.
 int drain_encoder(TranscodeRun& run, OutputStreamState& ost, bool pump_between_packets = false);
 
 // --- audio_output.cpp
