@@ -130,7 +130,8 @@ TEST(PreviewPlayer, ABurstOfRequestsShowsOnlyTheNewest) {
     });
     QSignalSpy spy(&player, &PreviewPlayer::PictureShown);
     player.ShowPicture(3.0, preview_box);
-    QTRY_COMPARE_WITH_TIMEOUT(decoded.load(), 1, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return decoded.load() == 1; }, 10000))
+        << "still " << decoded.load() << ", not " << 1;
     const int requests = 30;
     for (int i = 0; i < requests; ++i)
         player.ShowPicture(0.1 * ((i * 7) % 39), preview_box); // all over the clip, each needing a seek
@@ -187,7 +188,7 @@ TEST(PreviewPlayer, PauseHoldsThePicturesAndResumeGoesOnFromThere) {
     QSignalSpy completed(&player, &PreviewPlayer::Completed);
 
     player.Play(0, 2.0, preview_box);
-    QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 5, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.count() >= 5; }, 10000));
     player.Pause();
     const int held_at = FrameIndexOf(pictures.last()[0].value<QImage>());
     pictures.clear();
@@ -212,7 +213,7 @@ TEST(PreviewPlayer, StopEndsAPlayWithoutCompletion) {
     QSignalSpy pictures(&player, &PreviewPlayer::PictureShown);
     QSignalSpy completed(&player, &PreviewPlayer::Completed);
     player.Play(0, 2.0, preview_box);
-    QTRY_VERIFY_WITH_TIMEOUT(pictures.count() >= 2, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pictures.count() >= 2; }, 10000));
     player.Stop();
     pictures.clear();
     EXPECT_FALSE(completed.wait(2500));

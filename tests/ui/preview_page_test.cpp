@@ -46,7 +46,7 @@ class PreviewPage : public testing::Test {
             return m_page->Controls().preview_frame->isVisible() && m_view->Picture().size() == size &&
                    FrameIndexOf(m_view->Picture()) == index;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(shown(), 15000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(); }, 15000));
         EXPECT_FALSE(m_page->Controls().fading_picture->isVisible());
         // What is painted is that picture.
         EXPECT_EQ(FrameIndexOf(m_view->grab().toImage()), index);
@@ -152,9 +152,10 @@ TEST_F(PreviewPage, MovingTheWindowShowsTheBeginAgainWhenNothingPlays) {
     ExpectPicture(QSize(280, 210), 0);
 
     QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) >= 5, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameIndexOf(m_view->Picture()) >= 5; }, 10000));
     m_window->frame.move(m_window->frame.pos() + QPoint(-40, -30));
-    QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) >= 15, 10000); // the play went on
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return FrameIndexOf(m_view->Picture()) >= 15; }, 10000)); // the play went on
 }
 
 TEST_F(PreviewPage, PlayAndPauseButtonsRunTheTrimRangeAndPlayRunsAgainAfterTheEnd) {
@@ -167,29 +168,32 @@ TEST_F(PreviewPage, PlayAndPauseButtonsRunTheTrimRangeAndPlayRunsAgainAfterTheEn
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) > 0, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()), last, 10000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FrameIndexOf(m_view->Picture()) > 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return FrameIndexOf(m_view->Picture()) == last; }, 10000))
+            << "still " << FrameIndexOf(m_view->Picture()) << ", not " << last;
         // Back to the begin to show that the next click plays the range again.
         if (run == 0) {
             QTest::qWait(100);
             QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) < last, 10000);
-            QTRY_COMPARE_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()), last, 10000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FrameIndexOf(m_view->Picture()) < last; }, 10000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return FrameIndexOf(m_view->Picture()) == last; }, 10000))
+                << "still " << FrameIndexOf(m_view->Picture()) << ", not " << last;
         }
     }
 
     // Pause holds the picture; play goes on from it.
     QTest::qWait(100);
     QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()) >= 3 && FrameIndexOf(m_view->Picture()) < 20,
-                             10000);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return FrameIndexOf(m_view->Picture()) >= 3 && FrameIndexOf(m_view->Picture()) < 20; }, 10000));
     QTest::mouseClick(m_page->Controls().pause, Qt::LeftButton);
     QTest::qWait(50); // a picture already on its way may still land
     const int held = FrameIndexOf(m_view->Picture());
     QTest::qWait(400);
     EXPECT_EQ(FrameIndexOf(m_view->Picture()), held);
     QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(FrameIndexOf(m_view->Picture()), last, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FrameIndexOf(m_view->Picture()) == last; }, 10000))
+        << "still " << FrameIndexOf(m_view->Picture()) << ", not " << last;
 }
 
 TEST_F(PreviewPage, ASourceWithoutPicturesKeepsTheFadingPicture) {
