@@ -65,12 +65,17 @@ void pace_native_rate(InputStreamState& ist) {
     ++ist.paced_frames;
 }
 
+// The frame's own stamp in µs, whatever it says; none when it has none.
+int64_t frame_stamp_us(const InputStreamState& ist, const AVFrame* frame) {
+    const int64_t ts = frame->best_effort_timestamp;
+    return ts == AV_NOPTS_VALUE ? AV_NOPTS_VALUE : to_us(ts, ist.stream->time_base);
+}
+
 // The unit's own stamp, µs, when it says something about the unit: some containers stamp a whole block of
 // audio packets with one time (RealMedia does), and a stamp that does not move forward says nothing.
 int64_t usable_stamp_us(const InputStreamState& ist, const AVFrame* frame) {
-    const int64_t ts = frame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
-    const int64_t ts_us = to_us(ts, ist.stream->time_base);
+    const int64_t ts_us = frame_stamp_us(ist, frame);
+    if (ts_us == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
     return ist.last_frame_ts == AV_NOPTS_VALUE || ts_us > ist.last_frame_ts ? ts_us : AV_NOPTS_VALUE;
 }
 
@@ -179,10 +184,7 @@ void release_held_picture(TranscodeRun& run, int input_index, int64_t next_ts_us
 // jumped (a gap in a variable-rate stream, a new time line) or the stamp was corrupt.
 void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decoded) {
     InputStreamState& ist = run.inputs[input_index];
-    const int64_t raw_us = decoded->best_effort_timestamp == AV_NOPTS_VALUE
-                               ? AV_NOPTS_VALUE
-                               : to_us(decoded->best_effort_timestamp, ist.stream->time_base);
-    release_held_picture(run, input_index, raw_us);
+    release_held_picture(run, input_index, frame_stamp_us(ist, decoded));
     const int64_t ts_us = usable_stamp_us(ist, decoded);
     if (!on_the_line(ist, ts_us)) {
         FramePtr held(av_frame_alloc());
@@ -314,11 +316,10 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
         } else if (packet->dts != AV_NOPTS_VALUE && packet->dts != ist.last_packet_dts) {
             ist.expected_pts = ist.current_pts = to_us(packet->dts, ist.stream->time_base);
         }
-        if (packet && packet->dts != AV_NOPTS_VALUE) ist.last_packet_dts = packet->dts;
-        return process_copy_packet(run, input_index, packet);
     }
     // Decoded streams keep their clock on the presentation times of what the decoder gives.
     if (packet && packet->dts != AV_NOPTS_VALUE) ist.last_packet_dts = packet->dts;
+    if (!ist.needs_decoding) return process_copy_packet(run, input_index, packet);
 
     AVCodecContext* dec = ist.decoder;
     if (dec->codec_type == AVMEDIA_TYPE_SUBTITLE) return decode_subtitle(run, input_index, packet);
