@@ -1,7 +1,11 @@
 #include "jobs/conversion_driver.h"
 
+#include "jobs/engine_path.h"
 #include "jobs/output_naming.h"
 #include "jobs/progress_display.h"
+#include "jobs/video_edit.h"
+
+#include <QEventLoop>
 
 #include <chrono>
 #include <filesystem>
@@ -14,15 +18,6 @@ int64_t SteadyMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  process_start)
         .count();
-}
-
-// The engine reads a bare argument that starts with '-' as an option and a name like "http:x" as a network
-// address; an absolute path is always the local file meant.
-std::string EnginePath(const std::string& path) {
-    if (path.empty() || path.front() == '/') return path;
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? "./" + path : absolute.string();
 }
 
 bool RegularFileExists(const std::string& path) {
@@ -78,18 +73,27 @@ void ConversionDriver::StartConverting() {
 
 void ConversionDriver::ConvertTask(int row, const std::string& folder) {
     TaskRecord& task = m_tasks[size_t(row)];
+    const bool preconverted = task.needs_preconversion == 1;
+    if (preconverted && !RunPreconversion(row)) {
+        // Nothing of a pre-conversion that was stopped, refused or failed reaches the engine.
+        m_intermediates.Remove(task.intermediate_path);
+        task.status = m_stop_requested ? task_stopped : task_failed;
+        m_window.RedrawCell(row, 4);
+        return;
+    }
+
     m_output_path = MakeOutputPath(EnginePath(folder), task, m_output_settings.format);
     task.output_path = m_output_path;
     m_window.RedrawCell(row, 3);
 
-    // Every field is written, so nothing of the previous task remains. The engine reads RealMedia itself, so
-    // a RealMedia task converts straight from its source with its own trim range.
+    // Every field is written, so nothing of the previous task remains. An intermediate file holds just the
+    // trim range, so the engine converts all of it.
     ConversionSettings& s = m_settings;
     const OutputSettings& o = m_output_settings;
     s.output_file = m_output_path;
-    s.input_file = EnginePath(task.source_path);
-    s.start_time = task.begin_seconds;
-    s.end_time = task.end_seconds;
+    s.input_file = EnginePath(preconverted ? task.intermediate_path : task.source_path);
+    s.start_time = preconverted ? -1.0 : task.begin_seconds;
+    s.end_time = preconverted ? -1.0 : task.end_seconds;
     s.title = task.title;
     s.width = o.width;
     s.height = o.height;
@@ -124,6 +128,7 @@ void ConversionDriver::ConvertTask(int row, const std::string& folder) {
 
     task.status = TaskOutcome(result, RegularFileExists(m_output_path));
     m_window.RedrawCell(row, 4);
+    if (preconverted) m_intermediates.Remove(task.intermediate_path);
 }
 
 void ConversionDriver::FinishRun() {
@@ -153,6 +158,13 @@ void ConversionDriver::FinishRun() {
 void ConversionDriver::StopConverting() {
     m_stop_requested = true;
     m_settings.Stop();
+    if (m_preconversion_wait) {
+        // The control's child ends before its file goes, so nothing writes it again.
+        m_window.VideoEdit().Stop();
+        if (m_converting_row >= 0 && m_converting_row < int(m_tasks.size()))
+            m_intermediates.Remove(m_tasks[size_t(m_converting_row)].intermediate_path);
+        m_preconversion_wait->quit();
+    }
 }
 
 void OnEngineProgress(const ProgressRecord* record, void* context) {

@@ -5,12 +5,16 @@
 
 #include "engine/engine.h"
 #include "jobs/conversion_settings.h"
+#include "jobs/intermediate_files.h"
 #include "jobs/task_list.h"
 #include "profiles/output_settings.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+
+class CVideoEdit;
+class QEventLoop;
 
 // What the driver needs of the window that owns the task list. Every call comes on the driver's thread;
 // the calls made while a task converts come from inside the engine's message pump.
@@ -36,6 +40,8 @@ class ConversionWindow {
     virtual void ShutDownComputer() = 0;
     // Stops the preview playback.
     virtual void PreviewStop() = 0;
+    // The video-edit control that pre-converts the tasks flagged for it; it lives as long as the window.
+    virtual CVideoEdit& VideoEdit() = 0;
 };
 
 // How the last run ended, task by task.
@@ -60,8 +66,18 @@ class ConversionDriver {
     // down. Returns when the run is over; nothing happens while a run is going on or the list is empty.
     void StartConverting();
     // The Stop Converting command, also used when the window closes during a run: the engine stops after its
-    // current packet (the file written so far is complete) and no further task starts.
+    // current packet (the file written so far is complete), a pre-conversion ends at once and its
+    // intermediate file is deleted, and no further task starts.
     void StopConverting();
+
+    // Writes the trim range of the task at `row` into its intermediate file with the window's video-edit
+    // control and waits in the event loop, the window alive, until the file is complete (true), the control
+    // refused or failed, or a stop was requested (false). Sets the task's intermediate path and phase.
+    bool RunPreconversion(int row);
+    // The control's events for the task being converted: the range's seconds written and its length, and the
+    // file's completion.
+    void OnPreconversionProgress(double position, double total);
+    void OnPreconversionComplete();
 
     bool Converting() const { return m_converting; }
     bool StopRequested() const { return m_stop_requested; }
@@ -74,6 +90,8 @@ class ConversionDriver {
     ConversionWindow& Window() { return m_window; }
     // Milliseconds since the current task started.
     int64_t ElapsedTaskMs() const;
+    // Where intermediate files are made; the folder of this process goes with the driver.
+    IntermediateFiles& Intermediates() { return m_intermediates; }
 
     // The clock the progress figures use, in milliseconds; replaceable so a test can step it.
     std::function<int64_t()> clock_ms;
@@ -92,6 +110,10 @@ class ConversionDriver {
     int64_t m_task_start_clock = 0;
     std::string m_output_path;
     RunSummary m_last_run;
+    IntermediateFiles m_intermediates;
+    QEventLoop* m_preconversion_wait = nullptr; // on the stack of RunPreconversion while it waits
+    bool m_preconversion_failed = false;
+    int64_t m_preconversion_start_tick = 0;
 };
 
 // The engine's progress callback; `context` is the ConversionDriver that registered it (null: ignored).

@@ -51,6 +51,14 @@ void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t
     task.speed = task.done_seconds / elapsed;
 }
 
+void ApplyPreconversionProgress(TaskRecord& task, double position, double total, int64_t elapsed_ms) {
+    task.preconversion_seconds = position;
+    task.preconversion_percent = total > 0 ? 100.0 / total * position : 0;
+    const double rate = elapsed_ms > 0 ? position * 1000.0 / double(elapsed_ms) : 0;
+    const double left = rate > 0 && position > 20 ? (total - position) / rate : total - position;
+    task.preconversion_remaining = left > 0 ? left : 0;
+}
+
 ProgressCell ProgressCellOf(const TaskRecord& task) {
     const double span = task.end_seconds - task.begin_seconds;
     switch (task.status) {

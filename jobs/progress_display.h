@@ -16,6 +16,10 @@ inline constexpr Colour progress_bar_colour = Rgb(154, 30, 28);
 // the range or is unknown) and speed, with `elapsed_ms` the wall-clock time since the task started.
 void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t elapsed_ms);
 
+// Stores one progress event of the pre-conversion in `task`: `position` seconds of its `total` written,
+// `elapsed_ms` after the pre-conversion started. A total of 0 (unknown) shows as 0 %.
+void ApplyPreconversionProgress(TaskRecord& task, double position, double total, int64_t elapsed_ms);
+
 // Fills the colours of `cell` for its row and, for columns 0 to 4, its text and progress bar from `tasks`
 // (`output_format` decides the Output column's extension). A row outside the array gets colours only.
 void FillTaskCell(const TaskArray& tasks, const std::string& output_format, CellInfo& cell);

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "jobs/output_folder_setting.h"
 #include "jobs/progress_display.h"
+#include "jobs/video_edit.h"
 #include "platform/help_book.h"
 #include "platform/power_off.h"
 #include "platform/system_timeout_guard.h"
@@ -42,7 +43,7 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
                          std::unique_ptr<PowerOffAction> power_off, SkinEngine& skin, QWidget* parent)
     : QWidget(parent), c(BuildPageControls(this)), m_catalog(setting_folder),
       m_driver(*this, m_tasks, m_settings, output_settings), m_power_off(std::move(power_off)),
-      m_timeout_guard(new SystemTimeoutGuard(this)) {
+      m_timeout_guard(new SystemTimeoutGuard(this)), m_video_edit(new CVideoEdit(this)) {
     setAcceptDrops(true);
     set_message_pump(PumpWindowEvents, this);
     window()->setWindowTitle(QString("%1 %2").arg(product_name, version_text));

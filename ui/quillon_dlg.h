@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class CVideoEdit;
 class PowerOffAction;
 class PreviewPictureView;
 class PreviewPlayer;
@@ -60,6 +61,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     bool ShutdownChecked() override;
     void ShutDownComputer() override;
     void PreviewStop() override;
+    CVideoEdit& VideoEdit() override { return *m_video_edit; }
 
   signals:
     // A power-off was asked for and refused; the warning has been shown.
@@ -112,6 +114,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     int current_row = -1;
     int play_state = 0; // 0 stopped, 1 paused, 2 playing
     bool preview_loaded = false;
+    CVideoEdit* m_video_edit; // control 1064, never shown: a child, released with the page
     PreviewPlayer* m_preview = nullptr;           // a child
     PreviewPictureView* m_preview_view = nullptr; // inside the preview frame
     bool slider_guard = false;

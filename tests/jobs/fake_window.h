@@ -2,6 +2,7 @@
 #pragma once
 
 #include "jobs/conversion_driver.h"
+#include "jobs/video_edit.h"
 
 #include <functional>
 #include <string>
@@ -24,6 +25,7 @@ struct FakeWindow : ConversionWindow {
     std::vector<int> redrawn_columns;
     int shutdowns = 0;
     int preview_stops = 0;
+    CVideoEdit video_edit; // the real control: pre-conversions run the engine program beside the tests
     // Called on every cell redraw; a test uses it to act in the middle of a run.
     std::function<void(int row, int column)> on_redraw;
 
@@ -42,4 +44,5 @@ struct FakeWindow : ConversionWindow {
     bool ShutdownChecked() override { return shutdown_checked; }
     void ShutDownComputer() override { ++shutdowns; }
     void PreviewStop() override { ++preview_stops; }
+    CVideoEdit& VideoEdit() override { return video_edit; }
 };

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "jobs/conversion_driver.h"
+#include "jobs/video_edit.h"
 #include "profiles/choice_box.h"
 #include "profiles/profile_catalog.h"
 #include "profiles/setting_boxes.h"
@@ -33,6 +34,7 @@ class BatchWindow : public ConversionWindow {
     bool ShutdownChecked() override { return false; }
     void ShutDownComputer() override {}
     void PreviewStop() override {}
+    CVideoEdit& VideoEdit() override { return m_video_edit; }
 
   private:
     std::string LineOf(int row, const std::string& progress) const;
@@ -48,4 +50,5 @@ class BatchWindow : public ConversionWindow {
     long m_task_mark = 0;
     int m_last_decile = -1; // plain output: the last tenth of progress printed
     std::string m_final_text;
+    CVideoEdit m_video_edit;
 };

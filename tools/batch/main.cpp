@@ -10,10 +10,15 @@
 #include "tools/batch/batch_window.h"
 #include "tools/batch/stderr_capture.h"
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -30,14 +35,20 @@ constexpr int exit_usage = 2;
 constexpr int exit_stopped = 130;
 
 volatile std::sig_atomic_t interrupted = 0;
+int interrupt_pipe[2] = {-1, -1};
 
-// Only a flag: the engine's message pump turns it into the Stop command between two packets. A second
-// Ctrl-C finds the default action back in place and ends the program at once.
+// Only a flag and a byte: the engine's message pump turns the flag into the Stop command between two packets;
+// the byte wakes the event loop a pre-conversion waits in. A second Ctrl-C finds the default action back in
+// place and ends the program at once.
 void OnInterrupt(int) {
     interrupted = 1;
+    const int saved_errno = errno;
+    if (interrupt_pipe[1] >= 0) [[maybe_unused]] const ssize_t written = write(interrupt_pipe[1], "", 1);
+    errno = saved_errno;
 }
 
 void CatchInterrupt() {
+    if (pipe2(interrupt_pipe, O_CLOEXEC | O_NONBLOCK) != 0) interrupt_pipe[0] = interrupt_pipe[1] = -1;
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -56,6 +67,16 @@ void BatchPump(void* context) {
     auto* pump = static_cast<PumpContext*>(context);
     if (interrupted && pump->driver && pump->driver->Converting() && !pump->driver->StopRequested())
         pump->driver->StopConverting();
+}
+
+// Wakes a pre-conversion's wait when Ctrl-C comes; the engine's runs see the flag through the pump.
+void WatchInterrupt(QSocketNotifier& notifier, PumpContext& pump) {
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&pump] {
+        char drained[64];
+        while (read(interrupt_pipe[0], drained, sizeof drained) > 0) {
+        }
+        BatchPump(&pump);
+    });
 }
 
 std::string Lower(std::string text) {
@@ -150,6 +171,8 @@ std::string Absolute(const std::string& path) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The event loop the video-edit control delivers its events through.
+    QCoreApplication application(argc, argv);
     std::string error;
     const std::optional<BatchOptions> parsed =
         ParseBatchArguments(std::vector<std::string>(argv + 1, argv + std::max(argc, 1)), error);
@@ -230,6 +253,11 @@ int main(int argc, char** argv) {
     ConversionDriver driver(window, tasks, settings, output_settings);
     PumpContext pump{&driver};
     set_message_pump(BatchPump, &pump);
+    std::optional<QSocketNotifier> interrupt_notifier;
+    if (interrupt_pipe[0] >= 0) {
+        interrupt_notifier.emplace(interrupt_pipe[0], QSocketNotifier::Read);
+        WatchInterrupt(*interrupt_notifier, pump);
+    }
     {
         StderrCapture capture;
         window.SetCapture(&capture);
