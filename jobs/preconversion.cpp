@@ -92,6 +92,8 @@ bool ConversionDriver::RunPreconversion(int row) {
     m_preconversion_wait = &wait;
     if (!m_stop_requested) wait.exec();
     m_preconversion_wait = nullptr;
+    // A stop that came before the wait began finds the child still writing.
+    if (m_stop_requested) edit.Stop();
     return task.preconversion_finished == 1 && !m_preconversion_failed && !m_stop_requested;
 }
 

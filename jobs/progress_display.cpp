@@ -72,8 +72,7 @@ ProgressCell ProgressCellOf(const TaskRecord& task) {
         break;
     }
 
-    // A task whose pre-conversion never started converts straight from its source and shows as a plain task.
-    if (task.needs_preconversion == 0 || task.preconversion_phase == 0) {
+    if (task.needs_preconversion == 0) {
         if (task.done_seconds > 0 && task.output_kb > 0) {
             const double p = EnginePercent(task, span);
             return {LongText(p, task.output_kb, RemainingSeconds(task, span)), BarPosition(p)};
@@ -88,6 +87,7 @@ ProgressCell ProgressCellOf(const TaskRecord& task) {
         const double p = span > 0 ? EnginePercent(task, span) * 0.5 + 50 : 0;
         return {LongText(p, task.output_kb, RemainingSeconds(task, span)), BarPosition(p)};
     }
+    // The pre-conversion has not started yet.
     return {};
 }
 

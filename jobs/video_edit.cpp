@@ -23,7 +23,12 @@ namespace {
 // sight: the finest quantiser XviD and MPEG-2 take without bloating the file, and the highest sound rates.
 constexpr const char* intermediate_quantiser = "2";
 constexpr const char* mp3_bitrate = "320k";
-constexpr const char* mp2_bitrate = "384k";
+// MP3 in AVI cannot say how many samples its encoder put before the sound; at 44.1 kHz that lead is 25 ms,
+// at a RealAudio 8 kHz it would be 138 ms out of step with the picture.
+constexpr const char* mp3_sample_rate = "44100";
+// MPEG Layer-2 takes 192 kbit/s in mono and in stereo only at the full sample rates.
+constexpr const char* mp2_bitrate = "192k";
+constexpr const char* mp2_sample_rate = "48000";
 constexpr size_t kept_diagnostic_lines = 12;
 
 bool HasEncoder(const char* name) {
@@ -114,11 +119,11 @@ std::vector<std::string> CVideoEdit::ChildArguments(const std::string& path) con
         if (!video.empty())
             arguments.insert(arguments.end(), {"-vcodec", video, "-qscale", intermediate_quantiser});
         if (!audio.empty()) arguments.insert(arguments.end(), {"-acodec", audio});
-        if (audio == "libmp3lame") arguments.insert(arguments.end(), {"-ab", mp3_bitrate});
+        if (audio == "libmp3lame") arguments.insert(arguments.end(), {"-ab", mp3_bitrate, "-ar", mp3_sample_rate});
         arguments.insert(arguments.end(), {"-f", "avi"});
     } else {
         arguments.insert(arguments.end(), {"-vcodec", "mpeg2video", "-qscale", intermediate_quantiser, "-acodec",
-                                           "mp2", "-ab", mp2_bitrate, "-f", "vob"});
+                                           "mp2", "-ab", mp2_bitrate, "-ar", mp2_sample_rate, "-f", "vob"});
     }
     arguments.push_back(EnginePath(path));
     return arguments;

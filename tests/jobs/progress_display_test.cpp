@@ -105,13 +105,41 @@ TEST(ProgressCellOf, RealMediaPhases) {
     EXPECT_EQ(ProgressCellOf(engine_phase).text, " 75.25%  0.00MB   Remain Time:00:00:30");
     EXPECT_EQ(ProgressCellOf(engine_phase).bar_position, 75);
 
-    // No pre-conversion ran: the RealMedia source converts directly and shows like any other task.
-    TaskRecord direct = Span(0, 100);
-    direct.needs_preconversion = 1;
-    direct.done_seconds = 50;
-    direct.speed = 2.5;
-    direct.output_kb = 2048;
-    EXPECT_EQ(ProgressCellOf(direct).text, " 50.50%  2.00MB   Remain Time:00:00:20");
+    // Before its pre-conversion starts the cell is empty, whatever figures an earlier run left.
+    TaskRecord waiting = Span(0, 100);
+    waiting.needs_preconversion = 1;
+    waiting.done_seconds = 50;
+    waiting.output_kb = 2048;
+    EXPECT_EQ(ProgressCellOf(waiting).text, "");
+    EXPECT_EQ(ProgressCellOf(waiting).bar_position, -1);
+}
+
+TEST(ApplyPreconversionProgress, FiguresOfTheFirstHalf) {
+    struct Case {
+        const char* name;
+        double position, total;
+        int64_t elapsed_ms;
+        double percent, remaining;
+        const char* text; // the cell of a 60 s span
+    };
+    const Case cases[] = {
+        {"rate ignored up to 20 s", 10, 40, 1000, 25, 30, " 12.50%    Remain Time:00:01:00"},
+        {"rate used past 20 s", 30, 60, 10000, 50, 10, " 25.00%    Remain Time:00:00:40"},
+        {"unknown total shows 0 %", 12, 0, 1000, 0, 0, " 0.00%    Remain Time:00:00:30"},
+        {"no time elapsed yet", 24, 60, 0, 40, 36, " 20.00%    Remain Time:00:01:06"},
+        {"done", 60, 60, 30000, 100, 0, " 50.00%    Remain Time:00:00:30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TaskRecord task = Span(0, 60);
+        task.needs_preconversion = 1;
+        task.preconversion_phase = 1;
+        ApplyPreconversionProgress(task, c.position, c.total, c.elapsed_ms);
+        EXPECT_DOUBLE_EQ(task.preconversion_seconds, c.position);
+        EXPECT_DOUBLE_EQ(task.preconversion_percent, c.percent);
+        EXPECT_DOUBLE_EQ(task.preconversion_remaining, c.remaining);
+        EXPECT_EQ(ProgressCellOf(task).text, c.text);
+    }
 }
 
 TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar) {
