@@ -53,6 +53,7 @@ struct BatchCommandTest : ::testing::Test {
         if (pid == 0) {
             setenv("HOME", home.Path().c_str(), 1);
             setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+            setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
             const int out_fd = open((home / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             const int err_fd = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             dup2(out_fd, STDOUT_FILENO);
@@ -83,6 +84,41 @@ struct BatchCommandTest : ::testing::Test {
         const std::string path = sources / name;
         EXPECT_TRUE(MakeSmallClip(path, seconds));
         return path;
+    }
+
+    std::string RealMediaClip(const std::string& name, double seconds, int width, int height) {
+        const std::string path = sources / name;
+        mediagen::ClipSpec spec;
+        spec.container = "rm";
+        spec.duration_seconds = seconds;
+        spec.width = width;
+        spec.height = height;
+        std::string error;
+        EXPECT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+        return path;
+    }
+
+    // The intermediate files under the command's cache folder (lock files aside).
+    std::vector<std::filesystem::path> Intermediates() const {
+        std::vector<std::filesystem::path> files;
+        std::error_code error;
+        for (auto entry = std::filesystem::recursive_directory_iterator(home / ".cache", error);
+             entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+            if (entry->is_regular_file() && entry->path().extension() != ".lock") files.push_back(entry->path());
+        return files;
+    }
+
+    // Waits until the command's pre-conversion has written part of its intermediate file; returns that file.
+    std::filesystem::path WaitForIntermediate() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        std::error_code error;
+        while (std::chrono::steady_clock::now() < deadline) {
+            for (const std::filesystem::path& file : Intermediates())
+                if (std::filesystem::file_size(file, error) > 0 && !error) return file;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ADD_FAILURE() << "no intermediate file was written";
+        return {};
     }
 };
 
@@ -119,6 +155,7 @@ TEST_F(BatchCommandTest, ATerminalGetsOneLineRewrittenInPlacePerTask) {
     if (pid == 0) {
         setenv("HOME", home.Path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
         const int slave = open(terminal.c_str(), O_RDWR);
         dup2(slave, STDOUT_FILENO);
         const int err_fd = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -234,6 +271,48 @@ TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther) {
     ASSERT_EQ(probe_media_file(out / "longer.mp4", info), 1);
     EXPECT_GT(info.duration, 0.0f);
     EXPECT_LT(info.duration, 30.0f);
+}
+
+TEST_F(BatchCommandTest, ARealMediaFileIsPreconvertedAndItsRangeConverted) {
+    const std::string clip = RealMediaClip("clip.rm", 4, 160, 120);
+    ASSERT_EQ(Run({"--output", out.Path(), "--from", "1", "--to", "3.5", clip}), 0) << stderr_text << stdout_text;
+    // The first half's line, then the finished task.
+    EXPECT_NE(stdout_text.find("[1/1] clip.rm  0.00%    Remain Time:"), std::string::npos) << stdout_text;
+    EXPECT_NE(stdout_text.find("[1/1] clip.rm -> clip.mp4  Finished"), std::string::npos) << stdout_text;
+    MediaInfo info;
+    ASSERT_EQ(probe_media_file(out / "clip.mp4", info), 1);
+    EXPECT_NEAR(info.duration, 2.5, 0.15);
+    EXPECT_TRUE(Intermediates().empty());
+}
+
+TEST_F(BatchCommandTest, NoIntermediateOutlivesCtrlCOrAKilledCommand) {
+    const std::string clip = RealMediaClip("long.rm", 30, 640, 480);
+    const std::string next = Clip("next.avi");
+
+    // Ctrl-C during the pre-conversion: the task stops, nothing of it stays.
+    pid_t pid = Start({"--output", out.Path(), clip, next});
+    ASSERT_FALSE(WaitForIntermediate().empty());
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 130) << stderr_text << stdout_text;
+    EXPECT_NE(stdout_text.find("Stopped        " + clip), std::string::npos) << stdout_text;
+    EXPECT_TRUE(Intermediates().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
+
+    // A command killed outright: its engine program ends with it, and the next start removes the file.
+    pid = Start({"--output", out.Path(), clip});
+    const std::filesystem::path left = WaitForIntermediate();
+    ASSERT_FALSE(left.empty());
+    kill(pid, SIGKILL);
+    EXPECT_EQ(Wait(pid), 128 + SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::error_code error;
+    const auto size = std::filesystem::file_size(left, error);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    EXPECT_EQ(std::filesystem::file_size(left, error), size) << "the engine program wrote on";
+
+    ASSERT_EQ(Run({"--output", out.Path(), next}), 0) << stderr_text << stdout_text;
+    EXPECT_TRUE(Intermediates().empty());
+    EXPECT_FALSE(std::filesystem::exists(left.parent_path()));
 }
 
 } // namespace
