@@ -34,7 +34,8 @@ int TakeLock(const std::string& path, bool create) {
             close(fd);
             return -1;
         }
-        struct stat held {}, named {};
+        struct stat held {
+        }, named{};
         if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
             held.st_dev == named.st_dev)
             return fd;
@@ -49,13 +50,15 @@ std::string FileNameTitle(const std::string& title) {
     if (title.empty()) return "video";
     if (title.size() <= longest_title_bytes) return title;
     size_t end = longest_title_bytes;
-    while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) --end;
+    while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80)
+        --end;
     return title.substr(0, end);
 }
 
 } // namespace
 
-IntermediateFiles::IntermediateFiles(std::string root) : m_root(root.empty() ? DefaultRoot() : std::move(root)) {
+IntermediateFiles::IntermediateFiles(std::string root)
+    : m_root(root.empty() ? DefaultRoot() : std::move(root)) {
     RemoveLeftovers(m_root);
 }
 
@@ -112,7 +115,8 @@ std::string IntermediateFiles::NewFile(const std::string& title, const std::stri
             return path;
         }
         if (errno != EEXIST) {
-            std::fprintf(stderr, "cannot create the intermediate file %s: %s\n", path.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "cannot create the intermediate file %s: %s\n", path.c_str(),
+                         std::strerror(errno));
             return {};
         }
     }
@@ -123,7 +127,9 @@ bool IntermediateFiles::Remove(const std::string& path) {
     if (path.empty()) return true;
     std::error_code error;
     fs::remove(path, error);
-    if (error) std::fprintf(stderr, "cannot delete the intermediate file %s: %s\n", path.c_str(), error.message().c_str());
+    if (error)
+        std::fprintf(stderr, "cannot delete the intermediate file %s: %s\n", path.c_str(),
+                     error.message().c_str());
     return !error;
 }
 

@@ -36,7 +36,8 @@ CompressorChoice ChooseCompressors(const std::vector<std::string>& video_names,
 
 std::vector<std::string> NamesOf(const CompressorList& list) {
     std::vector<std::string> names;
-    for (short i = 0; i < list.Count(); ++i) names.push_back(list.Item(i));
+    for (short i = 0; i < list.Count(); ++i)
+        names.push_back(list.Item(i));
     return names;
 }
 
@@ -100,7 +101,8 @@ bool ConversionDriver::RunPreconversion(int row) {
 void ConversionDriver::OnPreconversionProgress(double position, double total) {
     const int row = m_converting_row;
     if (row < 0 || row >= int(m_tasks.size())) return;
-    ApplyPreconversionProgress(m_tasks[size_t(row)], position, total, clock_ms() - m_preconversion_start_tick);
+    ApplyPreconversionProgress(m_tasks[size_t(row)], position, total,
+                               clock_ms() - m_preconversion_start_tick);
     m_window.RedrawCell(row, 4);
 }
 

@@ -119,11 +119,13 @@ std::vector<std::string> CVideoEdit::ChildArguments(const std::string& path) con
         if (!video.empty())
             arguments.insert(arguments.end(), {"-vcodec", video, "-qscale", intermediate_quantiser});
         if (!audio.empty()) arguments.insert(arguments.end(), {"-acodec", audio});
-        if (audio == "libmp3lame") arguments.insert(arguments.end(), {"-ab", mp3_bitrate, "-ar", mp3_sample_rate});
+        if (audio == "libmp3lame")
+            arguments.insert(arguments.end(), {"-ab", mp3_bitrate, "-ar", mp3_sample_rate});
         arguments.insert(arguments.end(), {"-f", "avi"});
     } else {
-        arguments.insert(arguments.end(), {"-vcodec", "mpeg2video", "-qscale", intermediate_quantiser, "-acodec",
-                                           "mp2", "-ab", mp2_bitrate, "-ar", mp2_sample_rate, "-f", "vob"});
+        arguments.insert(arguments.end(),
+                         {"-vcodec", "mpeg2video", "-qscale", intermediate_quantiser, "-acodec", "mp2", "-ab",
+                          mp2_bitrate, "-ar", mp2_sample_rate, "-f", "vob"});
     }
     arguments.push_back(EnginePath(path));
     return arguments;
@@ -135,7 +137,8 @@ bool CVideoEdit::StartWriting(const std::string& path) {
     if (m_output_kind != output_avi && m_output_kind != output_mpeg) return false;
 
     QStringList arguments;
-    for (const std::string& argument : ChildArguments(path)) arguments << QString::fromStdString(argument);
+    for (const std::string& argument : ChildArguments(path))
+        arguments << QString::fromStdString(argument);
 
     m_output_path = path;
     m_pending.clear();
@@ -221,8 +224,9 @@ void CVideoEdit::OnChildFinished(int exit_code, bool crashed) {
         emit Complete();
         return;
     }
-    for (const std::string& line : m_diagnostics) m_failure_text += line + "\n";
-    m_failure_text += crashed           ? "the engine program crashed"
+    for (const std::string& line : m_diagnostics)
+        m_failure_text += line + "\n";
+    m_failure_text += crashed          ? "the engine program crashed"
                       : exit_code != 0 ? "the engine program ended with code " + std::to_string(exit_code)
                                        : "the engine program wrote nothing";
     emit Failed();

@@ -114,8 +114,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     int current_row = -1;
     int play_state = 0; // 0 stopped, 1 paused, 2 playing
     bool preview_loaded = false;
-    CVideoEdit* m_video_edit; // control 1064, never shown: a child, released with the page
-    PreviewPlayer* m_preview = nullptr;           // a child
+    CVideoEdit* m_video_edit;           // control 1064, never shown: a child, released with the page
+    PreviewPlayer* m_preview = nullptr; // a child
     PreviewPictureView* m_preview_view = nullptr; // inside the preview frame
     bool slider_guard = false;
     QPixmap m_background; // the background picture at the page's size and scale

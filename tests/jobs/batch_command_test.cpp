@@ -104,7 +104,8 @@ struct BatchCommandTest : ::testing::Test {
         std::error_code error;
         for (auto entry = std::filesystem::recursive_directory_iterator(home / ".cache", error);
              entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
-            if (entry->is_regular_file() && entry->path().extension() != ".lock") files.push_back(entry->path());
+            if (entry->is_regular_file() && entry->path().extension() != ".lock")
+                files.push_back(entry->path());
         return files;
     }
 
@@ -275,7 +276,8 @@ TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther) {
 
 TEST_F(BatchCommandTest, ARealMediaFileIsPreconvertedAndItsRangeConverted) {
     const std::string clip = RealMediaClip("clip.rm", 4, 160, 120);
-    ASSERT_EQ(Run({"--output", out.Path(), "--from", "1", "--to", "3.5", clip}), 0) << stderr_text << stdout_text;
+    ASSERT_EQ(Run({"--output", out.Path(), "--from", "1", "--to", "3.5", clip}), 0)
+        << stderr_text << stdout_text;
     // The first half's line, then the finished task.
     EXPECT_NE(stdout_text.find("[1/1] clip.rm  0.00%    Remain Time:"), std::string::npos) << stdout_text;
     EXPECT_NE(stdout_text.find("[1/1] clip.rm -> clip.mp4  Finished"), std::string::npos) << stdout_text;

@@ -209,7 +209,8 @@ TEST_F(PreconversionDriverTest, AStopInEitherPhaseStopsTheTaskAndLeavesNoInterme
         EXPECT_TRUE(CachedFiles().empty());
         EXPECT_EQ(fs::exists(out / "long.mp4"), stop_phase == 2);
         ASSERT_EQ(window.messages.size(), 1u);
-        EXPECT_EQ(window.messages[0].first, CenterMessageText("Conversion stopped , 0 of 2 files finished ."));
+        EXPECT_EQ(window.messages[0].first,
+                  CenterMessageText("Conversion stopped , 0 of 2 files finished ."));
         EXPECT_EQ(seen.back().text, "Stopped");
     }
 }
@@ -225,7 +226,8 @@ TEST_F(PreconversionDriverTest, AFailedOrRefusedPreconversionFailsItsTaskAndTheR
         tasks.clear();
         window.messages.clear();
         if (c.broken_source) {
-            TaskRecord broken = NewTaskFromProbe(sources.Touch("broken.rm", "no RealMedia here\n"), MediaInfo{});
+            TaskRecord broken =
+                NewTaskFromProbe(sources.Touch("broken.rm", "no RealMedia here\n"), MediaInfo{});
             broken.end_seconds = 1;
             AppendTask(tasks, broken);
         } else {

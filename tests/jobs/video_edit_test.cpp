@@ -54,7 +54,8 @@ TEST(CVideoEdit, ListsOnlyCompressorsTheLibrariesHave) {
     // This build's libraries have every encoder the lists can name, so the AVI road is the one taken.
     EXPECT_EQ(NamesOf(edit.VideoCompressors()),
               (std::vector<std::string>{"XviD MPEG-4 Codec", "MPEG-4 Part 2 Video"}));
-    EXPECT_EQ(NamesOf(edit.AudioCompressors()), (std::vector<std::string>{"MPEG Layer-3 (LAME)", "PCM 16-bit"}));
+    EXPECT_EQ(NamesOf(edit.AudioCompressors()),
+              (std::vector<std::string>{"MPEG Layer-3 (LAME)", "PCM 16-bit"}));
     EXPECT_TRUE(ChooseCompressors(NamesOf(edit.VideoCompressors()), NamesOf(edit.AudioCompressors())).Avi());
     EXPECT_EQ(edit.VideoCompressors().Item(2), "");
     EXPECT_EQ(edit.AudioCompressors().Item(-1), "");
@@ -108,7 +109,12 @@ TEST_F(VideoEditTest, WritesOnlyTheRangeAtTheOutputSize) {
     };
     const Case cases[] = {
         {"AVI", CVideoEdit::output_avi, 25.0f, "range.avi", AV_CODEC_ID_MPEG4, AV_CODEC_ID_MP3, {25, 1}},
-        {"MPEG", CVideoEdit::output_mpeg, 23.976f, "range.mpg", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2,
+        {"MPEG",
+         CVideoEdit::output_mpeg,
+         23.976f,
+         "range.mpg",
+         AV_CODEC_ID_MPEG2VIDEO,
+         AV_CODEC_ID_MP2,
          {24000, 1001}},
     };
     const std::string source = RealMediaClip("clip.rm", 4);
@@ -220,7 +226,7 @@ TEST_F(VideoEditTest, AChildThatFailsOrCrashesEndsAsFailed) {
 TEST_F(VideoEditTest, RefusesToStartWithoutWhatItNeeds) {
     const std::string clip = RealMediaClip("clip.rm", 1);
     EXPECT_FALSE(edit.OpenSource(folder / "missing.rm", 0, 1, 0));
-    EXPECT_FALSE(edit.OpenSource(clip, 0, 1, 1)); // reserved flags
+    EXPECT_FALSE(edit.OpenSource(clip, 0, 1, 1));              // reserved flags
     EXPECT_FALSE(edit.StartWriting(folder / "no_source.avi")); // no source yet
 
     ASSERT_TRUE(edit.SetRange(clip, 0, 1));
@@ -288,7 +294,8 @@ TEST_F(IntermediateFilesTest, NewFilesAreUniqueAndGoWithTheirOwner) {
 
         // A long title is cut on a whole character.
         std::string title;
-        for (int i = 0; i < 100; ++i) title += "\xC3\xA9"; // é
+        for (int i = 0; i < 100; ++i)
+            title += "\xC3\xA9"; // é
         const std::string cut = fs::path(files.NewFile(title, "avi")).filename().string();
         EXPECT_EQ(cut, title.substr(0, 120) + "_4.avi");
 

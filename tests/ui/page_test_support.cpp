@@ -50,9 +50,10 @@ void ClickAcceptButton(QWidget* dialog) {
 TestHome::TestHome() {
     const std::string config = m_home / ".config";
     std::filesystem::create_directories(config);
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"HOME", m_home.Path()},
-                                      std::pair<std::string, std::string>{"XDG_CONFIG_HOME", config},
-                                      std::pair<std::string, std::string>{"XDG_CACHE_HOME", m_home / ".cache"}}) {
+    for (const auto& [name, value] :
+         {std::pair<std::string, std::string>{"HOME", m_home.Path()},
+          std::pair<std::string, std::string>{"XDG_CONFIG_HOME", config},
+          std::pair<std::string, std::string>{"XDG_CACHE_HOME", m_home / ".cache"}}) {
         const char* old = std::getenv(name.c_str());
         m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         setenv(name.c_str(), value.c_str(), 1);

@@ -30,8 +30,8 @@ class CQuillonDlg;
 class QFileDialog;
 class QMessageBox;
 
-// Points HOME, the config and cache folders and the toolkit's settings path at a fresh folder for as long as it
-// lives, so that no test reads or writes the real user's settings; puts the environment back afterwards.
+// Points HOME, the config and cache folders and the toolkit's settings path at a fresh folder for as long as
+// it lives, so that no test reads or writes the real user's settings; puts the environment back afterwards.
 class TestHome {
   public:
     TestHome();

@@ -127,7 +127,8 @@ TEST_F(PreconversionPageTest, ARealMediaTaskShowsBothHalvesAndConvertsItsRange) 
 TEST_F(PreconversionPageTest, StopDuringThePreconversionStopsTheTaskAndLeavesNothing) {
     ASSERT_TRUE(MakeRealMedia(sources / "long.rm", 30, 640, 480));
     ASSERT_TRUE(MakeClip(sources / "next.avi", 1.0));
-    page->AddVideoFiles({QString::fromStdString(sources / "long.rm"), QString::fromStdString(sources / "next.avi")});
+    page->AddVideoFiles(
+        {QString::fromStdString(sources / "long.rm"), QString::fromStdString(sources / "next.avi")});
     ASSERT_EQ(RowCount(*page), 2);
     const PageControls& c = page->Controls();
 

@@ -43,7 +43,8 @@ int interrupt_pipe[2] = {-1, -1};
 void OnInterrupt(int) {
     interrupted = 1;
     const int saved_errno = errno;
-    if (interrupt_pipe[1] >= 0) [[maybe_unused]] const ssize_t written = write(interrupt_pipe[1], "", 1);
+    if (interrupt_pipe[1] >= 0) [[maybe_unused]]
+        const ssize_t written = write(interrupt_pipe[1], "", 1);
     errno = saved_errno;
 }
 
