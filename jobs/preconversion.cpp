@@ -93,6 +93,8 @@ bool ConversionDriver::RunPreconversion(int row) {
     m_preconversion_wait = &wait;
     if (!m_stop_requested) wait.exec();
     m_preconversion_wait = nullptr;
+    // A wait that ended with neither the control's end nor a stop was ended by the program quitting.
+    if (!m_stop_requested && task.preconversion_finished == 0 && !m_preconversion_failed) StopConverting();
     // A stop that came before the wait began finds the child still writing.
     if (m_stop_requested) edit.Stop();
     return task.preconversion_finished == 1 && !m_preconversion_failed && !m_stop_requested;
