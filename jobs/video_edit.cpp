@@ -55,9 +55,10 @@ std::string DefaultEngineProgram() {
     return error ? std::string("quillon-engine") : (self.parent_path() / "quillon-engine").string();
 }
 
-std::string Number(double value) {
+// Seconds as the driver hands them to the engine, so a range starts on the same picture on both roads.
+std::string Seconds(double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.3f", value);
+    std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
 
@@ -105,12 +106,16 @@ bool CVideoEdit::SetRange(const std::string& path, double begin_seconds, double 
 
 std::vector<std::string> CVideoEdit::ChildArguments(const std::string& path) const {
     std::vector<std::string> arguments = {"-y", "-i", EnginePath(m_source)};
-    if (m_begin_seconds > 0) arguments.insert(arguments.end(), {"-ss", Number(m_begin_seconds)});
+    if (m_begin_seconds > 0) arguments.insert(arguments.end(), {"-ss", Seconds(m_begin_seconds)});
     if (m_end_seconds > m_begin_seconds)
-        arguments.insert(arguments.end(), {"-t", Number(m_end_seconds - m_begin_seconds)});
+        arguments.insert(arguments.end(), {"-t", Seconds(m_end_seconds - m_begin_seconds)});
     if (m_width > 0 && m_height > 0)
         arguments.insert(arguments.end(), {"-s", std::to_string(m_width) + "x" + std::to_string(m_height)});
-    if (m_frame_rate > 0) arguments.insert(arguments.end(), {"-r", Number(m_frame_rate)});
+    if (m_frame_rate > 0) {
+        char rate[64];
+        std::snprintf(rate, sizeof rate, "%.3f", double(m_frame_rate));
+        arguments.insert(arguments.end(), {"-r", rate});
+    }
 
     if (m_output_kind == output_avi) {
         // Without a chosen compressor the AVI takes the first of its list.
@@ -121,7 +126,9 @@ std::vector<std::string> CVideoEdit::ChildArguments(const std::string& path) con
         if (!audio.empty()) arguments.insert(arguments.end(), {"-acodec", audio});
         if (audio == "libmp3lame")
             arguments.insert(arguments.end(), {"-ab", mp3_bitrate, "-ar", mp3_sample_rate});
-        arguments.insert(arguments.end(), {"-f", "avi"});
+        // MP3 starts before zero (its encoder's lead). Shifting every stream to make up for it, as the
+        // muxer would, moves the pictures by a whole frame, and AVI then opens a gap after the first one.
+        arguments.insert(arguments.end(), {"-avoid_negative_ts", "disabled", "-f", "avi"});
     } else {
         arguments.insert(arguments.end(),
                          {"-vcodec", "mpeg2video", "-qscale", intermediate_quantiser, "-acodec", "mp2", "-ab",

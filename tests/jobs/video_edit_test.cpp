@@ -158,9 +158,12 @@ TEST_F(VideoEditTest, WritesOnlyTheRangeAtTheOutputSize) {
             << clip->video->avg_frame_rate.num << "/" << clip->video->avg_frame_rate.den;
         const double frames = 2.0 * av_q2d(c.rate);
         EXPECT_NEAR(double(clip->video->indexes.size()), frames, 1.5);
-        // The source's picture at 1.0 s opens the range.
+        // The source's picture at 1.0 s opens the range, and every picture follows the last by one frame.
         ASSERT_FALSE(clip->video->indexes.empty());
         EXPECT_EQ(clip->video->indexes.front(), 25);
+        const std::vector<double>& times = clip->video->times_seconds;
+        for (size_t i = 1; i < times.size(); ++i)
+            EXPECT_NEAR(times[i] - times[i - 1], 1 / av_q2d(c.rate), 0.002) << "after picture " << i - 1;
     }
 }
 
@@ -258,8 +261,8 @@ TEST(CVideoEdit, HandsTheChildAbsolutePathsAndTheRange) {
         return std::string("(missing)");
     };
     EXPECT_EQ(after("-i"), clip);
-    EXPECT_EQ(after("-ss"), "1.500");
-    EXPECT_EQ(after("-t"), "2.500");
+    EXPECT_EQ(after("-ss"), "1.50");
+    EXPECT_EQ(after("-t"), "2.50");
     EXPECT_EQ(after("-s"), "320x240");
     EXPECT_EQ(arguments.back(), (fs::current_path() / "relative.avi").string());
 }
