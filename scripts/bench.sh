@@ -4,7 +4,9 @@
 #  2. the same H.264 job as a bare decode-scale-encode loop on the same libraries (engine overhead),
 #  3. a 5 s trim starting at 50 s of a 60 s source against one starting at 0,
 #  4. how long the window goes without handling its events while it converts a 60 s 1280x720 H.264 clip,
-#  5. the preview on a 1280x720 H.264 clip: thumb release to picture, and the window's events during a drag.
+#  5. the preview on a 1280x720 H.264 clip: thumb release to picture, and the window's events during a drag,
+#  6. a RealMedia clip's pre-conversion: the window's CPU while its child writes the intermediate file, and the
+#     two-step road against a direct conversion of the same source (wall time and PSNR).
 # Each job runs in its own process; the numbers are wall and CPU seconds, frames per second and peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,7 +17,7 @@ if ! command -v perf >/dev/null && [ "$(id -u)" -eq 0 ]; then
 fi
 build=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
-cmake --build "$build" --target transcode_bench window_pump_bench preview_bench >/dev/null
+cmake --build "$build" --target transcode_bench window_pump_bench preview_bench preconversion_bench >/dev/null
 bench="$build/bin/transcode_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -69,5 +71,15 @@ echo "Preview of a 30 s 1280x720 H.264 clip (offscreen):"
 if ! "$build/bin/preview_bench" 30 2>"$work/preview.err"; then
     echo "preview_bench failed:" >&2
     tail -20 "$work/preview.err" >&2
+    exit 1
+fi
+
+# A RealMedia task is first written into an intermediate file by the engine program in a child process while
+# the window waits in its event loop: target, the window's process near idle (a few % of one core) and the
+# child doing the work. Then the same trim range converted in two steps and directly, with their PSNR.
+echo "Pre-conversion of a 60 s 640x480 RealMedia clip (real page, offscreen, \"Zune - H.264 320x240\"):"
+if ! "$build/bin/preconversion_bench" 60 2>"$work/precon.err"; then
+    echo "preconversion_bench failed:" >&2
+    tail -20 "$work/precon.err" >&2
     exit 1
 fi
