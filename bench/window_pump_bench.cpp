@@ -3,7 +3,7 @@
 // 1280x720 H.264 clip with the "Zune - H.264 320x240" profile; the engine's message pump is replaced by one
 // that notes the time of every call and then does what the page's own pump does. The gaps between two calls
 // are how long a click or a repaint can wait.
-//   window_pump_bench [SECONDS]      clip length, 30 by default
+//   window_pump_bench [SECONDS]      clip length, 60 by default
 // Prints the pump calls, the median, 99th-percentile and longest gap, the time spent inside the pump, the
 // longest gaps with where in the run they fell, and the conversion's wall time.
 #include "engine/engine.h"
