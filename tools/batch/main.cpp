@@ -43,8 +43,10 @@ int interrupt_pipe[2] = {-1, -1};
 void OnInterrupt(int) {
     interrupted = 1;
     const int saved_errno = errno;
-    if (interrupt_pipe[1] >= 0) [[maybe_unused]]
+    if (interrupt_pipe[1] >= 0) {
         const ssize_t written = write(interrupt_pipe[1], "", 1);
+        static_cast<void>(written); // a full pipe already holds a wake-up
+    }
     errno = saved_errno;
 }
 
