@@ -18,9 +18,9 @@
 #include "bench/output_psnr.h"
 #include "jobs/video_edit.h"
 #include "platform/power_off.h"
-#include "platform/program_files.h"
 #include "profiles/profile_catalog.h"
 #include "shell/main_frame_dlg.h"
+#include "shell/quillon_app.h"
 #include "shell/range_slider.h"
 #include "shell/skin_button.h"
 #include "shell/skin_engine.h"
@@ -332,10 +332,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Quillon");
 
     SkinEngine skin;
-    skin.Start(0);
-    skin.Activate(1);
-    skin.LoadSkin(ProgramFile(kSkinFileName));
-    skin.ApplySkin();
+    CQuillonApp::StartSkin(skin);
 
     Road two_step, direct;
     bool phases_ok = false;

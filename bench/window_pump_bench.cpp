@@ -8,9 +8,9 @@
 // longest gaps with where in the run they fell, and the conversion's wall time.
 #include "engine/engine.h"
 #include "platform/power_off.h"
-#include "platform/program_files.h"
 #include "profiles/profile_catalog.h"
 #include "shell/main_frame_dlg.h"
+#include "shell/quillon_app.h"
 #include "shell/skin_button.h"
 #include "shell/skin_engine.h"
 #include "tools/mediagen/mediagen.h"
@@ -197,10 +197,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Quillon");
 
     SkinEngine skin;
-    skin.Start(0);
-    skin.Activate(1);
-    skin.LoadSkin(ProgramFile(kSkinFileName));
-    skin.ApplySkin();
+    CQuillonApp::StartSkin(skin);
 
     int power_off_requests = 0;
     bool finished = false;

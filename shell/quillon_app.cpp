@@ -6,14 +6,18 @@
 
 #include <QApplication>
 
-int CQuillonApp::Run(QApplication& app, const PageFactory& make_page) {
+void CQuillonApp::StartSkin(SkinEngine& skin) {
     // The skin file is looked up beside the program rather than by moving the working folder there: the
     // files named on the command line and in the dialogs stay relative to where the user started us.
-    SkinEngine skin;
     skin.Start(0);
     skin.Activate(1);
     skin.LoadSkin(ProgramFile(kSkinFileName));
     skin.ApplySkin();
+}
+
+int CQuillonApp::Run(QApplication& app, const PageFactory& make_page) {
+    SkinEngine skin;
+    StartSkin(skin);
 
     int result = 0;
     {

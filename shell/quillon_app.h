@@ -17,6 +17,9 @@ class CQuillonApp {
     // widget.
     using PageFactory = std::function<FramePage*(CMainFrameDlg& frame, SkinEngine& skin)>;
 
+    // The skin's start-up calls in their fixed order, with the skin file beside the program; Run makes them,
+    // and so do the benchmarks that build the window without the program's main.
+    static void StartSkin(SkinEngine& skin);
     // Runs the program; returns the event loop's exit code.
     static int Run(QApplication& app, const PageFactory& make_page);
 };

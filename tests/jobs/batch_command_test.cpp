@@ -88,33 +88,18 @@ struct BatchCommandTest : ::testing::Test {
 
     std::string RealMediaClip(const std::string& name, double seconds, int width, int height) {
         const std::string path = sources / name;
-        mediagen::ClipSpec spec;
-        spec.container = "rm";
-        spec.duration_seconds = seconds;
-        spec.width = width;
-        spec.height = height;
-        std::string error;
-        EXPECT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+        EXPECT_TRUE(MakeRealMediaClip(path, seconds, width, height));
         return path;
     }
 
-    // The intermediate files under the command's cache folder (lock files aside).
-    std::vector<std::filesystem::path> Intermediates() const {
-        std::vector<std::filesystem::path> files;
-        std::error_code error;
-        for (auto entry = std::filesystem::recursive_directory_iterator(home / ".cache", error);
-             entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
-            if (entry->is_regular_file() && entry->path().extension() != ".lock")
-                files.push_back(entry->path());
-        return files;
-    }
+    std::vector<std::string> Intermediates() const { return IntermediatesUnder(home / ".cache"); }
 
     // Waits until the command's pre-conversion has written part of its intermediate file; returns that file.
     std::filesystem::path WaitForIntermediate() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         std::error_code error;
         while (std::chrono::steady_clock::now() < deadline) {
-            for (const std::filesystem::path& file : Intermediates())
+            for (const std::string& file : Intermediates())
                 if (std::filesystem::file_size(file, error) > 0 && !error) return file;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }

@@ -70,13 +70,7 @@ struct PreconversionDriverTest : ::testing::Test {
     void AddRealMedia(const std::string& name, double seconds, double begin, double end, int width = 160,
                       int height = 120) {
         const std::string path = sources / name;
-        mediagen::ClipSpec spec;
-        spec.container = "rm";
-        spec.duration_seconds = seconds;
-        spec.width = width;
-        spec.height = height;
-        std::string error;
-        ASSERT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+        ASSERT_TRUE(MakeRealMediaClip(path, seconds, width, height));
         MediaInfo info;
         ASSERT_TRUE(settings.ProbeFile(path, info));
         TaskRecord task = NewTaskFromProbe(path, info);
@@ -105,13 +99,7 @@ struct PreconversionDriverTest : ::testing::Test {
         };
     }
 
-    // Every regular file under the cache folder: intermediates that outlived their task.
-    std::vector<std::string> CachedFiles() const {
-        std::vector<std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(cache.Path()))
-            if (entry.is_regular_file() && entry.path().extension() != ".lock") files.push_back(entry.path());
-        return files;
-    }
+    std::vector<std::string> CachedFiles() const { return IntermediatesUnder(cache.Path()); }
 };
 
 TEST_F(PreconversionDriverTest, ARealMediaTaskConvertsItsRangeThroughAnIntermediateFile) {

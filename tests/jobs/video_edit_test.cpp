@@ -70,13 +70,7 @@ struct VideoEditTest : ::testing::Test {
 
     std::string RealMediaClip(const std::string& name, double seconds, int width = 160, int height = 120) {
         const std::string path = folder / name;
-        mediagen::ClipSpec spec;
-        spec.container = "rm";
-        spec.duration_seconds = seconds;
-        spec.width = width;
-        spec.height = height;
-        std::string error;
-        EXPECT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+        EXPECT_TRUE(MakeRealMediaClip(path, seconds, width, height));
         return path;
     }
 

@@ -3,12 +3,12 @@
 #include "page_test_support.h"
 
 #include "jobs/output_folder_setting.h"
+#include "jobs/small_clip.h"
 #include "jobs/task_list.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "tools/decoded_clip.h"
-#include "tools/mediagen/mediagen.h"
 #include "ui/quillon_dlg.h"
 
 #include <QTest>
@@ -24,25 +24,9 @@ namespace {
 
 constexpr int run_deadline_ms = 120000;
 
-::testing::AssertionResult MakeRealMedia(const std::string& path, double seconds, int width, int height) {
-    mediagen::ClipSpec spec;
-    spec.container = "rm";
-    spec.duration_seconds = seconds;
-    spec.width = width;
-    spec.height = height;
-    std::string error;
-    if (mediagen::make_clip(path, spec, &error)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << error;
-}
-
 // Intermediate files under the test home's cache folder.
 std::vector<std::string> CachedFiles(const TestHome& home) {
-    std::vector<std::string> files;
-    std::error_code error;
-    for (auto entry = fs::recursive_directory_iterator(home.Folder() / ".cache", error);
-         entry != fs::recursive_directory_iterator(); entry.increment(error))
-        if (entry->is_regular_file() && entry->path().extension() != ".lock") files.push_back(entry->path());
-    return files;
+    return IntermediatesUnder(home.Folder() / ".cache");
 }
 
 struct CellSample {
@@ -74,7 +58,7 @@ struct PreconversionPageTest : ::testing::Test {
 };
 
 TEST_F(PreconversionPageTest, ARealMediaTaskShowsBothHalvesAndConvertsItsRange) {
-    ASSERT_TRUE(MakeRealMedia(sources / "clip.rm", 6, 320, 240));
+    ASSERT_TRUE(MakeRealMediaClip(sources / "clip.rm", 6, 320, 240));
     page->AddVideoFiles({QString::fromStdString(sources / "clip.rm")});
     ASSERT_EQ(RowCount(*page), 1);
     const PageControls& c = page->Controls();
@@ -125,7 +109,7 @@ TEST_F(PreconversionPageTest, ARealMediaTaskShowsBothHalvesAndConvertsItsRange) 
 }
 
 TEST_F(PreconversionPageTest, StopDuringThePreconversionStopsTheTaskAndLeavesNothing) {
-    ASSERT_TRUE(MakeRealMedia(sources / "long.rm", 30, 640, 480));
+    ASSERT_TRUE(MakeRealMediaClip(sources / "long.rm", 30, 640, 480));
     ASSERT_TRUE(MakeClip(sources / "next.avi", 1.0));
     page->AddVideoFiles(
         {QString::fromStdString(sources / "long.rm"), QString::fromStdString(sources / "next.avi")});
