@@ -25,17 +25,20 @@ constexpr const char* lock_suffix = ".lock";
 constexpr size_t longest_title_bytes = 120;
 
 // Takes the lock at `path` without waiting. Returns the open descriptor, or -1 when another process holds
-// it. A lock file deleted by another process between our open and our lock is not ours: try again.
+// it. A lock file deleted by another process between our open and our lock is not ours: try again. A new
+// lock (`create`) can only be held for a moment by a process clearing leftovers, which then deletes it.
 int TakeLock(const std::string& path, bool create) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
         const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
         if (fd < 0) return -1;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             close(fd);
-            return -1;
+            if (!create) return -1;
+            usleep(2000);
+            continue;
         }
-        struct stat held {
-        }, named{};
+        struct stat held = {};
+        struct stat named = {};
         if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
             held.st_dev == named.st_dev)
             return fd;
