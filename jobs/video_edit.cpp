@@ -182,9 +182,10 @@ void CVideoEdit::Stop() {
     m_child = nullptr;
     child->disconnect(this);
     child->kill();
-    // Reaped here, so the child can no longer write once Stop returns.
+    // Reaped here, so the child can no longer write once Stop returns. Stop may be called from a handler of
+    // the child's own signal, so the object goes later.
     child->waitForFinished(5000);
-    delete child;
+    child->deleteLater();
 }
 
 bool CVideoEdit::Writing() const {
@@ -199,6 +200,11 @@ void CVideoEdit::ReadReport() {
          end = m_pending.find_first_of("\r\n", start)) {
         if (end > start) TakeReportLine(m_pending.substr(start, end - start));
         start = end + 1;
+        // A handler of the progress event may have stopped the child: nothing more of it is reported.
+        if (!m_child) {
+            m_pending.clear();
+            return;
+        }
     }
     m_pending.erase(0, start);
 }
@@ -220,8 +226,9 @@ void CVideoEdit::TakeReportLine(const std::string& line) {
 void CVideoEdit::OnChildFinished(int exit_code, bool crashed) {
     if (!m_child) return;
     ReadReport();
-    if (!m_pending.empty()) TakeReportLine(m_pending);
+    if (m_child && !m_pending.empty()) TakeReportLine(m_pending);
     m_pending.clear();
+    if (!m_child) return; // a handler of the last report stopped the control
     m_child->deleteLater();
     m_child = nullptr;
 
