@@ -16,6 +16,7 @@
 // frames early or late the output shows its pictures. The generated picture changes strongly from one frame
 // to the next, so a picture shown a frame early or late weighs far more in the first figures than coding.
 #include "bench/output_psnr.h"
+#include "bench/source_clip.h"
 #include "jobs/video_edit.h"
 #include "platform/power_off.h"
 #include "profiles/profile_catalog.h"
@@ -246,10 +247,7 @@ bool MakeSource(const QString& path, double seconds) {
     spec.duration_seconds = seconds;
     spec.width = 640;
     spec.height = 480;
-    std::string error;
-    if (mediagen::make_clip(path.toStdString(), spec, &error)) return true;
-    std::fprintf(stderr, "cannot make the source clip: %s\n", error.c_str());
-    return false;
+    return MakeSourceClip(path.toStdString(), spec);
 }
 
 bool PrintRoad(const char* name, const Road& road, const std::string& source) {

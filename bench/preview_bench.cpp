@@ -6,6 +6,7 @@
 //     clip, as a dragged thumb does, while a 1 ms timer on the window's thread notes when it runs: the
 //     longest gap between two of its runs is how long a click or a repaint could have waited.
 //   preview_bench [SECONDS]      clip length, 30 by default
+#include "bench/source_clip.h"
 #include "preview/picture_view.h"
 #include "preview/preview_player.h"
 #include "tools/mediagen/mediagen.h"
@@ -67,11 +68,7 @@ int main(int argc, char** argv) {
     spec.height = 720;
     spec.duration_seconds = clip_seconds;
     spec.video_bitrate_kbps = 2500;
-    std::string error;
-    if (!mediagen::make_clip(path.toStdString(), spec, &error)) {
-        std::fprintf(stderr, "preview_bench: cannot make the clip: %s\n", error.c_str());
-        return 1;
-    }
+    if (!MakeSourceClip(path.toStdString(), spec)) return 1;
 
     PreviewPlayer player;
     PreviewPictureView view;

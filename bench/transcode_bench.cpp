@@ -5,6 +5,7 @@
 //   transcode_bench bare INPUT OUTPUT          the same H.264 job as a bare library loop
 // Each job prints: wall seconds, CPU seconds (user + system), peak resident memory.
 #include "bench/bare_transcode.h"
+#include "bench/source_clip.h"
 #include "engine/engine.h"
 #include "tools/mediagen/mediagen.h"
 
@@ -45,12 +46,7 @@ int main(int argc, char** argv) {
         spec.duration_seconds = std::atof(argv[3]);
         std::sscanf(argv[4], "%dx%d", &spec.width, &spec.height);
         spec.video_bitrate_kbps = 2000;
-        std::string error;
-        if (!mediagen::make_clip(argv[2], spec, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 1;
-        }
-        return 0;
+        return MakeSourceClip(argv[2], spec) ? 0 : 1;
     }
 
     const auto wall_start = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 //   window_pump_bench [SECONDS]      clip length, 60 by default
 // Prints the pump calls, the median, 99th-percentile and longest gap, the time spent inside the pump, the
 // longest gaps with where in the run they fell, and the conversion's wall time.
+#include "bench/source_clip.h"
 #include "engine/engine.h"
 #include "platform/power_off.h"
 #include "profiles/profile_catalog.h"
@@ -118,10 +119,7 @@ bool MakeSource(const QString& path, double seconds) {
     spec.width = 1280;
     spec.height = 720;
     spec.video_bitrate_kbps = 4000;
-    std::string error;
-    if (mediagen::make_clip(path.toStdString(), spec, &error)) return true;
-    std::fprintf(stderr, "cannot make the source clip: %s\n", error.c_str());
-    return false;
+    return MakeSourceClip(path.toStdString(), spec);
 }
 
 void PrintReport(const PumpLog& log, const RunEndWatcher& watcher, Clock::time_point start, bool finished) {

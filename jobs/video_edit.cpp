@@ -30,6 +30,7 @@ constexpr const char* mp3_sample_rate = "44100";
 constexpr const char* mp2_bitrate = "192k";
 constexpr const char* mp2_sample_rate = "48000";
 constexpr size_t kept_diagnostic_lines = 12;
+constexpr size_t longest_report_line = 64 * 1024;
 
 bool HasEncoder(const char* name) {
     return avcodec_find_encoder_by_name(name) != nullptr;
@@ -207,6 +208,8 @@ void CVideoEdit::ReadReport() {
         }
     }
     m_pending.erase(0, start);
+    // A report line is a few hundred bytes; text that never ends a line is not one.
+    if (m_pending.size() > longest_report_line) m_pending.clear();
 }
 
 void CVideoEdit::TakeReportLine(const std::string& line) {

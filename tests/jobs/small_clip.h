@@ -10,29 +10,29 @@
 #include <system_error>
 #include <vector>
 
-// Writes a 160x120 clip of `seconds` with picture and sound to `path`; a failure says why the generator
-// refused it.
-inline ::testing::AssertionResult MakeSmallClip(const std::string& path, double seconds) {
+// Writes a clip of `seconds` at `width` x `height` with picture and sound into `container` at `path`; a
+// failure says why the generator refused it.
+inline ::testing::AssertionResult MakeTestClip(const std::string& path, const std::string& container,
+                                               double seconds, int width, int height) {
     mediagen::ClipSpec spec;
-    spec.duration_seconds = seconds;
-    spec.width = 160;
-    spec.height = 120;
-    std::string error;
-    if (mediagen::make_clip(path, spec, &error)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << path << ": " << error;
-}
-
-// Writes a RealMedia clip (RealVideo 2 and RealAudio 1.0) of `seconds` at `width` x `height` to `path`.
-inline ::testing::AssertionResult MakeRealMediaClip(const std::string& path, double seconds, int width = 160,
-                                                    int height = 120) {
-    mediagen::ClipSpec spec;
-    spec.container = "rm";
+    spec.container = container;
     spec.duration_seconds = seconds;
     spec.width = width;
     spec.height = height;
     std::string error;
     if (mediagen::make_clip(path, spec, &error)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << path << ": " << error;
+}
+
+// A 160x120 AVI clip of `seconds`.
+inline ::testing::AssertionResult MakeSmallClip(const std::string& path, double seconds) {
+    return MakeTestClip(path, "avi", seconds, 160, 120);
+}
+
+// A RealMedia clip (RealVideo 2 and RealAudio 1.0) of `seconds` at `width` x `height`.
+inline ::testing::AssertionResult MakeRealMediaClip(const std::string& path, double seconds, int width = 160,
+                                                    int height = 120) {
+    return MakeTestClip(path, "rm", seconds, width, height);
 }
 
 // The intermediate files of pre-conversions under the cache folder `cache` (their folders' locks aside):

@@ -1,9 +1,9 @@
 #include "page_test_support.h"
 
 #include "jobs/conversion_settings.h"
+#include "jobs/small_clip.h"
 #include "profiles/profile_catalog.h"
 #include "shell/report_list_ctrl.h"
-#include "tools/mediagen/mediagen.h"
 #include "ui/quillon_dlg.h"
 
 #include <QAbstractButton>
@@ -216,13 +216,7 @@ int RowCount(const CQuillonDlg& page) {
 }
 
 ::testing::AssertionResult MakeClip(const std::string& path, double seconds, int width, int height) {
-    mediagen::ClipSpec spec;
-    spec.duration_seconds = seconds;
-    spec.width = width;
-    spec.height = height;
-    std::string error;
-    if (mediagen::make_clip(path, spec, &error)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << path << ": " << error;
+    return MakeTestClip(path, "avi", seconds, width, height);
 }
 
 std::string MakeBrokenFile(const TempFolder& folder, const std::string& name) {
