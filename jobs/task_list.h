@@ -34,6 +34,8 @@ struct TaskRecord {
     double preconversion_percent = 0;
     double preconversion_remaining = 0;
     std::string output_path; // full path the last run wrote (or tried to write) for this task
+    bool checked = true;        // the row's check box: only checked rows take part in a run
+    std::string failure_reason; // why the last run failed this task (the engine's last error lines), or empty
 };
 
 using TaskArray = std::vector<TaskRecord>;
