@@ -17,6 +17,8 @@ class PrivateBus {
     // A new connection to the bus under `name` (each name is its own client of the bus).
     QDBusConnection Connect(const QString& name);
     bool IsRunning() const { return !m_address.isEmpty(); }
+    // The bus's address, for a program the test starts (as DBUS_SESSION_BUS_ADDRESS).
+    const QString& Address() const { return m_address; }
 
   private:
     QTemporaryDir m_folder;
