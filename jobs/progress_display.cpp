@@ -71,6 +71,7 @@ ProgressCell ProgressCellOf(const TaskRecord& task) {
     default:
         break;
     }
+    if (task.source_missing) return {"Source missing"};
 
     if (task.needs_preconversion == 0) {
         if (task.done_seconds > 0 && task.output_kb > 0) {
