@@ -1,5 +1,7 @@
 #include "platform/run_notifier.h"
 
+#include "platform/desktop_entry.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -21,7 +23,6 @@ constexpr const char* portal_notification_id = "run-finished";
 
 constexpr const char* open_folder_action = "open-folder";
 constexpr const char* open_folder_label = "Open Folder";
-constexpr const char* desktop_id = "quillon";
 
 QString Videos(int count) {
     return QString("%1 %2").arg(count).arg(count == 1 ? "video" : "videos");
@@ -70,9 +71,9 @@ void RunNotifier::NotifyService(const RunCounts& counts) {
                                                        notifications_interface, "Notify");
     // The default action (a click on the notification itself) opens the folder too.
     const QStringList actions = {"default", open_folder_label, open_folder_action, open_folder_label};
-    const QVariantMap hints = {{"desktop-entry", QString(desktop_id)},
+    const QVariantMap hints = {{"desktop-entry", QString(desktop_entry_name)},
                                {"category", QString("transfer.complete")}};
-    call << QString("Quillon") << m_last_id << QString(desktop_id) << RunNotificationTitle(counts)
+    call << QString("Quillon") << m_last_id << QString(desktop_entry_name) << RunNotificationTitle(counts)
          << RunNotificationBody(counts) << actions << hints << int(-1);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {

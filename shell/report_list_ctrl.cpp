@@ -116,6 +116,7 @@ void CReportListCtrl::SetShowSelectionAlways(bool on) {
 void CReportListCtrl::RedrawCells(int first_row, int last_row, int column, int part, bool /*erase*/) {
     const int count = GetItemCount();
     if (count == 0 || column < 0 || column >= GetColumnCount()) return;
+    m_model->CellsChanged(first_row, last_row, column);
     const int top = rowAt(0);
     if (top < 0) return;
     int bottom = rowAt(viewport()->height() - 1);
@@ -129,6 +130,8 @@ void CReportListCtrl::RedrawCells(int first_row, int last_row, int column, int p
     const QRect area = CellPartRect(low, column, part) | CellPartRect(high, column, part);
     if (!area.isEmpty()) viewport()->update(area);
 }
+
+void CReportListCtrl::dataChanged(const QModelIndex&, const QModelIndex&, const QList<int>&) {}
 
 QRect CReportListCtrl::CellPartRect(int row, int column, int part) const {
     const QRect bounds = visualRect(m_model->index(row, column));

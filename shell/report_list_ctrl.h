@@ -72,6 +72,11 @@ class CReportListCtrl : public QTableView {
     void RedrawCells(int first_row, int last_row, int column, int part = cell_part_bounds,
                      bool erase = false);
 
+    // The cells the owner redraws are what changed in its list: RedrawCells tells the model's followers too
+    // (dataChanged), and the view, which RedrawCells repaints exactly, does not repaint them a second time.
+    void dataChanged(const QModelIndex& top_left, const QModelIndex& bottom_right,
+                     const QList<int>& roles = QList<int>()) override;
+
     // Asks the owner for the cell and returns its answer, valid until the next request. Overridable, so a
     // list can answer for itself.
     virtual const CellInfo& GetCellInfo(int row, int column);

@@ -26,6 +26,13 @@ int ReportListModel::InsertColumn(int column, const QString& heading, Qt::Alignm
     return column;
 }
 
+void ReportListModel::CellsChanged(int first_row, int last_row, int column) {
+    const int low = std::max(std::min(first_row, last_row), 0);
+    const int high = std::min(std::max(first_row, last_row), m_rows - 1);
+    if (low > high || column < 0 || column >= int(m_columns.size())) return;
+    emit dataChanged(index(low, column), index(high, column), {Qt::DisplayRole});
+}
+
 Qt::Alignment ReportListModel::ColumnAlignment(int column) const {
     if (column < 0 || column >= int(m_columns.size())) return Qt::AlignLeft;
     return m_columns[size_t(column)].alignment;

@@ -20,6 +20,9 @@ class ReportListModel : public QAbstractTableModel {
     void SetRowCount(int count);
     // Inserts a column before `column` (at the end when it is out of range); returns its index.
     int InsertColumn(int column, const QString& heading, Qt::Alignment alignment);
+    // Tells whoever follows the list (dataChanged) that the owner's cells of `column` from `first_row` to
+    // `last_row` changed; rows outside the list are left out, and nothing is sent when none remains.
+    void CellsChanged(int first_row, int last_row, int column);
     // The horizontal alignment of a column's header and cells; left for a column that does not exist.
     Qt::Alignment ColumnAlignment(int column) const;
 

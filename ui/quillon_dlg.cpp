@@ -107,6 +107,8 @@ std::string CQuillonDlg::OutputFolderText() {
 void CQuillonDlg::ShowConvertingButtons(bool converting) {
     c.start->setVisible(!converting);
     c.stop->setVisible(converting);
+    // The driver puts Start back once the run's summary is made, before the final message.
+    if (!converting) emit RunFinished(m_driver.LastRun());
 }
 
 void CQuillonDlg::ShowMessage(const std::string& text, const std::string& caption) {

@@ -43,6 +43,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     // added. The road of the file dialog, of files dropped on the window and of the command line; refused
     // while converting.
     void AddVideoFiles(const QStringList& paths);
+    // Puts the list kept from the last start into the list while it is still empty (QueueKeeper).
+    void RestoreTasks(const TaskArray& tasks);
 
     // FramePage
     QWidget* PageWidget() override { return this; }
@@ -64,6 +66,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     CVideoEdit& VideoEdit() override { return *m_video_edit; }
 
   signals:
+    // A run has ended, before its final message shows (or the computer goes off).
+    void RunFinished(const RunSummary& summary);
     // A power-off was asked for and refused; the warning has been shown.
     void ShutdownRefused(const QString& reason);
 

@@ -161,6 +161,36 @@ TEST_F(ReportListTest, RedrawCellsAsksOnlyForTheVisibleCellsOfItsColumn) {
     EXPECT_TRUE(requests.empty());
 }
 
+TEST_F(ReportListTest, RedrawCellsTellsTheModelsFollowersWhichCellsChangedInViewOrNot) {
+    list->SetItemCount(100);
+    Flush();
+    QSignalSpy changed(list->model(), &QAbstractItemModel::dataChanged);
+    struct Case {
+        int first, last, column;
+        int top, bottom; // -1: no signal
+    };
+    const Case cases[] = {
+        {2, 2, 4, 2, 2},      {5, 1, 3, 1, 5},       {60, 70, 4, 60, 70}, {-5, 3, 1, 0, 3},
+        {95, 140, 0, 95, 99}, {120, 130, 4, -1, -1}, {1, 1, 9, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << ".." << c.last << " column " << c.column);
+        changed.clear();
+        list->RedrawCells(c.first, c.last, c.column);
+        if (c.top < 0) {
+            EXPECT_TRUE(changed.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(changed.size(), 1);
+        const QModelIndex top_left = changed.at(0).at(0).toModelIndex();
+        const QModelIndex bottom_right = changed.at(0).at(1).toModelIndex();
+        EXPECT_EQ(top_left.row(), c.top);
+        EXPECT_EQ(bottom_right.row(), c.bottom);
+        EXPECT_EQ(top_left.column(), c.column);
+        EXPECT_EQ(bottom_right.column(), c.column);
+    }
+}
+
 TEST_F(ReportListTest, RedrawCellsOnAnEmptyListDoesNothing) {
     list->SetItemCount(0);
     Flush();
