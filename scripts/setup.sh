@@ -9,6 +9,7 @@ packages=(
     qt6-multimedia-dev
     libgtest-dev libgmock-dev libbenchmark-dev time bc
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-wayland libgl-dev fonts-dejavu-core dbus-daemon
+    appstream desktop-file-utils parallel dpkg-dev
 )
 
 missing=()
