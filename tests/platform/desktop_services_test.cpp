@@ -139,6 +139,7 @@ TEST_F(DesktopServicesTest, WithoutANotificationServiceNothingIsShown) {
 
 TEST_F(DesktopServicesTest, LauncherShowsTheRunsProgressAndTasksLeftThenClears) {
     LauncherListener listener(services);
+    ASSERT_TRUE(listener.WaitUntilHearing(client));
     LauncherEntry launcher("quillon.desktop", client);
     EXPECT_EQ(launcher.ApplicationUri(), "application://quillon.desktop");
 

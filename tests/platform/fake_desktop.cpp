@@ -1,7 +1,9 @@
 #include "tests/platform/fake_desktop.h"
 
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QTest>
 
 uint FakeNotifications::Notify(const QString& application, uint replaces, const QString& icon,
                                const QString& title, const QString& body, const QStringList& actions,
@@ -28,4 +30,18 @@ LauncherListener::LauncherListener(QDBusConnection bus) {
 
 void LauncherListener::OnUpdate(const QString& uri, const QVariantMap& properties) {
     updates.push_back({uri, properties});
+}
+
+bool LauncherListener::WaitUntilHearing(QDBusConnection sender) {
+    bool heard = false;
+    for (int attempt = 0; attempt < 100 && !heard; ++attempt) {
+        QDBusMessage probe =
+            QDBusMessage::createSignal("/probe", "com.canonical.Unity.LauncherEntry", "Update");
+        probe << QString("application://probe") << QVariantMap();
+        sender.send(probe);
+        heard = QTest::qWaitFor([&] { return !updates.empty(); }, 200);
+    }
+    QTest::qWait(200); // probes still on their way
+    updates.clear();
+    return heard;
 }

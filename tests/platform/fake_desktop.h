@@ -47,6 +47,9 @@ class LauncherListener : public QObject {
     Q_OBJECT
   public:
     explicit LauncherListener(QDBusConnection bus);
+    // The bus learns of a listener some time after it is made: sends probes from `sender` until one is
+    // heard (true), then forgets them.
+    bool WaitUntilHearing(QDBusConnection sender);
     struct Update {
         QString uri;
         QVariantMap properties;

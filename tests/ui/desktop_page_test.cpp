@@ -55,7 +55,9 @@ TEST_F(DesktopPageTest, ARunShowsOnTheLauncherAndEndsWithOneNotificationOfItsCou
                                         QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(services.registerService("org.freedesktop.Notifications"));
     LauncherListener launcher(services);
-    auto* report = new DesktopRunReport(*page, bus.Connect("window"));
+    QDBusConnection window_bus = bus.Connect("window");
+    ASSERT_TRUE(launcher.WaitUntilHearing(window_bus));
+    auto* report = new DesktopRunReport(*page, window_bus);
     QObject::connect(page, &CQuillonDlg::RunFinished, report, &DesktopRunReport::RunFinished);
 
     const QStringList clips = MakeClips(3, 2.0);
