@@ -28,7 +28,8 @@ class HandedFiles : public QObject {
         });
     }
 
-    void Hand(const QStringList& files) {
+    void Hand(const QStringList& files, const QString& activation_token) {
+        UseActivationToken(activation_token);
         // To the front, out of the task bar if need be, so the user sees where the files went.
         m_frame.setWindowState(m_frame.windowState() & ~Qt::WindowMinimized);
         m_frame.show();
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
         files << QFileInfo(argument).absoluteFilePath();
 
     WindowService window_service;
-    if (!new_window && !window_service.Claim() && HandFilesToRunningWindow(files)) return 0;
+    if (!new_window && !window_service.Claim() &&
+        HandFilesToRunningWindow(files, ActivationTokenOfThisLaunch()))
+        return 0;
 
     return CQuillonApp::Run(app, [&files, &window_service](CMainFrameDlg& frame, SkinEngine& skin) {
         auto* page = new CQuillonDlg(SettingFolderOf(RunningProgramFolder()),

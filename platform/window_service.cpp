@@ -27,15 +27,25 @@ bool WindowService::Claim() {
     return true;
 }
 
-void WindowService::AddFiles(const QStringList& files) {
-    emit FilesHanded(files);
+void WindowService::AddFiles(const QStringList& files, const QString& activation_token) {
+    emit FilesHanded(files, activation_token);
 }
 
-bool HandFilesToRunningWindow(const QStringList& files, QDBusConnection bus, int timeout_ms) {
+bool HandFilesToRunningWindow(const QStringList& files, const QString& activation_token, QDBusConnection bus,
+                              int timeout_ms) {
     if (!bus.isConnected()) return false;
     QDBusMessage call = QDBusMessage::createMethodCall(window_service_name, window_service_path,
                                                        window_service_interface, "AddFiles");
-    call << files;
+    call << files << activation_token;
     const QDBusMessage reply = bus.call(call, QDBus::Block, timeout_ms);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QString ActivationTokenOfThisLaunch() {
+    return qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+}
+
+void UseActivationToken(const QString& token) {
+    // The Wayland platform reads the token from here when a window asks to be activated, and uses it once.
+    if (!token.isEmpty()) qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
 }

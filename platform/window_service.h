@@ -23,12 +23,13 @@ class WindowService : public QObject {
     bool Claim();
 
   public slots:
-    // The bus method a later launch calls: `files` are absolute paths (none: just come to the front).
-    Q_SCRIPTABLE void AddFiles(const QStringList& files);
+    // The bus method a later launch calls: `files` are absolute paths (none: just come to the front);
+    // `activation_token` is the later launch's permission to bring a window to the front, or empty.
+    Q_SCRIPTABLE void AddFiles(const QStringList& files, const QString& activation_token);
 
   signals:
     // A later launch asked for `files` to be added and for the window to come to the front.
-    void FilesHanded(const QStringList& files);
+    void FilesHanded(const QStringList& files, const QString& activation_token);
 
   private:
     QDBusConnection m_bus;
@@ -37,5 +38,12 @@ class WindowService : public QObject {
 
 // Hands `files` (absolute paths) to the window that owns the name; true when it took them. Waits at most
 // `timeout_ms` for the answer (it runs before this launch shows any window, so nothing waits on it).
-bool HandFilesToRunningWindow(const QStringList& files, QDBusConnection bus = QDBusConnection::sessionBus(),
-                              int timeout_ms = 10000);
+bool HandFilesToRunningWindow(const QStringList& files, const QString& activation_token,
+                              QDBusConnection bus = QDBusConnection::sessionBus(), int timeout_ms = 10000);
+
+// The token the desktop gave this launch for bringing a window to the front (Wayland's
+// XDG_ACTIVATION_TOKEN), or empty. A compositor that prevents focus stealing raises only a window that
+// shows such a token, so a later launch passes its own to the window it hands its files to.
+QString ActivationTokenOfThisLaunch();
+// Makes the window system use `token` (when not empty) for the next window this process activates.
+void UseActivationToken(const QString& token);

@@ -187,7 +187,8 @@ TEST_F(DesktopServicesTest, ALaterLaunchHandsItsFilesToTheWindowThatOwnsTheName)
     const QStringList files = {"/videos/a clip.avi", "/videos/b.wmv"};
     // From another thread, as it would come from another process: the call waits for the answer.
     auto hand = [&] {
-        return std::async(std::launch::async, [&] { return HandFilesToRunningWindow(files, later); });
+        return std::async(std::launch::async,
+                          [&] { return HandFilesToRunningWindow(files, "token-7", later); });
     };
     std::future<bool> taken = hand();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -195,6 +196,7 @@ TEST_F(DesktopServicesTest, ALaterLaunchHandsItsFilesToTheWindowThatOwnsTheName)
     EXPECT_TRUE(taken.get());
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed.at(0).at(0).toStringList(), files);
+    EXPECT_EQ(handed.at(0).at(1).toString(), "token-7");
 
     // When the first window goes, its name goes with it: the next launch has nobody to hand to and
     // becomes the window itself.
@@ -207,7 +209,7 @@ TEST_F(DesktopServicesTest, ALaterLaunchHandsItsFilesToTheWindowThatOwnsTheName)
 
     WindowService no_bus(QDBusConnection("not connected"));
     EXPECT_FALSE(no_bus.Claim());
-    EXPECT_FALSE(HandFilesToRunningWindow(files, QDBusConnection("not connected")));
+    EXPECT_FALSE(HandFilesToRunningWindow(files, {}, QDBusConnection("not connected")));
 }
 
 } // namespace
