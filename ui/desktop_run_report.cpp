@@ -1,6 +1,6 @@
 #include "ui/desktop_run_report.h"
 
-#include "jobs/run_progress.h"
+#include "jobs/task_list_progress.h"
 #include "platform/desktop_entry.h"
 #include "platform/run_notifier.h"
 #include "shell/report_list_ctrl.h"
@@ -17,7 +17,7 @@ DesktopRunReport::DesktopRunReport(CQuillonDlg& page, QDBusConnection bus)
 
 void DesktopRunReport::OnListChanged() {
     if (!m_page.IsConverting()) return;
-    const RunProgress progress = RunProgressOf(m_page.Tasks());
+    const TaskListProgress progress = TaskListProgressOf(m_page.Tasks());
     m_launcher.ShowProgress(progress.fraction, progress.tasks_left);
 }
 

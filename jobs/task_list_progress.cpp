@@ -1,4 +1,4 @@
-#include "jobs/run_progress.h"
+#include "jobs/task_list_progress.h"
 
 #include <algorithm>
 
@@ -17,8 +17,8 @@ double TaskFraction(const TaskRecord& task) {
 
 } // namespace
 
-RunProgress RunProgressOf(const TaskArray& tasks) {
-    RunProgress progress;
+TaskListProgress TaskListProgressOf(const TaskArray& tasks) {
+    TaskListProgress progress;
     double total = 0, done = 0;
     int counted = 0;
     double fraction_sum = 0;

@@ -4,7 +4,7 @@
 
 #include "jobs/task_list.h"
 
-struct RunProgress {
+struct TaskListProgress {
     double fraction = 0; // 0 to 1
     int tasks_left = 0;  // tasks of the run that have not ended, the one converting included
 };
@@ -12,4 +12,4 @@ struct RunProgress {
 // The progress of a run over the checked rows of `tasks`: each counts with the length of its trim range
 // (every task alike when no range has a length); an ended task (finished, failed, stopped) counts whole, a
 // RealMedia task's pre-conversion as the first half of its range.
-RunProgress RunProgressOf(const TaskArray& tasks);
+TaskListProgress TaskListProgressOf(const TaskArray& tasks);

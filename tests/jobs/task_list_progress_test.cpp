@@ -1,5 +1,5 @@
 // The whole run's progress as the launcher icon shows it.
-#include "jobs/run_progress.h"
+#include "jobs/task_list_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ TaskRecord Task(double seconds, int status = task_not_converted, double done = 0
     return task;
 }
 
-TEST(RunProgress, CountsEveryCheckedTaskByItsRangeAndTheTasksNotEnded) {
+TEST(TaskListProgress, CountsEveryCheckedTaskByItsRangeAndTheTasksNotEnded) {
     TaskRecord unchecked = Task(1000);
     unchecked.checked = false;
     TaskRecord preconverting = Task(40);
@@ -49,7 +49,7 @@ TEST(RunProgress, CountsEveryCheckedTaskByItsRangeAndTheTasksNotEnded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const RunProgress progress = RunProgressOf(c.tasks);
+        const TaskListProgress progress = TaskListProgressOf(c.tasks);
         EXPECT_DOUBLE_EQ(progress.fraction, c.fraction);
         EXPECT_EQ(progress.tasks_left, c.left);
     }
