@@ -8,6 +8,7 @@
 #include "shell/main_frame_dlg.h"
 #include "shell/quillon_app.h"
 #include "ui/desktop_run_report.h"
+#include "ui/handed_files.h"
 #include "ui/queue_keeper.h"
 #include "ui/quillon_dlg.h"
 
@@ -15,43 +16,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
-
-namespace {
-
-// Files handed over by later launches, added as soon as the window takes files (not during a run).
-class HandedFiles : public QObject {
-  public:
-    HandedFiles(CQuillonDlg& page, CMainFrameDlg& frame) : QObject(&page), m_page(page), m_frame(frame) {
-        connect(&page, &CQuillonDlg::RunFinished, this, [this] {
-            // After the run's final message, which the driver shows once it has told us.
-            QTimer::singleShot(0, this, &HandedFiles::AddWaiting);
-        });
-    }
-
-    void Hand(const QStringList& files, const QString& activation_token) {
-        UseActivationToken(activation_token);
-        // To the front, out of the task bar if need be, so the user sees where the files went.
-        m_frame.setWindowState(m_frame.windowState() & ~Qt::WindowMinimized);
-        m_frame.show();
-        m_frame.raise();
-        m_frame.activateWindow();
-        m_waiting << files;
-        AddWaiting();
-    }
-
-  private:
-    void AddWaiting() {
-        if (m_waiting.isEmpty() || m_page.IsConverting()) return;
-        const QStringList files = std::exchange(m_waiting, {});
-        m_page.AddVideoFiles(files);
-    }
-
-    CQuillonDlg& m_page;
-    CMainFrameDlg& m_frame;
-    QStringList m_waiting;
-};
-
-} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

@@ -10,11 +10,13 @@
 #include "tests/platform/fake_desktop.h"
 #include "tests/platform/private_bus.h"
 #include "ui/desktop_run_report.h"
+#include "ui/handed_files.h"
 #include "ui/queue_keeper.h"
 #include "ui/quillon_dlg.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -151,6 +153,36 @@ TEST_F(DesktopPageTest, TheKeptListFollowsEveryChangeAndComesBackInTheNextWindow
         EXPECT_EQ(CellText(*next.page, int(i), 4), "Finished");
     }
     EXPECT_EQ(RowCount(*next.page), int(before.size()));
+}
+
+TEST_F(DesktopPageTest, FilesHandedOverDuringARunJoinTheListWhenItEnds) {
+    HandedFiles* handed = new HandedFiles(*page, window->frame);
+    const QStringList clips = MakeClips(3, 2.0);
+    page->AddVideoFiles(clips.mid(0, 1));
+
+    // Handed over while the run converts: kept, not lost, and not added to the list being converted.
+    bool handed_during_run = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!page->IsConverting() || handed_during_run) return;
+        handed->Hand(clips.mid(1), "token");
+        handed_during_run = true;
+        EXPECT_EQ(RowCount(*page), 1);
+        EXPECT_EQ(handed->Waiting(), clips.mid(1));
+    });
+    during.start(5);
+    Run();
+    ASSERT_TRUE(handed_during_run);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowCount(*page) == 3; }, 20000));
+    EXPECT_TRUE(handed->Waiting().isEmpty());
+    EXPECT_EQ(page->Tasks()[1].source_path, clips.at(1).toStdString());
+    EXPECT_EQ(page->Tasks()[2].source_path, clips.at(2).toStdString());
+    EXPECT_EQ(page->Tasks()[1].status, task_not_converted);
+
+    // Between runs they are added at once.
+    std::filesystem::copy_file(clips.at(0).toStdString(), sources / "another.avi");
+    handed->Hand({QString::fromStdString(sources / "another.avi")}, {});
+    EXPECT_EQ(RowCount(*page), 4);
 }
 
 } // namespace
