@@ -131,30 +131,50 @@ void apply_recording_limit(const TranscodeRun& run, OutputStreamState& ost, int&
     }
 }
 
+// Silence the output may still take, in encoder samples: what the engine makes up never reaches past the
+// end the inputs announce (plus a second).
+int64_t room_for_silence(const TranscodeRun& run, const OutputStreamState& ost) {
+    if (run.invented_limit_us == INT64_MAX) return INT64_MAX;
+    const int frame_bytes = ost.encoder->ch_layout.nb_channels * 2;
+    const int64_t limit = av_rescale(run.invented_limit_us, ost.encoder->sample_rate, 1000000);
+    return std::max<int64_t>(limit - ost.sync_position - fifo_bytes(ost) / frame_bytes, 0);
+}
+
 // Without drift correction the sound is the continuous run of its decoded samples, its timestamps counting
-// them. The input clock places its start, and at a jump of the clock (a gap in the sound, a new time line)
-// the run follows it with silence or by dropping samples; the jitter of the input's stamps (audio stamped
-// by its byte position, say) never reaches the output. Returns the silence to put before the unit, in
-// encoder samples; what is to be dropped goes to `pending_drop`.
+// them. The input clock places its start, and once the run and the stamps part by more than a bound (a gap
+// in the sound, a new time line, or many small gaps adding up: packets stamped further apart than their
+// sound lasts) the run follows the stamps with silence or by dropping samples; the jitter of the stamps
+// within the bound never reaches the output. Stamps that count bytes wander with the bit rate and are
+// followed only at a real jump. Returns the silence to put before the unit, in encoder samples; what is to
+// be dropped goes to `pending_drop`.
 int64_t place_sound(const TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist) {
     const int rate = ost.encoder->sample_rate;
+    const int64_t held = ost.audio_resample ? swr_get_delay(ost.audio_resampler.get(), rate) : 0;
+    const int64_t queued = fifo_bytes(ost) / (ost.encoder->ch_layout.nb_channels * 2);
+    const int64_t stamped = int64_t(std::round(sync_input_time(run, ost) * rate));
     if (!ost.audio_placed) {
         ost.audio_placed = 1;
-        const int64_t held = ost.audio_resample ? swr_get_delay(ost.audio_resampler.get(), rate) : 0;
-        ost.sync_position = int64_t(std::round(sync_input_time(run, ost) * rate)) -
-                            fifo_bytes(ost) / (ost.encoder->ch_layout.nb_channels * 2) - held;
+        ost.sync_position = stamped - queued - held;
         return 0;
     }
-    if (std::llabs(ist.unit_jump_us) <= clock_jump_tolerance_us) return 0;
-    const int64_t delta = av_rescale(ist.unit_jump_us, rate, 1000000);
+    int64_t delta = 0;
+    if (stamps_count_bytes(ist)) {
+        if (std::llabs(ist.unit_jump_us) <= clock_jump_tolerance_us) return 0;
+        delta = av_rescale(ist.unit_jump_us, rate, 1000000);
+    } else {
+        delta = stamped - (ost.sync_position + queued + held - ost.pending_drop);
+        if (std::llabs(delta) <= av_rescale(sound_drift_bound_us, rate, 1000000)) return 0;
+    }
     if (delta < 0) {
         ost.pending_drop += -delta;
         return 0;
     }
-    // Silence never reaches past where the output ends; where that is unknown, no further than a jump the
-    // packet clock would have taken as a new time line.
-    int64_t cap = av_rescale(int64_t(double(engine.settings.dts_delta_threshold) * 1000000), rate, 1000000);
-    if (run.recording_limit_us != INT64_MAX) cap = av_rescale(run.recording_limit_us, rate, 1000000);
+    // Where the output's end is unknown, no further than a jump the packet clock would have taken as a new
+    // time line.
+    const int64_t cap =
+        run.invented_limit_us != INT64_MAX
+            ? room_for_silence(run, ost)
+            : av_rescale(int64_t(double(engine.settings.dts_delta_threshold) * 1000000), rate, 1000000);
     return std::min(delta, cap);
 }
 

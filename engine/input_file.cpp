@@ -1,6 +1,7 @@
 #include "engine/input_file.h"
 #include "engine/option_copy.h"
 #include "engine/option_handlers.h"
+#include "engine/source_span.h"
 
 extern "C" {
 #include <libavutil/opt.h>
@@ -128,8 +129,10 @@ void compare_frame_rates(int index, const AVStream* stream) {
                      index, double(tb.den) / tb.num, tb.den, tb.num, double(fr.num) / fr.den, fr.num, fr.den);
 }
 
-// Makes the decoder context of one stream and takes the stream's parameters into the settings.
-CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContext* input) {
+// Makes the decoder context of one stream and takes the stream's parameters into the settings. Only the
+// input's picture (`main_video`) sets the picture settings: cover art and image attachments are streams of
+// the video kind too, and their rate is a clock's, not a picture rate.
+CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContext* input, bool main_video) {
     EngineSettings& s = engine.settings;
     const AVCodecParameters* par = stream->codecpar;
     const AVCodec* decoder = nullptr;
@@ -158,6 +161,9 @@ CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContex
         copy_options(engine.codec_option_defaults[AVMEDIA_TYPE_VIDEO].get(), context.get(),
                      engine.codec_option_names[AVMEDIA_TYPE_VIDEO],
                      AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+        const AVRational rate = stream_frame_rate(stream);
+        if (rate.num > 0) context->framerate = rate;
+        if (!main_video) break;
         s.s = {context->width, context->height};
         const AVRational sar = context->sample_aspect_ratio;
         s.aspect = (sar.num > 0 && sar.den > 0 && context->height > 0)
@@ -165,9 +171,9 @@ CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContex
                        : 0.0f;
         s.pix_fmt = context->pix_fmt;
         compare_frame_rates(index, stream);
-        // A stream whose rate the demuxer does not know leaves the rate as it was rather than 0/0.
-        if (stream->r_frame_rate.num > 0 && stream->r_frame_rate.den > 0) s.r = stream->r_frame_rate;
-        context->framerate = stream->r_frame_rate;
+        // A stream whose rate the demuxer does not know leaves the rate as it was rather than 0/0. Without
+        // a rate of its own the output shows the source's pictures as a portable player can.
+        if (rate.num > 0) s.r = player_frame_rate(rate);
         if (s.vn)
             stream->discard = AVDISCARD_ALL;
         else if (s.vdt)
@@ -237,8 +243,10 @@ void open_input_file(const char* name) {
         return;
     }
 
+    // Positions count from the first picture or sound, whatever time stamp the container starts at.
     int64_t timestamp = s.ss;
-    if (input->start_time != AV_NOPTS_VALUE) timestamp += input->start_time;
+    const int64_t content_start = content_start_us(input.get());
+    if (content_start != AV_NOPTS_VALUE) timestamp += content_start;
     const bool sought = s.ss != 0;
     if (sought) {
         if (av_seek_frame(input.get(), -1, timestamp, AVSEEK_FLAG_BACKWARD) < 0)
@@ -248,8 +256,10 @@ void open_input_file(const char* name) {
     }
 
     InputFile file;
+    const int main_video = main_video_stream(input.get());
     for (unsigned index = 0; index < input->nb_streams; ++index) {
-        CodecContextPtr decoder = prepare_stream(int(index), input->streams[index], input.get());
+        CodecContextPtr decoder =
+            prepare_stream(int(index), input->streams[index], input.get(), int(index) == main_video);
         if (!decoder) {
             print_open_error(name, AVERROR(ENOMEM));
             ++engine.setup_errors;

@@ -1,6 +1,7 @@
 // Where the inputs' streams lie on the output's time line: streams whose timestamps start absurdly far from
 // the rest of their file are moved to start with it, and the end the inputs announce bounds every output,
 // so that no timestamp, however wrong, makes a run write without end.
+#include "engine/source_span.h"
 #include "engine/transcode_state.h"
 
 #include <algorithm>
@@ -37,7 +38,8 @@ std::vector<StreamSpan> used_stream_spans(TranscodeRun& run, int file) {
 void init_read_clocks(TranscodeRun& run) {
     for (size_t f = 0; f < run.files.size(); ++f) {
         const InputFile& file = run.input_files[f];
-        const int64_t start = file.context->start_time != AV_NOPTS_VALUE ? file.context->start_time : 0;
+        const int64_t content_start = content_start_us(file.context.get());
+        const int64_t start = content_start != AV_NOPTS_VALUE ? content_start : 0;
         run.files[f].read_start_us = run.files[f].read_clock_us =
             file.sought_start != AV_NOPTS_VALUE ? file.sought_start : start + file.ts_offset;
     }
@@ -74,9 +76,21 @@ void place_stream_packet(TranscodeRun& run, InputStreamState& ist, AVPacket* pac
     if (packet->dts != AV_NOPTS_VALUE) file.read_clock_us = ts_us;
 }
 
+void note_stamp_step(InputStreamState& ist, const AVPacket* packet) {
+    if (ist.stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || packet->dts == AV_NOPTS_VALUE) return;
+    if (ist.step_check_dts != AV_NOPTS_VALUE && packet->dts != ist.step_check_dts) {
+        if (packet->dts - ist.step_check_dts == ist.step_check_size)
+            ++ist.byte_steps;
+        else
+            ++ist.other_steps;
+    }
+    ist.step_check_dts = packet->dts;
+    ist.step_check_size = packet->size;
+}
+
 void set_recording_limit(TranscodeRun& run) {
     const EngineSettings& s = engine.settings;
-    run.recording_limit_us = s.t > 0 ? s.t : INT64_MAX;
+    run.recording_limit_us = run.invented_limit_us = s.t > 0 ? s.t : INT64_MAX;
     // The end the inputs announce, on the engine's clock: each used stream's own end, else the file's
     // length when it was read from the file (an estimate from the bit rate can fall short of the truth).
     int64_t end = INT64_MIN;
@@ -100,5 +114,5 @@ void set_recording_limit(TranscodeRun& run) {
     if (end == INT64_MIN) return;
     constexpr int64_t slack_us = 1000000;
     const int64_t announced = end - s.ss + slack_us;
-    if (announced > 0) run.recording_limit_us = std::min(run.recording_limit_us, announced);
+    if (announced > 0) run.invented_limit_us = std::min(run.invented_limit_us, announced);
 }

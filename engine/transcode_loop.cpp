@@ -104,6 +104,16 @@ void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* pac
     ist.next_dts_us = dts_us + duration;
 }
 
+// The next packet of input `file`: what a trim's seek read ahead first, then the file itself.
+bool read_input_packet(TranscodeRun& run, int file, AVPacket* packet) {
+    InputFileState& state = run.files[size_t(file)];
+    if (state.read_ahead_next < state.read_ahead.size()) {
+        av_packet_move_ref(packet, state.read_ahead[state.read_ahead_next++].get());
+        return true;
+    }
+    return av_read_frame(run.input_files[size_t(file)].context.get(), packet) >= 0;
+}
+
 void end_of_run(TranscodeRun& run) {
     for (size_t i = 0; i < run.inputs.size(); ++i)
         if (run.inputs[i].needs_decoding) process_input_packet(run, int(i), nullptr);
@@ -190,7 +200,7 @@ int transcode_main_loop(TranscodeRun& run) {
         if (s.fs && first_output->pb && uint64_t(s.fs) < uint64_t(avio_tell(first_output->pb))) break;
 
         InputFile& file = run.input_files[chosen];
-        if (av_read_frame(file.context.get(), packet.get()) < 0) {
+        if (!read_input_packet(run, chosen, packet.get())) {
             run.files[chosen].at_end = 1;
             if (s.shortest) break;
             continue;
@@ -206,6 +216,7 @@ int transcode_main_loop(TranscodeRun& run) {
             if (!ist.unclaimed) {
                 apply_input_offset(file, ist, packet.get());
                 place_stream_packet(run, ist, packet.get());
+                note_stamp_step(ist, packet.get());
                 correct_discontinuity(file, ist, packet.get());
                 if (process_input_packet(run, index, packet.get()) < 0) {
                     if (s.v >= 0)

@@ -1,5 +1,7 @@
 // Everything the transcode does before its main loop: run state, stream mapping, codec set-up, encoder and
 // decoder opening, input clocks, metadata maps and headers.
+#include "engine/decodable_seek.h"
+#include "engine/source_span.h"
 #include "engine/transcode.h"
 #include "engine/transcode_state.h"
 
@@ -69,7 +71,7 @@ SetupResult build_input_state(TranscodeRun& run) {
         InputFileState file;
         file.first_stream = counted;
         file.stream_count = int(context->nb_streams);
-        run.files.push_back(file);
+        run.files.push_back(std::move(file));
         for (unsigned i = 0; i < context->nb_streams; ++i) {
             InputStreamState ist;
             ist.input_file = int(f);
@@ -100,6 +102,11 @@ AVMediaType input_media_type(const InputStreamState& ist) {
     return ist.stream->codecpar->codec_type;
 }
 
+// A stream an output may take without being told: cover art and image attachments are never the video.
+bool automatic_choice(const InputStreamState& ist, AVMediaType type) {
+    return input_media_type(ist) == type && (type != AVMEDIA_TYPE_VIDEO || is_content_stream(ist.stream));
+}
+
 // The first unclaimed input stream of `type`, unless its file holds several and the library names another
 // one as the file's best (the one that carries pictures or samples, then the highest bit rate): a file may
 // hold the same video several times at different rates with some of the copies empty. -1 when none.
@@ -107,10 +114,12 @@ int best_unclaimed_stream(const TranscodeRun& run, AVMediaType type) {
     int first = -1;
     for (size_t i = 0; i < run.inputs.size(); ++i) {
         const InputStreamState& ist = run.inputs[i];
-        if (!ist.unclaimed || input_media_type(ist) != type) continue;
+        if (!ist.unclaimed || !automatic_choice(ist, type)) continue;
         if (first < 0) first = int(i);
         AVFormatContext* context = run.input_files[size_t(ist.input_file)].context.get();
-        if (av_find_best_stream(context, type, -1, -1, nullptr, 0) == ist.stream_index) return int(i);
+        const int best = type == AVMEDIA_TYPE_VIDEO ? main_video_stream(context)
+                                                    : av_find_best_stream(context, type, -1, -1, nullptr, 0);
+        if (best == ist.stream_index) return int(i);
     }
     return first;
 }
@@ -171,7 +180,7 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                 // No free stream of this type: the last one feeds several outputs.
                 if (source < 0)
                     for (size_t i = run.inputs.size(); i-- > 0;)
-                        if (input_media_type(run.inputs[i]) == type) {
+                        if (automatic_choice(run.inputs[i], type)) {
                             source = int(i);
                             break;
                         }
@@ -506,54 +515,51 @@ SetupResult open_codecs(TranscodeRun& run) {
     return {};
 }
 
-// A trim that starts late in a long source starts decoding at the key frame before it instead of at the
-// head; what lies before the start is still decoded from there and dropped, so the output is the same.
-// The margin makes sure the other streams, interleaved a little early in the file, are read from before
-// the start too.
-// Whether the input, just sought, delivers its first timestamped packet of a used stream no later than
-// `limit` (file time, µs). Reads (and loses) packets: the caller seeks again afterwards.
-bool seek_landed_before(const TranscodeRun& run, size_t file, int64_t limit) {
-    AVFormatContext* context = run.input_files[file].context.get();
-    PacketPtr packet(av_packet_alloc());
-    if (!packet) return false;
-    for (int read = 0; read < 1000 && av_read_frame(context, packet.get()) >= 0; ++read) {
-        const int index = packet->stream_index;
-        const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
-        const bool used = index < run.files[file].stream_count &&
-                          !run.inputs[run.files[file].first_stream + index].unclaimed;
-        if (used && ts != AV_NOPTS_VALUE) {
-            const bool before = av_rescale_q(ts, context->streams[index]->time_base, AV_TIME_BASE_Q) <= limit;
-            av_packet_unref(packet.get());
-            return before;
-        }
-        av_packet_unref(packet.get());
-    }
-    return false;
-}
-
+// A trim that starts late in a long source starts reading shortly before it instead of at the head: at the
+// last key frame from which the picture at the start decodes, and early enough that the other streams,
+// interleaved a little early in the file, are read from before the start too. What decodes before the start
+// is dropped, so the output is the same as from the head.
 void seek_to_trim_start(TranscodeRun& run) {
-    constexpr int64_t margin_us = 1000000;
+    constexpr int64_t lead_us = 1000000;
     const int64_t ss = engine.settings.ss;
-    if (ss <= margin_us) return;
+    if (ss <= lead_us) return;
     for (size_t f = 0; f < run.input_files.size(); ++f) {
         AVFormatContext* context = run.input_files[f].context.get();
+        const int64_t ts_offset = run.input_files[f].ts_offset;
+        const int64_t content_start = content_start_us(context);
+        DecodableSeek seek;
         // Packets get ts_offset added, so the trim start in file time is ss - ts_offset.
-        const int64_t start = ss - run.input_files[f].ts_offset;
-        const int64_t target = start - margin_us;
-        if (context->start_time != AV_NOPTS_VALUE && target <= context->start_time) continue;
-        // A container that cannot seek, or lands past the start (no usable index), is read from the
-        // beginning, as without the seek.
-        const bool usable = av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0 &&
-                            seek_landed_before(run, f, start) &&
-                            av_seek_frame(context, -1, target, AVSEEK_FLAG_BACKWARD) >= 0;
-        if (usable) run.files[f].read_start_us = run.files[f].read_clock_us = ss - margin_us;
-        if (!usable) {
-            if (engine.settings.v > 1)
-                std::fprintf(stderr, "%s: could not seek to position %0.3f\n", context->url,
-                             target * 0.000001);
-            const int64_t head = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
-            if (av_seek_frame(context, -1, head, AVSEEK_FLAG_BACKWARD) < 0)
-                avformat_seek_file(context, -1, INT64_MIN, head, head, AVSEEK_FLAG_BYTE);
+        seek.target_us = ss - ts_offset;
+        seek.lead_us = lead_us;
+        if (content_start != AV_NOPTS_VALUE && seek.target_us - lead_us <= content_start) continue;
+        bool used = false;
+        for (int i = 0; i < run.files[f].stream_count; ++i) {
+            const InputStreamState& ist = run.inputs[size_t(run.files[f].first_stream + i)];
+            if (ist.unclaimed) continue;
+            used = true;
+            const AVMediaType type = ist.stream->codecpar->codec_type;
+            if (type == AVMEDIA_TYPE_VIDEO && seek.video_stream < 0)
+                seek.video_stream = i;
+            else if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO)
+                seek.others.push_back(i);
+        }
+        if (!used) continue;
+        std::vector<PacketPtr>& read_ahead = run.files[f].read_ahead;
+        const SeekLanding landing = seek_decodable(context, seek, read_ahead);
+        if (landing != SeekLanding::before_target && engine.settings.v > 1)
+            std::fprintf(stderr, "%s: could not seek to position %0.3f\n", context->url,
+                         (seek.target_us - lead_us) * 0.000001);
+        // Reading starts where the seek landed: the time of the first packet read there, on the engine's clock.
+        if (landing == SeekLanding::before_target) {
+            int64_t landed = ss - lead_us;
+            for (const PacketPtr& packet : read_ahead) {
+                const AVStream* stream = context->streams[packet->stream_index];
+                const int64_t ts = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+                if (ts == AV_NOPTS_VALUE) continue;
+                landed = std::min(landed, av_rescale_q(ts, stream->time_base, AV_TIME_BASE_Q) + ts_offset);
+                break;
+            }
+            run.files[f].read_start_us = run.files[f].read_clock_us = landed;
         }
         for (int i = 0; i < run.files[f].stream_count; ++i) {
             InputStreamState& ist = run.inputs[run.files[f].first_stream + i];
@@ -567,7 +573,7 @@ void seek_to_trim_start(TranscodeRun& run) {
 void init_input_clocks(TranscodeRun& run) {
     for (InputStreamState& ist : run.inputs) {
         const InputFile& file = run.input_files[ist.input_file];
-        const int64_t start = file.context->start_time;
+        const int64_t start = content_start_us(file.context.get());
         ist.current_pts = 0;
         ist.at_start = 1;
         const bool known = (start != AV_NOPTS_VALUE && file.ts_offset == -start) ||

@@ -16,6 +16,10 @@ struct InputFileState {
     // them.
     int64_t read_start_us = 0;
     int64_t read_clock_us = 0;
+    // Packets a trim's seek read while finding where decoding can start; taken (from read_ahead_next on)
+    // before reading on.
+    std::vector<PacketPtr> read_ahead;
+    size_t read_ahead_next = 0;
 };
 
 struct InputStreamState {
@@ -49,6 +53,12 @@ struct InputStreamState {
     // Unit clock: a decoded unit whose timestamp leaves the line by more than the jump tolerance waits for
     // the next unit to confirm the jump; until then a picture is held back (audio is placed on the line).
     int64_t unit_jump_us = 0; // how far the last unit's position moved off the predicted one
+    // Sound whose packets are stamped by their byte position (VBR MP3 in AVI declared with one-byte
+    // samples): every stamp is the one before plus that packet's size. Such stamps wander with the bit rate,
+    // so only the samples say where the sound is.
+    int64_t step_check_dts = AV_NOPTS_VALUE;
+    int step_check_size = 0;
+    int byte_steps = 0, other_steps = 0;
     int units_seen = 0;
     int64_t suspect_jump_us = 0; // audio: the unconfirmed jump of the last unit
     int suspect_pending = 0;
@@ -64,6 +74,10 @@ struct InputStreamState {
     int to_s16_format = -1, to_s16_channels = 0, to_s16_rate = 0;
     FramePtr frame; // reused for every decoded frame
 };
+
+inline bool stamps_count_bytes(const InputStreamState& ist) {
+    return ist.byte_steps >= 2 && ist.other_steps == 0;
+}
 
 struct OutputStreamState {
     int output_file = 0;
@@ -122,14 +136,21 @@ struct TranscodeRun {
     std::vector<OutputStreamState> outputs;
     int write_errors = 0;  // muxer refusals; a run with any is a failed run
     int empty_streams = 0; // audio or video outputs that received nothing; so is a run with any
-    // Where every output ends, µs on the output's time line: the recording time, or the end the inputs
-    // announce plus a second, whichever comes first; INT64_MAX when neither is known.
+    // Where every output ends, µs on the output's time line: the recording time; INT64_MAX when none.
     int64_t recording_limit_us = INT64_MAX;
+    // How far what the engine makes up (repeated pictures, silence, filled gaps) may reach, µs on the
+    // output's time line: the end the inputs announce plus a second, never past the recording time.
+    // Real pictures and sound pass it: a header may under-announce its file.
+    int64_t invented_limit_us = INT64_MAX;
 };
 
 // How far a unit's or a packet's timestamp may leave the predicted line before it counts as a jump that the
 // next one must confirm.
 inline constexpr int64_t clock_jump_tolerance_us = 500000;
+// How far the sound's sample count may part from its stamps before silence is put in or samples dropped:
+// many gaps each too small to be a jump (sound packets stamped further apart than they last) add up, while
+// the stamps' own rounding and jitter stay far below it.
+inline constexpr int64_t sound_drift_bound_us = 100000;
 
 // --- transcode_loop.cpp
 // Runs the main loop and the end of the run (flush, trailers, last report, codec close). Returns 0, or 1
@@ -181,8 +202,11 @@ void init_read_clocks(TranscodeRun& run);
 // started (a stream stamped hours away from the others) is moved to start with the file, with a warning.
 // Keeps the file's read clock.
 void place_stream_packet(TranscodeRun& run, InputStreamState& ist, AVPacket* packet);
-// Sets run.recording_limit_us: the recording time, or the end the inputs announce plus a second.
+// Sets run.recording_limit_us (the recording time) and run.invented_limit_us (the end the inputs announce
+// plus a second, or the recording time when that comes first).
 void set_recording_limit(TranscodeRun& run);
+// Notes how a sound packet's decoding time steps from the previous one's (byte-counted stamps or not).
+void note_stamp_step(InputStreamState& ist, const AVPacket* packet);
 
 // --- progress_report.cpp
 // Builds the report line and hands the progress record to the host, at most every 0.5 s unless last.

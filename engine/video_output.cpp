@@ -203,6 +203,13 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost) {
             ost.reached_limit = 1;
         }
     }
+    // Repeats are made up: however large a gap the timestamps claim, they never reach past the end the
+    // inputs announce. The picture itself is real and always goes out.
+    if (n > 1 && run.invented_limit_us != INT64_MAX) {
+        const int64_t limit =
+            av_rescale_q_rnd(run.invented_limit_us, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP);
+        n = int(std::clamp<int64_t>(limit - ost.sync_position, 1, n));
+    }
     return n;
 }
 
@@ -298,8 +305,8 @@ void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost) {
             double(sync.expected_pts - s.ss) * 0.000001 / av_q2d(ost.encoder->time_base);
         int64_t n = int64_t(std::round(end_frames)) - ost.sync_position;
         n = std::min<int64_t>(n, int64_t(s.vframes) - ost.frame_count);
-        if (run.recording_limit_us != INT64_MAX)
-            n = std::min<int64_t>(n, av_rescale_q_rnd(run.recording_limit_us, AV_TIME_BASE_Q,
+        if (run.invented_limit_us != INT64_MAX)
+            n = std::min<int64_t>(n, av_rescale_q_rnd(run.invented_limit_us, AV_TIME_BASE_Q,
                                                       ost.encoder->time_base, AV_ROUND_UP) -
                                          ost.sync_position);
         for (int64_t i = 0; i < n; ++i) {

@@ -6,8 +6,10 @@
 TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
     TaskRecord task;
     task.source_path = path;
-    task.begin_seconds = double(info.start_time);
-    task.end_seconds = double(info.start_time) + double(info.duration);
+    // A range counts from the source's first picture or sound (the engine's -ss, the preview and the range
+    // slider all do), whatever time stamp the container starts at: the whole file is 0 to its length.
+    task.begin_seconds = 0;
+    task.end_seconds = double(info.duration);
     task.duration_seconds = double(info.duration);
     task.has_video = info.has_video;
     task.has_audio = info.has_audio;

@@ -1,5 +1,8 @@
 #include "preview/preview_source.h"
 
+#include "engine/decodable_seek.h"
+#include "engine/source_span.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -10,9 +13,6 @@ namespace {
 // A position this far ahead of the picture shown last is reached by decoding on, not by seeking: a thumb
 // dragged forward or a play costs no seek.
 constexpr double walk_seconds = 2.0;
-// Seeks land on a key frame before the target, except in containers whose index is coarse; these earlier
-// starts are tried in turn until the first picture comes before the target.
-constexpr double seek_margins_seconds[] = {0.0, 1.0, 4.0, 15.0};
 // Packets read for the other stream wait in a queue; a source interleaved this badly drops the oldest.
 constexpr size_t max_queued_packets = 4096;
 // The longest silence put before sound that starts after the play's start.
@@ -33,9 +33,9 @@ bool PreviewSource::Open(const std::string& path, std::string* error) {
         *error = "cannot read the streams of " + path;
         return false;
     }
-    m_video_index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    // A cover picture of a sound file is no video.
-    if (m_video_index < 0 || (raw->streams[m_video_index]->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+    // A cover picture or an image attachment is no video.
+    m_video_index = main_video_stream(raw);
+    if (m_video_index < 0) {
         *error = path + " has no video";
         return false;
     }
@@ -48,16 +48,17 @@ bool PreviewSource::Open(const std::string& path, std::string* error) {
     m_audio_frame.reset(av_frame_alloc());
 
     const AVStream* video = raw->streams[m_video_index];
-    AVRational rate = video->avg_frame_rate.num > 0 ? video->avg_frame_rate : video->r_frame_rate;
+    AVRational rate = stream_frame_rate(video);
     if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+    const int64_t start = content_start_us(raw);
+    m_start_us = start != AV_NOPTS_VALUE ? start : 0;
     m_frame_ticks = std::max<int64_t>(1, av_rescale_q(1, av_inv_q(rate), video->time_base));
-    m_walk_ticks = Ticks(walk_seconds);
+    m_walk_ticks = av_rescale_q(int64_t(walk_seconds * AV_TIME_BASE), AV_TIME_BASE_Q, video->time_base);
 
     if (!m_audio_frame || !DecodeAhead()) {
         *error = "cannot decode the video of " + path;
         return false;
     }
-    m_first_pts = m_ahead->pts;
     return true;
 }
 
@@ -75,13 +76,15 @@ bool PreviewSource::OpenDecoder(int index, CodecContextPtr* decoder) {
 int64_t PreviewSource::Ticks(double seconds) const {
     const AVRational base = m_input->streams[m_video_index]->time_base;
     // A little tolerance, so that a position computed as frame / rate lands on that frame.
-    const double ticks = std::floor(seconds * base.den / base.num + 1e-6);
+    const double file_seconds = seconds + double(m_start_us) / AV_TIME_BASE;
+    const double ticks = std::floor(file_seconds * base.den / base.num + 1e-6);
     constexpr double limit = double(std::numeric_limits<int64_t>::max() / 4);
     return int64_t(std::clamp(ticks, -limit, limit));
 }
 
 double PreviewSource::PictureSeconds(const AVFrame* picture) const {
-    return double(picture->pts) * av_q2d(m_input->streams[m_video_index]->time_base);
+    return double(picture->pts) * av_q2d(m_input->streams[m_video_index]->time_base) -
+           double(m_start_us) / AV_TIME_BASE;
 }
 
 double PreviewSource::FrameSeconds() const {
@@ -110,45 +113,28 @@ const AVFrame* PreviewSource::NextPicture() {
 }
 
 bool PreviewSource::SeekTo(double seconds) {
-    const AVStream* video = m_input->streams[m_video_index];
-    const int64_t target = Ticks(seconds);
-    // A picture at or before this is where decoding on reaches the target (the first picture for targets
-    // before it).
-    const int64_t good_enough = std::max(target, m_first_pts);
-    const bool byte_seek = !(m_input->iformat->flags & AVFMT_NO_BYTE_SEEK);
-    const size_t margins = target <= m_first_pts ? 0 : std::size(seek_margins_seconds);
-    // The key frame before the target, then earlier ones, then the beginning of the file by its bytes and
-    // by its time stamps: some demuxers' time stamp seeks never land before their first key frame.
-    const size_t attempts = margins + 2;
-    for (size_t attempt = 0; attempt < attempts; ++attempt) {
-        int result;
-        if (attempt < margins) {
-            const int64_t at = Ticks(seconds - seek_margins_seconds[attempt]);
-            result = av_seek_frame(m_input.get(), m_video_index, at, AVSEEK_FLAG_BACKWARD);
-        } else if (attempt == margins) {
-            if (!byte_seek) continue;
-            result = av_seek_frame(m_input.get(), -1, 0, AVSEEK_FLAG_BYTE);
-        } else {
-            const int64_t start = video->start_time != AV_NOPTS_VALUE ? video->start_time : 0;
-            result = av_seek_frame(m_input.get(), m_video_index, start, AVSEEK_FLAG_BACKWARD);
-        }
-        if (result < 0) continue;
-        avcodec_flush_buffers(m_video.get());
-        if (m_audio) avcodec_flush_buffers(m_audio.get());
-        m_video_packets.clear();
-        m_audio_packets.clear();
-        m_input_ended = m_video_flushed = m_audio_flushed = false;
-        m_audio_started = false;
-        m_shown.reset();
-        m_ahead.reset();
-        m_last_pts = AV_NOPTS_VALUE;
-        if (!DecodeAhead()) continue;
-        if (m_ahead->pts <= good_enough || attempt + 1 == attempts) return true;
+    // The engine's own seek, so that the preview shows the picture a trim starting here begins with.
+    DecodableSeek seek;
+    seek.target_us = av_rescale_q(Ticks(seconds), m_input->streams[m_video_index]->time_base, AV_TIME_BASE_Q);
+    seek.video_stream = m_video_index;
+    if (m_audio_on) seek.others.push_back(m_audio_index);
+    std::vector<PacketPtr> read_ahead;
+    if (seek_decodable(m_input.get(), seek, read_ahead) == SeekLanding::failed) {
+        std::fprintf(stderr, "preview: cannot seek to %.3f s in %s\n", seconds, m_input->url);
+        return false;
     }
-    // Whatever the last attempt reached is better than nothing.
-    if (m_ahead) return true;
-    std::fprintf(stderr, "preview: cannot seek to %.3f s in %s\n", seconds, m_input->url);
-    return false;
+    avcodec_flush_buffers(m_video.get());
+    if (m_audio) avcodec_flush_buffers(m_audio.get());
+    m_video_packets.clear();
+    m_audio_packets.clear();
+    for (PacketPtr& packet : read_ahead)
+        (packet->stream_index == m_video_index ? m_video_packets : m_audio_packets).push_back(std::move(packet));
+    m_input_ended = m_video_flushed = m_audio_flushed = false;
+    m_audio_started = false;
+    m_shown.reset();
+    m_ahead.reset();
+    m_last_pts = AV_NOPTS_VALUE;
+    return DecodeAhead();
 }
 
 PacketPtr PreviewSource::TakePacket(int stream_index) {
@@ -283,7 +269,8 @@ bool PreviewSource::ReadAudio(std::vector<int16_t>* samples) {
 bool PreviewSource::ConvertAudio(const AVFrame* frame, std::vector<int16_t>* samples) {
     const AVStream* stream = m_input->streams[m_audio_index];
     const double start = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                             ? double(frame->best_effort_timestamp) * av_q2d(stream->time_base)
+                             ? double(frame->best_effort_timestamp) * av_q2d(stream->time_base) -
+                                   double(m_start_us) / AV_TIME_BASE
                              : m_audio_next_seconds;
     if (frame->sample_rate > 0) m_audio_next_seconds = start + double(frame->nb_samples) / frame->sample_rate;
 

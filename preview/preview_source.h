@@ -1,5 +1,6 @@
 // One source opened for the preview: the demuxer, the decoder of its video and, while a play wants sound,
-// the decoder of its audio. Positions are the source's own time stamps in seconds (a task's begin and end).
+// the decoder of its audio. Positions are seconds from the source's first picture or sound, as a task's
+// begin and end are, whatever time stamp the container starts at.
 // Not thread-safe: the preview's worker thread is its only user.
 #pragma once
 
@@ -17,8 +18,8 @@ class PreviewSource {
     bool Open(const std::string& path, std::string* error);
 
     // The picture presented at `seconds`: the last one whose time is not after it (the first picture for
-    // earlier times, the last one for later times). Seeks to the key frame before and decodes forward
-    // unless the position lies a little ahead of the last picture. Null when nothing can be decoded. The
+    // earlier times, the last one for later times). Seeks to a point from which that picture decodes and
+    // decodes forward unless the position lies a little ahead of the last picture. Null when nothing can be decoded. The
     // picture stays owned here and valid until the next call.
     const AVFrame* PictureAt(double seconds);
     // The picture that follows the one returned last, in presentation order; null at the end of the video.
@@ -62,7 +63,7 @@ class PreviewSource {
     FramePtr m_shown; // the picture returned last
     FramePtr m_ahead; // the decoded picture after it, when known
     int64_t m_last_pts = AV_NOPTS_VALUE;
-    int64_t m_first_pts = 0;   // of the first picture the file shows
+    int64_t m_start_us = 0;    // where positions count from: the first picture or sound, container clock
     int64_t m_frame_ticks = 1; // one picture's length in stream ticks
     int64_t m_walk_ticks = 0;  // how far ahead PictureAt decodes on instead of seeking
 

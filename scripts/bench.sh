@@ -2,7 +2,8 @@
 # Builds an optimised tree and runs the transcode benchmarks (never part of the tests):
 #  1. a 640x480 25 fps 20 s clip to the H.264 320x240 768k + AAC setting and to the WMV setting,
 #  2. the same H.264 job as a bare decode-scale-encode loop on the same libraries (engine overhead),
-#  3. a 5 s trim starting at 50 s of a 60 s source against one starting at 0,
+#  3. a 5 s trim starting at 50 s of a 60 s 1280x720 source against one starting at 0 (target: at most 1.3x
+#     the CPU time),
 #  4. how long the window goes without handling its events while it converts a 60 s 1280x720 H.264 clip,
 #  5. the preview on a 1280x720 H.264 clip: thumb release to picture, and the window's events during a drag,
 #  6. a RealMedia clip's pre-conversion: the window's CPU while its child writes the intermediate file, and the
@@ -23,7 +24,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$bench" clip "$work/clip20.avi" 20 640x480
-"$bench" clip "$work/clip60.avi" 60 640x480
+"$bench" clip "$work/clip60.avi" 60 1280x720
 
 run() { # name, then the job's arguments
     local name=$1
@@ -44,9 +45,12 @@ run engine-h264 engine -y -i "$work/clip20.avi" "${h264[@]}" "$work/out.mp4"
 run bare-h264 bare "$work/clip20.avi" "$work/bare.mp4"
 run engine-h264-threads1 engine -y -threads 1 -i "$work/clip20.avi" "${h264[@]}" "$work/out1.mp4"
 run engine-wmv engine -y -i "$work/clip20.avi" "${wmv[@]}" "$work/out.wmv"
-echo "5 s trims of a 60 s clip (fps column not meaningful):"
-run trim-at-0 engine -y -i "$work/clip60.avi" -ss 0 -t 5 "${h264[@]}" "$work/trim0.mp4"
-run trim-at-50 engine -y -i "$work/clip60.avi" -ss 50 -t 5 "${h264[@]}" "$work/trim50.mp4"
+echo "5 s trims of a 60 s 1280x720 clip (fps column not meaningful):"
+early=$(run trim-at-0 engine -y -i "$work/clip60.avi" -ss 0 -t 5 "${h264[@]}" "$work/trim0.mp4")
+late=$(run trim-at-50 engine -y -i "$work/clip60.avi" -ss 50 -t 5 "${h264[@]}" "$work/trim50.mp4")
+printf '%s\n%s\n' "$early" "$late"
+cpu_of() { sed -E 's/.*cpu_s=([0-9.]+).*/\1/' <<<"$1"; }
+printf 'late/early trim CPU ratio: %.2f (target: at most 1.30)\n' "$(echo "$(cpu_of "$late") / $(cpu_of "$early")" | bc -l)"
 
 # Where the engine's CPU time goes: the share of samples in the engine's own code (the benchmark binary,
 # which links the engine statically) against the libraries'. Needs perf; skipped without it.

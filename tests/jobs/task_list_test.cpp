@@ -56,18 +56,18 @@ TEST(NewTaskFromProbe, TitleAndRealMediaFlagComeFromThePath) {
     }
 }
 
-TEST(NewTaskFromProbe, RangeIsTheWholeSourceFromItsStartTime) {
-    const TaskRecord task = NewTaskFromProbe("/v/a.mpg", Probed(1.5f, 10.0f, 0, 1));
-    EXPECT_DOUBLE_EQ(task.begin_seconds, 1.5);
-    EXPECT_DOUBLE_EQ(task.end_seconds, 11.5);
-    EXPECT_DOUBLE_EQ(task.duration_seconds, 10.0);
-    EXPECT_EQ(task.has_video, 0);
-    EXPECT_EQ(task.has_audio, 1);
-    EXPECT_EQ(task.status, task_not_converted);
-
-    // Each float is widened before the sum, so the sum carries no single-precision rounding of its own.
-    const TaskRecord odd = NewTaskFromProbe("/v/b.mpg", Probed(0.1f, 0.2f));
-    EXPECT_EQ(odd.end_seconds, double(0.1f) + double(0.2f));
+// A range counts from the first picture or sound, so a source that starts late on its clock (a DVD's 0.52 s,
+// a broadcast's hour) still covers all of its length.
+TEST(NewTaskFromProbe, RangeIsTheWholeSourceWhateverItsStartTime) {
+    for (const float start : {0.0f, 1.5f, 3600.0f}) {
+        const TaskRecord task = NewTaskFromProbe("/v/a.mpg", Probed(start, 10.0f, 0, 1));
+        EXPECT_EQ(task.begin_seconds, 0) << start;
+        EXPECT_DOUBLE_EQ(task.end_seconds, 10.0) << start;
+        EXPECT_DOUBLE_EQ(task.duration_seconds, 10.0) << start;
+        EXPECT_EQ(task.has_video, 0);
+        EXPECT_EQ(task.has_audio, 1);
+        EXPECT_EQ(task.status, task_not_converted);
+    }
 }
 
 TEST(TaskArray, RemovalKeepsTheOrderAndIgnoresBadIndexes) {

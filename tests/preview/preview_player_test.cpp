@@ -48,11 +48,15 @@ struct ContainerCase {
     bool b_frames = false;
     bool no_index = false;
     double hidden_lead_in_seconds = 0;
+    double start_time_seconds = 0; // where the container's clock starts
+    double key_frame_seconds = 0;  // key frames this far apart (0: the encoder's short groups)
 };
 
 void PrintTo(const ContainerCase& c, std::ostream* out) {
     *out << c.container << (c.b_frames ? " with B-frames" : "") << (c.no_index ? " without index" : "")
-         << (c.hidden_lead_in_seconds > 0 ? " with an edit list" : "");
+         << (c.hidden_lead_in_seconds > 0 ? " with an edit list" : "")
+         << (c.start_time_seconds > 0 ? " starting late on its clock" : "")
+         << (c.key_frame_seconds > 0 ? " with far key frames" : "");
 }
 
 class PictureAtPosition : public testing::TestWithParam<ContainerCase> {};
@@ -66,6 +70,8 @@ TEST_P(PictureAtPosition, IsTheFramePresentedAtThatTime) {
     spec.b_frames = GetParam().b_frames;
     spec.no_index = GetParam().no_index;
     spec.hidden_lead_in_seconds = GetParam().hidden_lead_in_seconds;
+    spec.start_time_seconds = GetParam().start_time_seconds;
+    spec.key_frame_seconds = GetParam().key_frame_seconds;
     spec.duration_seconds = 4.0;
     const QString path = clips.Make(std::string("clip.") + spec.container, spec);
     PreviewPlayer player;
@@ -78,6 +84,8 @@ TEST_P(PictureAtPosition, IsTheFramePresentedAtThatTime) {
     ASSERT_EQ(first.index, 0);
     EXPECT_EQ(first.picture.size(), QSize(280, 210)); // 4:3 fitted into the box
     const double start = first.seconds;
+    // Positions count from the first picture or sound, whatever the container's clock starts at.
+    EXPECT_NEAR(start, 0.0, 0.021);
 
     // Seconds after the start, in an order that seeks forward, walks forward, lands on frame boundaries,
     // reaches the last frames and seeks backward.
@@ -101,12 +109,19 @@ INSTANTIATE_TEST_SUITE_P(Containers, PictureAtPosition,
                                          ContainerCase{"mpg"}, ContainerCase{"wmv"}, ContainerCase{"ts"},
                                          ContainerCase{"flv"}, ContainerCase{"avi", false, true},
                                          ContainerCase{"vob"}, ContainerCase{"dat"},
-                                         ContainerCase{"mov", true}, ContainerCase{"mov", false, false, 0.5}),
+                                         ContainerCase{"mov", true}, ContainerCase{"mov", false, false, 0.5},
+                                         ContainerCase{"ts", false, false, 0, 1.45, 2.0},
+                                         ContainerCase{"ts", false, false, 0, 3600, 3.0},
+                                         ContainerCase{"vob", false, false, 0, 0.52}),
                          [](const testing::TestParamInfo<ContainerCase>& info) {
                              return std::string(info.param.container) +
                                     (info.param.b_frames ? "_b_frames" : "") +
                                     (info.param.no_index ? "_no_index" : "") +
-                                    (info.param.hidden_lead_in_seconds > 0 ? "_edit_list" : "");
+                                    (info.param.hidden_lead_in_seconds > 0 ? "_edit_list" : "") +
+                                    (info.param.start_time_seconds > 0
+                                         ? "_from_" + std::to_string(int(info.param.start_time_seconds * 100))
+                                         : "") +
+                                    (info.param.key_frame_seconds > 0 ? "_far_key_frames" : "");
                          });
 
 // While a request is being decoded, newer ones wait; only the newest of them is decoded, and only its

@@ -65,6 +65,7 @@ const ContainerCase container_cases[] = {
     {"mov", "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_MPEG4, AV_CODEC_ID_AAC, 0, 44100, 2},
     {"mp4", "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 44100, 2},
     {"3gp", "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 44100, 2},
+    {"mkv", "matroska,webm", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 44100, 2},
     {"rm", "rm", AV_CODEC_ID_RV20, AV_CODEC_ID_RA_144, 0, 8000, 1},
 };
 
@@ -673,6 +674,92 @@ TEST_F(Mediagen, FrameIndexSurvivesScaling) {
 }
 
 // Pictures straight from the drawing, at sizes from small phone screens to HD, and inside black bars.
+// Cover art and an image attachment are attached pictures beside the clip's own video, as a demuxer sees them.
+TEST_F(Mediagen, CoverArtAndImageAttachments) {
+    for (const char* container : {"mp4", "mov", "mkv"}) {
+        SCOPED_TRACE(container);
+        mediagen::ClipSpec spec;
+        spec.container = container;
+        spec.duration_seconds = 0.4;
+        spec.cover_art = spec.container != "mkv";
+        spec.image_attachment = spec.container == "mkv";
+        const std::string path = folder_.file(std::string("cover.") + container);
+        std::string error;
+        ASSERT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+        AVFormatContext* raw = nullptr;
+        ASSERT_GE(avformat_open_input(&raw, path.c_str(), nullptr, nullptr), 0);
+        InputContextPtr input(raw);
+        ASSERT_GE(avformat_find_stream_info(raw, nullptr), 0);
+        int pictures = 0, covers = 0;
+        for (unsigned i = 0; i < raw->nb_streams; ++i) {
+            const AVStream* stream = raw->streams[i];
+            if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) continue;
+            if (stream->disposition & AV_DISPOSITION_ATTACHED_PIC) {
+                ++covers;
+                EXPECT_EQ(stream->codecpar->codec_id, AV_CODEC_ID_PNG);
+                EXPECT_GT(stream->attached_pic.size, 0);
+            } else {
+                ++pictures;
+            }
+        }
+        EXPECT_EQ(pictures, 1);
+        EXPECT_EQ(covers, 1);
+        const DecodedClip clip = make_and_decode(folder_, spec);
+        ASSERT_TRUE(clip.video);
+        expect_frames_in_place(*clip.video, 0, spec.frame_rate, 10);
+    }
+}
+
+// Key frames as far apart as asked and none between them, in each picture codec of the broadcast containers.
+TEST_F(Mediagen, FarKeyFrames) {
+    for (const char* container : {"ts", "vob", "mp4"}) {
+        SCOPED_TRACE(container);
+        mediagen::ClipSpec spec;
+        spec.container = container;
+        spec.duration_seconds = 5.0;
+        spec.width = 160;
+        spec.height = 120;
+        spec.key_frame_seconds = 2.0;
+        const std::vector<DemuxedStream> streams = make_and_demux(folder_, spec);
+        const DemuxedStream* video = first_of(streams, AVMEDIA_TYPE_VIDEO);
+        ASSERT_TRUE(video);
+        ASSERT_EQ(video->packets.size(), 125u);
+        for (size_t i = 0; i < video->packets.size(); ++i)
+            EXPECT_EQ((video->packets[i].flags & AV_PKT_FLAG_KEY) != 0, i % 50 == 0) << "picture " << i;
+    }
+}
+
+// Sound packets of one encoder frame each, stamped a tenth of a second apart over the clip.
+TEST_F(Mediagen, SpacedSoundPackets) {
+    mediagen::ClipSpec spec;
+    spec.container = "3gp";
+    spec.duration_seconds = 2.0;
+    spec.audio_packet_spacing_seconds = 0.1;
+    const std::vector<DemuxedStream> streams = make_and_demux(folder_, spec);
+    const DemuxedStream* audio = first_of(streams, AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(audio);
+    ASSERT_EQ(audio->packets.size(), 20u);
+    for (size_t i = 0; i < audio->packets.size(); ++i)
+        EXPECT_NEAR(seconds(audio->packets[i].pts, audio->time_base), 0.1 * double(i), 0.001) << "packet " << i;
+    const DecodedClip clip = make_and_decode(folder_, spec);
+    ASSERT_TRUE(clip.audio);
+    EXPECT_EQ(clip.audio->first_channel.size(), 20u * 1024u);
+}
+
+// An AVI whose headers announce half of what it holds: the library believes the header, the data goes on.
+TEST_F(Mediagen, AviHeaderAnnouncingLessThanItHolds) {
+    mediagen::ClipSpec spec;
+    spec.container = "avi";
+    spec.duration_seconds = 2.0;
+    spec.announced_seconds = 1.0;
+    const DecodedClip clip = make_and_decode(folder_, spec);
+    ASSERT_TRUE(clip.video && clip.audio);
+    ASSERT_TRUE(clip.duration_seconds);
+    EXPECT_NEAR(*clip.duration_seconds, 1.0, 0.05);
+    expect_frames_in_place(*clip.video, 0, spec.frame_rate, 50);
+    EXPECT_GE(clip.audio->first_channel.size(), size_t(44100 * 1.95));
+}
+
 TEST(FrameCode, ReadsWhatWasDrawn) {
     for (const auto& [width, height] : {std::pair{64, 48}, std::pair{176, 144}, std::pair{320, 240},
                                         std::pair{352, 288}, std::pair{1280, 720}}) {

@@ -147,4 +147,24 @@ bool avi_remove_index(const std::string& path, std::string* error) {
     return true;
 }
 
+bool avi_announce_length(const std::string& path, double seconds, std::string* error) {
+    Bytes b;
+    AviLayout layout;
+    if (!read_file(path, &b) || !read_layout(b, &layout)) return *error = "cannot read back " + path, false;
+    uint32_t frames = 0;
+    for (const AviLayout::Stream& stream : layout.streams) {
+        const uint32_t scale = get32(b, stream.strh + 20), rate = get32(b, stream.strh + 24);
+        if (!scale || !rate) return *error = path + " has a stream without a rate", false;
+        const auto length = static_cast<uint32_t>(std::llround(seconds * rate / scale));
+        put32(b, stream.strh + 32, length); // dwLength, in the stream's units
+        if (stream.type == "vids" && !frames) frames = length;
+    }
+    for (const Chunk& chunk : layout.chunks) {
+        if (chunk.id == "avih" && chunk.size >= 20) put32(b, chunk.data() + 16, frames); // dwTotalFrames
+        if (chunk.id == "dmlh" && chunk.size >= 4) put32(b, chunk.data(), frames);       // dwTotalFrames
+    }
+    if (!write_file(path, b)) return *error = "cannot rewrite " + path, false;
+    return true;
+}
+
 } // namespace mediagen

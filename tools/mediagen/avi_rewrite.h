@@ -18,4 +18,9 @@ bool avi_count_audio_in_bytes(const std::string& path, double audio_seconds, std
 // cannot be rewritten.
 bool avi_remove_index(const std::string& path, std::string* error);
 
+// Makes the headers announce `seconds` (the main header's and the OpenDML header's frame count, every
+// stream's length) while the data and the index keep the whole clip. Returns false with a reason in *error
+// when the file is not an AVI or cannot be rewritten.
+bool avi_announce_length(const std::string& path, double seconds, std::string* error);
+
 } // namespace mediagen

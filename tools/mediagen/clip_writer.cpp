@@ -4,6 +4,7 @@
 #include "tools/mediagen/asf_rewrite.h"
 #include "tools/mediagen/avi_rewrite.h"
 #include "tools/mediagen/containers.h"
+#include "tools/mediagen/cover_picture.h"
 #include "tools/mediagen/mediagen.h"
 #include "tools/mediagen/picture.h"
 #include "tools/mediagen/program_stream_rewrite.h"
@@ -73,6 +74,7 @@ class ClipWriter {
 
         if (spec_.video && !open_video()) return false;
         if (spec_.audio && !open_audio()) return false;
+        if ((spec_.cover_art || spec_.image_attachment) && !add_still_picture()) return false;
 
         if (!(out_->oformat->flags & AVFMT_NOFILE)) {
             err = avio_open(&out_->pb, path_.c_str(), AVIO_FLAG_WRITE);
@@ -86,6 +88,9 @@ class ClipWriter {
         if (is_program_stream()) av_dict_set(&options, "preload", "0", 0);
         if (spec_.movie_timescale > 0)
             av_dict_set(&options, "movie_timescale", std::to_string(spec_.movie_timescale).c_str(), 0);
+        // QuickTime keeps a picture time base such as 1/600 only when told: it would otherwise refine it.
+        if (plan_->edit_lists && spec_.video && spec_.video_time_base.num == 1)
+            av_dict_set(&options, "video_track_timescale", std::to_string(spec_.video_time_base.den).c_str(), 0);
         err = avformat_write_header(out_.get(), &options);
         DictPtr left_over(options);
         if (err < 0) return fail("cannot write the " + spec_.container + " header: " + av_error_text(err));
@@ -93,6 +98,7 @@ class ClipWriter {
                 av_dict_get(left_over.get(), "", nullptr, AV_DICT_IGNORE_SUFFIX))
             return fail(std::string("the ") + plan_->muxer + " muxer has no option '" + unknown->key + "'");
 
+        if (cover_ && !write_cover()) return false;
         if (!encode_all()) return false;
         err = av_write_trailer(out_.get());
         if (err < 0) return fail("cannot finish " + path_ + ": " + av_error_text(err));
@@ -126,6 +132,8 @@ class ClipWriter {
             !avi_count_audio_in_bytes(path_, double(audio_.sample_count) / audio_.enc->sample_rate, &reason))
             return fail(reason);
         if (spec_.no_index && !avi_remove_index(path_, &reason)) return fail(reason);
+        if (spec_.announced_seconds > 0 && !avi_announce_length(path_, spec_.announced_seconds, &reason))
+            return fail(reason);
         if (spec_.multi_bitrate_video) {
             // libavformat's ASF muxer stores no stream's bit rate, while multi-bit-rate files state them all.
             std::vector<int64_t> bit_rates;
@@ -178,6 +186,16 @@ class ClipWriter {
             return fail("a hidden lead-in needs the clip to start at 0");
         if (spec_.multi_bitrate_video && (!spec_.video || std::string_view(plan_->muxer) != "asf"))
             return fail("only an ASF file can hold its video at several bit rates");
+        if (spec_.cover_art && (!spec_.video || !plan_->edit_lists))
+            return fail("only an mp4, mov or 3gp file with video is given cover art here");
+        if (spec_.image_attachment && std::string_view(plan_->muxer) != "matroska")
+            return fail("only an mkv file carries attachments");
+        if (spec_.announced_seconds > 0 && (!is_avi() || spec_.announced_seconds >= spec_.duration_seconds))
+            return fail("only an AVI file's header announces less than the clip holds");
+        if (spec_.audio_packet_spacing_seconds > 0 && (!spec_.audio || !plan_->edit_lists))
+            return fail("only the sound of an mp4, mov or 3gp file is written with spaced packets");
+        if (spec_.audio_packet_spacing_seconds > 0 && spec_.hidden_lead_in_seconds != 0)
+            return fail("spaced sound packets and a hidden lead-in do not go together");
         if (spec_.composition_offset_seconds != 0 && (!spec_.video || !plan_->composition_times))
             return fail("the " + spec_.container +
                         " container keeps no presentation time apart from the decoding time");
@@ -209,6 +227,11 @@ class ClipWriter {
             return fail("the hidden lead-in must be between 0 and 60 seconds");
         if (!(spec_.composition_offset_seconds >= 0) || spec_.composition_offset_seconds > 60)
             return fail("the composition offset must be between 0 and 60 seconds");
+        if (!(spec_.key_frame_seconds >= 0) || spec_.key_frame_seconds > 60)
+            return fail("the key frame distance must be between 0 and 60 seconds");
+        if (!(spec_.audio_packet_spacing_seconds >= 0) || spec_.audio_packet_spacing_seconds > 10)
+            return fail("the sound packet spacing must be between 0 and 10 seconds");
+        if (!(spec_.announced_seconds >= 0)) return fail("the announced length must not be negative");
         if (spec_.video) {
             if (spec_.width < 16 || spec_.height < 16 || spec_.width > 4096 || spec_.height > 4096)
                 return fail("the picture size must be between 16x16 and 4096x4096");
@@ -283,6 +306,12 @@ class ClipWriter {
         // a demuxer can then drop none of it and must hand it all out marked discarded.
         const int lead_frames = static_cast<int>(std::llround(spec_.hidden_lead_in_seconds * av_q2d(fps)));
         enc->gop_size = 12 + lead_frames;
+        const int key_frame_distance = static_cast<int>(std::llround(spec_.key_frame_seconds * av_q2d(fps)));
+        if (key_frame_distance > 0) {
+            enc->gop_size = key_frame_distance;
+            // The picture changes completely every frame: a scene-change test would put a key frame anywhere.
+            av_opt_set_int(enc->priv_data, "sc_threshold", 1000000000, 0);
+        }
         enc->max_b_frames = spec_.b_frames ? 2 : 0;
         enc->thread_count = 1;
         enc->log_level_offset = encoder_log_offset;
@@ -291,7 +320,7 @@ class ClipWriter {
             av_opt_set(enc->priv_data, "preset", "veryfast", 0);
             if (spec_.b_frames) av_opt_set(enc->priv_data, "profile", "high", 0);
             // Key frames only where the group of pictures says, so that the lead-in stays in one group.
-            if (lead_frames) av_opt_set(enc->priv_data, "x264-params", "scenecut=0", 0);
+            if (lead_frames || key_frame_distance > 0) av_opt_set(enc->priv_data, "x264-params", "scenecut=0", 0);
         }
 
         const int err = avcodec_open2(enc, codec, nullptr);
@@ -390,6 +419,8 @@ class ClipWriter {
                         std::to_string(enc->ch_layout.nb_channels) + " channels: " + av_error_text(err));
         audio_.stream = add_stream(enc);
         if (!audio_.stream) return false;
+        // Spaced packets leave out the encoder's priming packet, so there is no priming for a muxer to hide.
+        if (spec_.audio_packet_spacing_seconds > 0) audio_.stream->codecpar->initial_padding = 0;
 
         const bool variable = codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE;
         audio_.frame_size = enc->frame_size > 0 && !variable ? enc->frame_size : default_audio_frame;
@@ -398,6 +429,12 @@ class ClipWriter {
         audio_.sample_count =
             video_.enc ? av_rescale_q(video_.frame_count, video_.frame_duration, enc->time_base)
                        : std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
+        if (spec_.audio_packet_spacing_seconds > 0) {
+            // One frame of tone per spacing: the packets' stamps span the clip, their sound does not.
+            const double seconds = double(audio_.sample_count) / enc->sample_rate;
+            const int64_t packets = std::max<int64_t>(1, std::llround(seconds / spec_.audio_packet_spacing_seconds));
+            audio_.sample_count = packets * audio_.frame_size;
+        }
         audio_.next_sample = video_.enc
                                  ? av_rescale_q(video_.next_frame, video_.frame_duration, enc->time_base)
                                  : -std::llround(spec_.hidden_lead_in_seconds * enc->sample_rate);
@@ -408,6 +445,45 @@ class ClipWriter {
         audio_.swr.reset(swr);
         if (err >= 0) err = swr_init(swr);
         if (err < 0) return fail("cannot set up the audio conversion: " + av_error_text(err));
+        return true;
+    }
+
+    // Cover art (an attached picture stream) or an image attachment, both the generator's first picture.
+    bool add_still_picture() {
+        std::vector<uint8_t> png;
+        std::string reason;
+        if (!encode_cover_picture(spec_.width, spec_.height, &png, &reason)) return fail(reason);
+        AVStream* stream = avformat_new_stream(out_.get(), nullptr);
+        if (!stream) return fail("out of memory");
+        AVCodecParameters* par = stream->codecpar;
+        par->codec_id = AV_CODEC_ID_PNG;
+        if (spec_.image_attachment) {
+            par->codec_type = AVMEDIA_TYPE_ATTACHMENT;
+            par->extradata = static_cast<uint8_t*>(av_mallocz(png.size() + AV_INPUT_BUFFER_PADDING_SIZE));
+            if (!par->extradata) return fail("out of memory");
+            std::copy(png.begin(), png.end(), par->extradata);
+            par->extradata_size = static_cast<int>(png.size());
+            av_dict_set(&stream->metadata, "filename", "cover.png", 0);
+            av_dict_set(&stream->metadata, "mimetype", "image/png", 0);
+            return true;
+        }
+        par->codec_type = AVMEDIA_TYPE_VIDEO;
+        par->width = spec_.width;
+        par->height = spec_.height;
+        stream->disposition = AV_DISPOSITION_ATTACHED_PIC;
+        stream->time_base = AVRational{1, 90000};
+        cover_.reset(av_packet_alloc());
+        if (!cover_ || av_new_packet(cover_.get(), static_cast<int>(png.size())) < 0) return fail("out of memory");
+        std::copy(png.begin(), png.end(), cover_->data);
+        cover_->stream_index = stream->index;
+        cover_->flags |= AV_PKT_FLAG_KEY;
+        return true;
+    }
+
+    bool write_cover() {
+        cover_->pts = cover_->dts = 0;
+        const int err = av_write_frame(out_.get(), cover_.get());
+        if (err < 0) return fail("cannot write the cover art: " + av_error_text(err));
         return true;
     }
 
@@ -510,6 +586,14 @@ class ClipWriter {
                 // later in containers that cannot store a negative time.
                 packet->dts = packet->pts;
             }
+            if (enc->codec_type == AVMEDIA_TYPE_AUDIO && spec_.audio_packet_spacing_seconds > 0) {
+                // The encoder's priming packet goes: every packet written holds a frame of the tone.
+                if (packet->pts < 0) continue;
+                const int64_t number = packet->pts / audio_.frame_size;
+                const int64_t spacing = std::llround(spec_.audio_packet_spacing_seconds * enc->sample_rate);
+                packet->pts = packet->dts = number * spacing;
+                packet->duration = spacing;
+            }
             if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !plan_->edit_lists) {
                 // The encoder's priming samples come before the first tone sample; in a container with no
                 // edit list they are part of the stream, which must still start at the requested time.
@@ -541,6 +625,7 @@ class ClipWriter {
     OutputContextPtr out_;
     VideoOut video_;
     AudioOut audio_;
+    PacketPtr cover_; // the attached picture's one packet, written after the header
     std::string error_;
     bool failed_ = false, created_ = false;
 };

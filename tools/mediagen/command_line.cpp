@@ -11,8 +11,9 @@ const char* const command_usage =
     "                        [--bitrate KBPS] [--no-video] [--no-audio] [--rate HZ] [--channels N]\n"
     "                        [--start S] [--video-start S] [--audio-start S] [--composition-offset S]\n"
     "                        [--byte-audio] [--no-index] [--multi-bitrate] [--b-frames] [--lead-in S]\n"
-    "                        [--movie-timescale N] [--stray-pts S] [--stray-dts S] OUTPUT\n"
-    "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, rm\n"
+    "                        [--movie-timescale N] [--stray-pts S] [--stray-dts S] [--key-frames S]\n"
+    "                        [--cover-art] [--attachment] [--audio-spacing S] [--announce S] OUTPUT\n"
+    "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, mkv, rm\n"
     "            (default avi)\n"
     "quirks of other producers' files:\n"
     "  --video-start S, --audio-start S  that stream starts S seconds after --start\n"
@@ -24,7 +25,12 @@ const char* const command_usage =
     "                                    --composition-offset), or both its times, S seconds off\n"
     "  --b-frames                        mov, mp4, 3gp: pictures stored out of order\n"
     "  --lead-in S                       mov, mp4, 3gp: S seconds before the start, cut by an edit list\n"
-    "  --movie-timescale N               mov, mp4, 3gp: edit list times in 1/N s (1: whole seconds)\n";
+    "  --movie-timescale N               mov, mp4, 3gp: edit list times in 1/N s (1: whole seconds)\n"
+    "  --key-frames S                    key frames S seconds apart, none between them\n"
+    "  --cover-art                       mov, mp4, 3gp: a PNG attached picture beside the video\n"
+    "  --attachment                      mkv: a PNG image attached to the file\n"
+    "  --audio-spacing S                 mov, mp4, 3gp: sound packets of one frame stamped S seconds apart\n"
+    "  --announce S                      AVI: the headers announce S seconds, the data holds the clip\n";
 
 namespace {
 
@@ -88,6 +94,14 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
             spec.b_frames = true;
             continue;
         }
+        if (arg == "--cover-art") {
+            spec.cover_art = true;
+            continue;
+        }
+        if (arg == "--attachment") {
+            spec.image_attachment = true;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') {
             if (i + 1 >= args.size()) return *error = "missing value after " + arg, false;
             const std::string& value = args[++i];
@@ -124,6 +138,12 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
                 ok = parse_seconds(value, &spec.hidden_lead_in_seconds);
             else if (arg == "--composition-offset")
                 ok = parse_seconds(value, &spec.composition_offset_seconds);
+            else if (arg == "--key-frames")
+                ok = parse_seconds(value, &spec.key_frame_seconds);
+            else if (arg == "--audio-spacing")
+                ok = parse_seconds(value, &spec.audio_packet_spacing_seconds);
+            else if (arg == "--announce")
+                ok = parse_seconds(value, &spec.announced_seconds);
             else
                 return *error = "unknown option " + arg, false;
             if (!ok) return *error = "bad value '" + value + "' for " + arg, false;

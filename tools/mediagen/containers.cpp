@@ -8,7 +8,7 @@ namespace {
 // FLV and SWF store MP3 with a two-bit rate field: 44100 Hz and its halves only.
 constexpr std::array<int, 3> flash_rates{44100, 22050, 11025};
 
-constexpr std::array<ContainerPlan, 16> plans{{
+constexpr std::array<ContainerPlan, 17> plans{{
     {"avi", "avi", "mpeg4", "libmp3lame", nullptr, {}, false, false, true},
     {"divx", "avi", "mpeg4", "libmp3lame", "DIVX", {}, false, false, true},
     {"xvid", "avi", "mpeg4", "libmp3lame", "XVID", {}, false, false, true},
@@ -24,6 +24,7 @@ constexpr std::array<ContainerPlan, 16> plans{{
     {"mov", "mov", "mpeg4", "aac", nullptr, {}, true, false, false, 8, true},
     {"mp4", "mp4", "libx264", "aac", nullptr, {}, true, false, false, 8, true},
     {"3gp", "3gp", "libx264", "aac", nullptr, {}, true, false, false, 8, true},
+    {"mkv", "matroska", "libx264", "aac", nullptr, {}, false, false, false, 8, true},
     {"rm", "rm", "rv20", "real_144", nullptr, {}, false, true, true},
 }};
 

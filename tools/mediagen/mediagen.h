@@ -15,7 +15,7 @@ namespace mediagen {
 // channel count gets the nearest one it can (RealAudio 1.0 is always 8000 Hz mono, FLV and SWF MP3 audio
 // is 44100, 22050 or 11025 Hz, MP2/MP3/WMA are at most stereo).
 struct ClipSpec {
-    // avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, rm
+    // avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, mkv, rm
     std::string container = "avi";
     double duration_seconds = 2.0;
     int width = 320, height = 240;
@@ -58,6 +58,20 @@ struct ClipSpec {
     // mov, mp4, 3gp: the movie's time scale (ticks a second), in which the edit list's durations are
     // counted; 1 gives the coarse one-second scale of some phones' files. 0: the muxer's own.
     int movie_timescale = 0;
+    // mov, mp4, 3gp: cover art, a PNG attached picture as music videos and podcasts carry, beside the video.
+    bool cover_art = false;
+    // mkv: a PNG image attached to the file, which a demuxer shows as an attached picture.
+    bool image_attachment = false;
+    // Key frames this many seconds apart and none between them, as broadcast streams have them; 0: the
+    // encoder's usual short groups of pictures.
+    double key_frame_seconds = 0;
+    // mov, mp4, 3gp: each sound packet (one encoder frame) is stamped this many seconds after the one before,
+    // further apart than it lasts, as phones write AMR (20 ms of sound every 100 ms). The packets then span
+    // the clip, so the sound holds only a frame's worth of tone per spacing.
+    double audio_packet_spacing_seconds = 0;
+    // avi, divx, xvid: the headers (main header, every stream's length) announce this many seconds while the
+    // data holds the whole clip, as writers that never finished their header left it; 0: the true length.
+    double announced_seconds = 0;
 };
 
 // Writes the clip to `path` (the extension does not choose the container; spec.container does). The video

@@ -1,0 +1,149 @@
+// Whole sources whose timing other producers write their own way, through the product's own road: the task
+// made by the task list's probe, converted by quillon-batch (a separate program) with a shipped profile, and
+// the file it wrote read back with the libraries. What a player shows must be the whole source: its length
+// within a picture, every picture, sound ending with the picture, and a rate the player takes.
+#include "temp_folder.h"
+#include "tools/decoded_clip.h"
+#include "tools/mediagen/mediagen.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::string BatchProgram() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillon-batch").string();
+}
+
+// Runs quillon-batch with `arguments`, its settings and output in `home`; returns its exit code.
+int RunBatch(const TempFolder& home, const std::vector<std::string>& arguments) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("HOME", home.Path().c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        const int log = open((home / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, STDOUT_FILENO);
+        dup2(log, STDERR_FILENO);
+        std::vector<char*> argv;
+        const std::string program = BatchProgram();
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct RoadCase {
+    const char* name;
+    std::function<void(mediagen::ClipSpec&)> make; // on a 320x240 clip at 25 pictures a second
+    double seconds;                                 // how long the source presents its picture and sound
+    std::vector<std::string> profile;               // the batch command's profile choice
+    double rate;                                    // the output's rate
+    double sound_end_tolerance = 0.05;              // how far the sound's end may lie from the picture's
+};
+
+const std::vector<std::string> h264_320x240 = {"--profile", "Zune - H.264 320x240"};
+const std::vector<std::string> original_rate = {"--profile", "0", "--set", "framerate=Original"};
+
+const RoadCase road_cases[] = {
+    {"dvd_vob_from_0_52", [](mediagen::ClipSpec& s) {
+         s.container = "vob";
+         s.start_time_seconds = 0.52;
+     }, 4.0, h264_320x240, 29.97},
+    {"ts_from_1_45", [](mediagen::ClipSpec& s) {
+         s.container = "ts";
+         s.start_time_seconds = 1.45;
+     }, 4.0, h264_320x240, 29.97},
+    {"broadcast_ts_from_an_hour", [](mediagen::ClipSpec& s) {
+         s.container = "ts";
+         s.start_time_seconds = 3600;
+         s.key_frame_seconds = 2.0;
+     }, 4.0, h264_320x240, 29.97},
+    {"avi_announcing_half", [](mediagen::ClipSpec& s) {
+         s.container = "avi";
+         s.duration_seconds = 8.0;
+         s.announced_seconds = 4.0;
+     }, 8.0, h264_320x240, 29.97},
+    {"phone_3gp_spaced_sound", [](mediagen::ClipSpec& s) {
+         s.container = "3gp";
+         s.audio_packet_spacing_seconds = 0.1;
+     }, 4.0, h264_320x240, 29.97, 0.15},
+    {"mp4_60fps_cover_art_original_rate", [](mediagen::ClipSpec& s) {
+         s.container = "mp4";
+         s.frame_rate = {60, 1};
+         s.cover_art = true;
+     }, 4.0, original_rate, 30},
+    {"mkv_50fps_attachment_original_rate", [](mediagen::ClipSpec& s) {
+         s.container = "mkv";
+         s.frame_rate = {50, 1};
+         s.image_attachment = true;
+     }, 4.0, original_rate, 25},
+};
+
+class WholeSourceThroughTheBatchCommand : public ::testing::TestWithParam<RoadCase> {};
+
+TEST_P(WholeSourceThroughTheBatchCommand, GivesAllOfItAtARateThePlayerTakes) {
+    const RoadCase& c = GetParam();
+    TempFolder home, sources, out;
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 4.0;
+    c.make(spec);
+    const std::string source = sources / ("clip." + spec.container);
+    std::string error;
+    ASSERT_TRUE(mediagen::make_clip(source, spec, &error)) << error;
+
+    std::vector<std::string> arguments = c.profile;
+    arguments.insert(arguments.end(), {"--output", out.Path(), source});
+    ASSERT_EQ(RunBatch(home, arguments), 0) << ReadAll(home / "log");
+    const std::string output = out / "clip.mp4";
+    const std::optional<DecodedClip> clip = decode_clip(output, &error);
+    ASSERT_TRUE(clip) << error;
+    ASSERT_TRUE(clip->video && clip->audio);
+
+    const DecodedVideo& video = *clip->video;
+    ASSERT_FALSE(video.times_seconds.empty());
+    const double rate = av_q2d(video.avg_frame_rate);
+    EXPECT_NEAR(rate, c.rate, 0.01);
+    EXPECT_LE(rate, 30.0 + 1e-9);
+    const double frame = 1.0 / c.rate;
+    const double picture_end = video.times_seconds.back() + frame;
+    EXPECT_NEAR(video.times_seconds.front(), 0.0, 1e-3);
+    EXPECT_NEAR(picture_end, c.seconds, frame + 1e-3);
+    EXPECT_NEAR(double(video.times_seconds.size()), c.seconds * c.rate, 1.0);
+    EXPECT_EQ(video.indexes.front(), 0);
+    // The source's last picture (25 a second) is shown at the end.
+    EXPECT_NEAR(video.indexes.back(), c.seconds * 25 - 1, 1.0);
+
+    const DecodedAudio& audio = *clip->audio;
+    const double sound_end = audio.first_time_seconds + double(audio.first_channel.size()) / audio.sample_rate;
+    EXPECT_NEAR(sound_end, picture_end, c.sound_end_tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, WholeSourceThroughTheBatchCommand, ::testing::ValuesIn(road_cases),
+                         [](const ::testing::TestParamInfo<RoadCase>& info) { return info.param.name; });
+
+} // namespace
