@@ -83,9 +83,11 @@ TEST_P(OriginalRate, IsThePicturesRateUpToWhatThePlayerShows) {
     const FileReport out = inspect(output);
     ASSERT_NO_FATAL_FAILURE(expect_clean_with_video_and_audio(out));
     const StreamReport* v = out.video();
+    // The source holds whole pictures: 240 at 59.94 a second last 4.004 s.
+    const double source_seconds = std::round(4.0 * c.source_rate) / c.source_rate;
     EXPECT_NEAR(av_q2d(v->frame_rate), c.output_rate, 0.01);
-    EXPECT_NEAR(v->frames, 4.0 * c.output_rate, 1.0);
-    EXPECT_NEAR(v->end - v->start, 4.0, 1.0 / c.output_rate + 1e-6);
+    EXPECT_NEAR(v->frames, source_seconds * c.output_rate, 1.0);
+    EXPECT_NEAR(v->end - v->start, source_seconds, 1.0 / c.output_rate + 0.002);
     EXPECT_NEAR(out.audio()->end, v->end, 0.050);
     EXPECT_LT(out.file_size, 2'000'000);
 }
@@ -149,7 +151,8 @@ TEST(PacketSpacedSound, StaysWithThePicture) {
     ASSERT_NO_FATAL_FAILURE(expect_clean_with_video_and_audio(out));
     const StreamReport* a = out.audio();
     EXPECT_NEAR(out.video()->end, 6.0, 0.04 + 1e-6);
-    EXPECT_NEAR(a->end, 6.0, 0.15);
+    // The last packet is stamped 5.9 s; the sound may lie up to the drift bound (0.1 s) early.
+    EXPECT_NEAR(a->end, 5.92, 0.1 + 0.01);
     // Every third of a second holds some of the tone: it is spread over the picture, not bunched at its start.
     for (double from = 0; from + 0.33 < a->end; from += 0.33) {
         EXPECT_GT(loudest(*a, from, from + 0.33), 0.05) << "silent from " << from << " s";

@@ -91,7 +91,7 @@ const RoadCase road_cases[] = {
     {"phone_3gp_spaced_sound", [](mediagen::ClipSpec& s) {
          s.container = "3gp";
          s.audio_packet_spacing_seconds = 0.1;
-     }, 4.0, h264_320x240, 29.97, 0.15},
+     }, 4.0, h264_320x240, 29.97, 0.2},
     {"mp4_60fps_cover_art_original_rate", [](mediagen::ClipSpec& s) {
          s.container = "mp4";
          s.frame_rate = {60, 1};

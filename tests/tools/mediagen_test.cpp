@@ -676,7 +676,7 @@ TEST_F(Mediagen, FrameIndexSurvivesScaling) {
 // Pictures straight from the drawing, at sizes from small phone screens to HD, and inside black bars.
 // Cover art and an image attachment are attached pictures beside the clip's own video, as a demuxer sees them.
 TEST_F(Mediagen, CoverArtAndImageAttachments) {
-    for (const char* container : {"mp4", "mov", "mkv"}) {
+    for (const char* container : {"mp4", "mkv"}) {
         SCOPED_TRACE(container);
         mediagen::ClipSpec spec;
         spec.container = container;
@@ -810,7 +810,7 @@ TEST_F(Mediagen, BadRequestsFailWithAReasonAndNoFile) {
         std::string path;
     };
     mediagen::ClipSpec unknown;
-    unknown.container = "mkv";
+    unknown.container = "ogm";
     mediagen::ClipSpec empty;
     empty.video = empty.audio = false;
     mediagen::ClipSpec zero;
@@ -821,7 +821,7 @@ TEST_F(Mediagen, BadRequestsFailWithAReasonAndNoFile) {
     mpeg1_rate.container = "mpg";
     mpeg1_rate.frame_rate = {15, 1};
     const Case cases[] = {
-        {"unknown container", unknown, folder_.file("a.mkv")},
+        {"unknown container", unknown, folder_.file("a.ogm")},
         {"no stream", empty, folder_.file("b.avi")},
         {"no duration", zero, folder_.file("c.avi")},
         {"odd size", odd_size, folder_.file("d.avi")},

@@ -186,8 +186,8 @@ class ClipWriter {
             return fail("a hidden lead-in needs the clip to start at 0");
         if (spec_.multi_bitrate_video && (!spec_.video || std::string_view(plan_->muxer) != "asf"))
             return fail("only an ASF file can hold its video at several bit rates");
-        if (spec_.cover_art && (!spec_.video || !plan_->edit_lists))
-            return fail("only an mp4, mov or 3gp file with video is given cover art here");
+        if (spec_.cover_art && (!spec_.video || std::string_view(plan_->muxer) != "mp4"))
+            return fail("only an mp4 file with video is given cover art here");
         if (spec_.image_attachment && std::string_view(plan_->muxer) != "matroska")
             return fail("only an mkv file carries attachments");
         if (spec_.announced_seconds > 0 && (!is_avi() || spec_.announced_seconds >= spec_.duration_seconds))

@@ -27,7 +27,7 @@ const char* const command_usage =
     "  --lead-in S                       mov, mp4, 3gp: S seconds before the start, cut by an edit list\n"
     "  --movie-timescale N               mov, mp4, 3gp: edit list times in 1/N s (1: whole seconds)\n"
     "  --key-frames S                    key frames S seconds apart, none between them\n"
-    "  --cover-art                       mov, mp4, 3gp: a PNG attached picture beside the video\n"
+    "  --cover-art                       mp4: a PNG attached picture beside the video\n"
     "  --attachment                      mkv: a PNG image attached to the file\n"
     "  --audio-spacing S                 mov, mp4, 3gp: sound packets of one frame stamped S seconds apart\n"
     "  --announce S                      AVI: the headers announce S seconds, the data holds the clip\n";

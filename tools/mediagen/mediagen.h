@@ -58,7 +58,7 @@ struct ClipSpec {
     // mov, mp4, 3gp: the movie's time scale (ticks a second), in which the edit list's durations are
     // counted; 1 gives the coarse one-second scale of some phones' files. 0: the muxer's own.
     int movie_timescale = 0;
-    // mov, mp4, 3gp: cover art, a PNG attached picture as music videos and podcasts carry, beside the video.
+    // mp4: cover art, a PNG attached picture as music videos and podcasts carry, beside the video.
     bool cover_art = false;
     // mkv: a PNG image attached to the file, which a demuxer shows as an attached picture.
     bool image_attachment = false;
