@@ -144,8 +144,8 @@ int64_t room_for_silence(const TranscodeRun& run, const OutputStreamState& ost) 
 // them. The input clock places its start, and once the run and the stamps part by more than a bound (a gap
 // in the sound, a new time line, or many small gaps adding up: packets stamped further apart than their
 // sound lasts) the run follows the stamps with silence or by dropping samples; the jitter of the stamps
-// within the bound never reaches the output. Stamps that count bytes wander with the bit rate and are
-// followed only at a real jump. Returns the silence to put before the unit, in encoder samples; what is to
+// within the bound never reaches the output. Stamps that count bytes wander with the bit rate, so until the
+// stamps are known to follow time they are followed only at a real jump. Returns the silence to put before the unit, in encoder samples; what is to
 // be dropped goes to `pending_drop`.
 int64_t place_sound(const TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist) {
     const int rate = ost.encoder->sample_rate;
@@ -158,7 +158,7 @@ int64_t place_sound(const TranscodeRun& run, OutputStreamState& ost, const Input
         return 0;
     }
     int64_t delta = 0;
-    if (stamps_count_bytes(ist)) {
+    if (!stamps_follow_time(ist)) {
         if (std::llabs(ist.unit_jump_us) <= clock_jump_tolerance_us) return 0;
         delta = av_rescale(ist.unit_jump_us, rate, 1000000);
     } else {

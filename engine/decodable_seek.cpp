@@ -103,13 +103,46 @@ bool seek_to(AVFormatContext* input, int64_t at_us) {
     return av_seek_frame(input, -1, position, AVSEEK_FLAG_BYTE) >= 0;
 }
 
-SeekLanding seek_head(AVFormatContext* input, std::vector<PacketPtr>& read_ahead) {
+// Whether reading from here starts at the head: the first timestamped packet of the picture (else of a wanted
+// stream) is that stream's first. The packets read go to `read_ahead`.
+bool landed_at_head(AVFormatContext* input, const DecodableSeek& seek, std::vector<PacketPtr>& read_ahead) {
+    const int64_t start = content_start_us(input);
+    PacketPtr packet(av_packet_alloc());
+    if (!packet) return false;
+    for (int read = 0; read < max_checked_packets; ++read) {
+        if (av_read_frame(input, packet.get()) < 0) return true; // nothing later to miss
+        const int index = packet->stream_index;
+        const bool video = index == seek.video_stream;
+        const bool wanted = video || std::find(seek.others.begin(), seek.others.end(), index) != seek.others.end();
+        const int64_t at = packet_time_us(input, packet.get());
+        if (!wanted) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        read_ahead.emplace_back(av_packet_alloc());
+        if (!read_ahead.back()) return false;
+        av_packet_move_ref(read_ahead.back().get(), packet.get());
+        if (at != AV_NOPTS_VALUE && (video || seek.video_stream < 0)) {
+            // The stream's own first packet, within the rounding of the container's clock.
+            const AVStream* stream = input->streams[index];
+            const int64_t first =
+                stream->start_time != AV_NOPTS_VALUE ? to_us(stream->start_time, stream->time_base) : start;
+            return first == AV_NOPTS_VALUE || at <= first + 1000;
+        }
+    }
+    return false;
+}
+
+SeekLanding seek_head(AVFormatContext* input, const DecodableSeek& seek, std::vector<PacketPtr>& read_ahead) {
+    // The first byte is the head in every container that can be positioned by bytes; some demuxers' time
+    // seeks never land before their second key frame.
+    read_ahead.clear();
+    if (!(input->iformat->flags & AVFMT_NO_BYTE_SEEK) && av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE) >= 0 &&
+        landed_at_head(input, seek, read_ahead))
+        return SeekLanding::at_head;
     read_ahead.clear();
     const int64_t head = input->start_time != AV_NOPTS_VALUE ? input->start_time : 0;
     if (av_seek_frame(input, -1, head, AVSEEK_FLAG_BACKWARD) >= 0) return SeekLanding::at_head;
-    // Some demuxers' time seeks never land before their first key frame; the first byte always is.
-    if (!(input->iformat->flags & AVFMT_NO_BYTE_SEEK) && av_seek_frame(input, -1, 0, AVSEEK_FLAG_BYTE) >= 0)
-        return SeekLanding::at_head;
     return SeekLanding::failed;
 }
 
@@ -128,5 +161,5 @@ SeekLanding seek_decodable(AVFormatContext* input, const DecodableSeek& seek, st
         if (seek.video_stream >= 0) drop_undecodable_lead(read_ahead, seek.video_stream, check.key_frame_entry);
         return SeekLanding::before_target;
     }
-    return seek_head(input, read_ahead);
+    return seek_head(input, seek, read_ahead);
 }

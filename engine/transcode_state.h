@@ -75,8 +75,10 @@ struct InputStreamState {
     FramePtr frame; // reused for every decoded frame
 };
 
-inline bool stamps_count_bytes(const InputStreamState& ist) {
-    return ist.byte_steps >= 2 && ist.other_steps == 0;
+// Whether the sound's stamps are known to follow time rather than bytes: its packets have stepped by other
+// amounts than their sizes a few times, and seldom by exactly their sizes.
+inline bool stamps_follow_time(const InputStreamState& ist) {
+    return ist.other_steps >= 2 && ist.other_steps > 4 * ist.byte_steps;
 }
 
 struct OutputStreamState {

@@ -167,6 +167,21 @@ FramePtr make_final_picture(OutputStreamState& ost, const AVFrame* picture) {
     return final_picture;
 }
 
+// How many copies of the sync input's current picture may go out from output frame `position`: up to the
+// end the inputs announce, and past it the picture's own length in output frames (a real picture shown
+// for as long as it lasts is no invention).
+int64_t invented_room(const TranscodeRun& run, const OutputStreamState& ost, int64_t position) {
+    if (run.invented_limit_us == INT64_MAX) return INT64_MAX;
+    const int64_t limit =
+        av_rescale_q_rnd(run.invented_limit_us, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP);
+    const InputStreamState& sync = run.inputs[ost.sync_input];
+    int64_t own = 1;
+    if (sync.expected_pts != AV_NOPTS_VALUE && sync.expected_pts > sync.current_pts)
+        own = std::max<int64_t>(1, av_rescale_q_rnd(sync.expected_pts - sync.current_pts, AV_TIME_BASE_Q,
+                                                     ost.encoder->time_base, AV_ROUND_UP));
+    return std::max(limit - position, own);
+}
+
 // Number of copies of this picture the frame-rate sync asks for.
 int frame_copies(TranscodeRun& run, OutputStreamState& ost) {
     const EngineSettings& s = engine.settings;
@@ -203,13 +218,9 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost) {
             ost.reached_limit = 1;
         }
     }
-    // Repeats are made up: however large a gap the timestamps claim, they never reach past the end the
-    // inputs announce. The picture itself is real and always goes out.
-    if (n > 1 && run.invented_limit_us != INT64_MAX) {
-        const int64_t limit =
-            av_rescale_q_rnd(run.invented_limit_us, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP);
-        n = int(std::clamp<int64_t>(limit - ost.sync_position, 1, n));
-    }
+    // Repeats that fill a gap are made up: however large a gap the timestamps claim, they never reach past
+    // the end the inputs announce. The picture itself is real and always goes out for its own length.
+    if (n > 1) n = int(std::min<int64_t>(n, invented_room(run, ost, ost.sync_position)));
     return n;
 }
 
@@ -305,10 +316,7 @@ void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost) {
             double(sync.expected_pts - s.ss) * 0.000001 / av_q2d(ost.encoder->time_base);
         int64_t n = int64_t(std::round(end_frames)) - ost.sync_position;
         n = std::min<int64_t>(n, int64_t(s.vframes) - ost.frame_count);
-        if (run.invented_limit_us != INT64_MAX)
-            n = std::min<int64_t>(n, av_rescale_q_rnd(run.invented_limit_us, AV_TIME_BASE_Q,
-                                                      ost.encoder->time_base, AV_ROUND_UP) -
-                                         ost.sync_position);
+        n = std::min<int64_t>(n, invented_room(run, ost, ost.sync_position));
         for (int64_t i = 0; i < n; ++i) {
             FramePtr copy(av_frame_alloc());
             if (!copy || av_frame_ref(copy.get(), ost.last_picture.get()) < 0) break;

@@ -135,8 +135,8 @@ TEST_P(WholeSourceThroughTheBatchCommand, GivesAllOfItAtARateThePlayerTakes) {
     EXPECT_NEAR(picture_end, c.seconds, frame + 1e-3);
     EXPECT_NEAR(double(video.times_seconds.size()), c.seconds * c.rate, 1.0);
     EXPECT_EQ(video.indexes.front(), 0);
-    // The source's last picture (25 a second) is shown at the end.
-    EXPECT_NEAR(video.indexes.back(), c.seconds * 25 - 1, 1.0);
+    // The source's last picture is shown at the end.
+    EXPECT_NEAR(video.indexes.back(), std::round(c.seconds * av_q2d(spec.frame_rate)) - 1, 1.0);
 
     const DecodedAudio& audio = *clip->audio;
     const double sound_end = audio.first_time_seconds + double(audio.first_channel.size()) / audio.sample_rate;
