@@ -97,6 +97,8 @@ TEST(TaskArray, RemovalKeepsTheOrderAndIgnoresBadIndexes) {
 
 TEST(ResetProgress, ClearsFiguresAndKeepsNamesTimesAndTheRealMediaState) {
     TaskRecord task = NewTaskFromProbe("/v/clip.rm", Probed(2, 8));
+    task.begin_seconds = 2; // a trim range set on the slider
+    task.end_seconds = 7;
     task.output_name = "clip_2";
     task.status = task_failed;
     task.output_kb = 100;
@@ -124,7 +126,7 @@ TEST(ResetProgress, ClearsFiguresAndKeepsNamesTimesAndTheRealMediaState) {
     EXPECT_EQ(r.intermediate_path, "/tmp/x.avi");
     EXPECT_EQ(r.output_name, "clip_2");
     EXPECT_EQ(r.begin_seconds, 2);
-    EXPECT_EQ(r.end_seconds, 10);
+    EXPECT_EQ(r.end_seconds, 7);
 }
 
 TEST(TaskCellText, ColumnsShowNameTimesAndOutput) {
