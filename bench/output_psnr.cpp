@@ -136,10 +136,14 @@ PsnrReport Failure(std::string error) {
 } // namespace
 
 PsnrReport MeasurePsnr(const std::string& source_path, double begin_seconds, double end_seconds,
-                       const std::string& output_path) {
+                       const std::string& output_path, const PictureArea* inner) {
     VideoReader output = OpenVideo(output_path);
     if (!output.error.empty()) return Failure(output.error);
-    const int width = output.codec->width, height = output.codec->height;
+    const int frame_width = output.codec->width, frame_height = output.codec->height;
+    const int width = inner ? inner->width : frame_width, height = inner ? inner->height : frame_height;
+    if (inner && (inner->left < 0 || inner->top < 0 || inner->left + width > frame_width ||
+                  inner->top + height > frame_height || width <= 0 || height <= 0))
+        return Failure("the compared area lies outside the pictures of " + output_path);
     if (output.codec->pix_fmt != AV_PIX_FMT_YUV420P && output.codec->pix_fmt != AV_PIX_FMT_YUVJ420P)
         return Failure("the pictures of " + output_path + " are not 4:2:0");
 
@@ -178,8 +182,19 @@ PsnrReport MeasurePsnr(const std::string& source_path, double begin_seconds, dou
     ErrorSum on_show, same_picture;
     int offset_frames = 0;
     long long offset_sum = 0;
-    const bool compared = DecodeAll(output, [&](const AVFrame& frame, double seconds) {
-        if (frame.width != width || frame.height != height) return false;
+    const bool compared = DecodeAll(output, [&](const AVFrame& whole, double seconds) {
+        if (whole.width != frame_width || whole.height != frame_height) return false;
+        // A view of the compared area: the planes shifted, nothing copied.
+        AVFrame frame = whole;
+        if (inner) {
+            for (int plane = 0; plane < 3; ++plane) {
+                const int shift = plane ? 1 : 0;
+                frame.data[plane] +=
+                    ptrdiff_t(inner->top >> shift) * frame.linesize[plane] + (inner->left >> shift);
+            }
+            frame.width = width;
+            frame.height = height;
+        }
         ++report.frames;
         // A millisecond of slack for times that went through coarser time bases.
         const double shown_at = begin_seconds + seconds + 0.001;

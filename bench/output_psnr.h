@@ -26,5 +26,10 @@ struct PsnrReport {
 // Decodes `source_path` between `begin_seconds` and `end_seconds` (seconds from the source's start), whose
 // pictures carry the generator's frame index, and all of `output_path` (4:2:0 pictures). The output picture
 // presented at t seconds is shown at begin_seconds + t of the source.
+// With `inner`, only that part of each output picture is compared (the picture between the black bands
+// of a shape kept inside another frame), against the source scaled to its size. Its edges are even.
+struct PictureArea {
+    int left = 0, top = 0, width = 0, height = 0;
+};
 PsnrReport MeasurePsnr(const std::string& source_path, double begin_seconds, double end_seconds,
-                       const std::string& output_path);
+                       const std::string& output_path, const PictureArea* inner = nullptr);

@@ -153,15 +153,13 @@ void dispatch_picture(TranscodeRun& run, int input_index, const AVFrame* decoded
     InputStreamState& ist = run.inputs[input_index];
     ist.quality = float(decoded->quality);
     set_unit_clock(ist, position, picture_duration_us(ist));
-    const FramePtr deinterlaced = prepare_video_frame(decoded);
-    const AVFrame* picture = deinterlaced ? deinterlaced.get() : decoded;
     pace_native_rate(ist);
     if (!dispatch_allowed(run, ist)) return;
     for (OutputStreamState& ost : run.outputs) {
         if (ost.source_stream != input_index || !ost.needs_encoding ||
             ost.encoder->codec_type != AVMEDIA_TYPE_VIDEO)
             continue;
-        const int frame_size = output_video(run, ost, ist, picture);
+        const int frame_size = output_video(run, ost, ist, decoded);
         if (engine.settings.vstats_file && frame_size) write_video_stats(ost, frame_size);
     }
 }

@@ -60,7 +60,9 @@ struct EngineSettings {
     AVRational r{25, 1};
     FrameSize s;
     float aspect = 0.0f;
+    int keep_shape = 0; // "-aspect keep": the picture keeps its shape inside the frame, with black bands
     int pix_fmt = -1;
+    int pix_fmt_asked = 0; // set by -pix_fmt (and the presets); otherwise the output takes the player's
     int croptop = 0, cropbottom = 0, cropleft = 0, cropright = 0;
     int padtop = 0, padbottom = 0, padleft = 0, padright = 0;
     std::array<int, 3> padcolor{16, 128, 128};  // Y, Cb, Cr

@@ -124,6 +124,13 @@ void opt_pad_color(const char* text) {
 }
 
 void opt_aspect(const char* text) {
+    // The player shows pixels square: "keep" fits the picture into the frame with its own shape and black
+    // bands rather than writing a ratio the player would ignore.
+    if (std::strcmp(text, "keep") == 0) {
+        engine.settings.keep_shape = 1;
+        return;
+    }
+    engine.settings.keep_shape = 0;
     double ratio = 0;
     if (std::strchr(text, ':')) {
         char* end = nullptr;
@@ -159,4 +166,5 @@ void opt_pix_fmt(const char* text) {
         return;
     }
     engine.settings.pix_fmt = av_get_pix_fmt(text);
+    engine.settings.pix_fmt_asked = 1;
 }

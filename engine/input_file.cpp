@@ -1,4 +1,5 @@
 #include "engine/input_file.h"
+#include "engine/picture/picture_turn.h"
 #include "engine/option_copy.h"
 #include "engine/option_handlers.h"
 #include "engine/source_span.h"
@@ -164,11 +165,14 @@ CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContex
         const AVRational rate = stream_frame_rate(stream);
         if (rate.num > 0) context->framerate = rate;
         if (!main_video) break;
-        s.s = {context->width, context->height};
+        // Size and shape are those of the picture as it is meant to be seen: turned by its display matrix,
+        // its pixels square unless the stream says otherwise.
+        const PictureTurn turn = picture_turn_of_stream(stream);
+        turned_size(turn, context->width, context->height, &s.s.width, &s.s.height);
         const AVRational sar = context->sample_aspect_ratio;
-        s.aspect = (sar.num > 0 && sar.den > 0 && context->height > 0)
-                       ? float(av_q2d(sar) * context->width / context->height)
-                       : 0.0f;
+        const double pixel = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
+        const double stored_shape = context->height > 0 ? pixel * context->width / context->height : 0.0;
+        s.aspect = float(turn.transpose && stored_shape > 0 ? 1.0 / stored_shape : stored_shape);
         s.pix_fmt = context->pix_fmt;
         compare_frame_rates(index, stream);
         // A stream whose rate the demuxer does not know leaves the rate as it was rather than 0/0. Without

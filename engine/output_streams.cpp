@@ -6,6 +6,7 @@
 #include "engine/output_file.h"
 
 extern "C" {
+#include <libavutil/pixdesc.h>
 #include <libavutil/opt.h>
 }
 
@@ -223,15 +224,25 @@ void new_video_stream(OutputFile& output) {
     // A negative band was refused when it was given; it adds nothing here.
     c->width = s.s.width + std::max(0, s.padleft) + std::max(0, s.padright);
     c->height = s.s.height + std::max(0, s.padtop) + std::max(0, s.padbottom);
-    if (s.aspect > 0 && c->width > 0 && c->height > 0)
+    // The pixels are square when the picture keeps its shape inside the frame; otherwise their aspect makes
+    // the frame show the asked (or the source's) shape.
+    if (s.keep_shape)
+        c->sample_aspect_ratio = AVRational{1, 1};
+    else if (s.aspect > 0 && c->width > 0 && c->height > 0)
         c->sample_aspect_ratio = av_d2q(double(s.aspect) * c->height / c->width, 255);
     else
         c->sample_aspect_ratio = AVRational{0, 1};
     stream->sample_aspect_ratio = c->sample_aspect_ratio;
 
-    c->pix_fmt = AVPixelFormat(s.pix_fmt);
-    if (encoder && encoder->pix_fmts && !lists_pixel_format(encoder, s.pix_fmt))
-        c->pix_fmt = encoder->pix_fmts[0];
+    // Unless a pixel format is asked for, the output takes the one players decode: 8-bit 4:2:0, whatever
+    // the source's depth, chroma layout or range.
+    const int format = s.pix_fmt_asked ? s.pix_fmt : int(AV_PIX_FMT_YUV420P);
+    c->pix_fmt = AVPixelFormat(format);
+    if (encoder && encoder->pix_fmts && !lists_pixel_format(encoder, format)) c->pix_fmt = encoder->pix_fmts[0];
+    if (const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(c->pix_fmt);
+        desc && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) && desc->nb_components >= 3 &&
+        std::strncmp(desc->name, "yuvj", 4) != 0)
+        c->color_range = AVCOL_RANGE_MPEG;
 
     if (s.intra) c->gop_size = 0;
     if (s.qscale != 0 || s.sameq) {

@@ -272,58 +272,23 @@ SetupResult setup_audio_encoding(OutputStreamState& ost, InputStreamState& ist) 
 
 SetupResult setup_video_encoding(OutputStreamState& ost, InputStreamState& ist) {
     const EngineSettings& s = engine.settings;
-    AVCodecContext* enc = ost.encoder;
-    const AVCodecParameters* in = ist.stream->codecpar;
     ost.crop_needed = s.croptop || s.cropbottom || s.cropleft || s.cropright;
     ost.pad_needed = s.padtop || s.padbottom || s.padleft || s.padright;
-    ost.scale_needed = enc->width != in->width - s.cropleft - s.cropright + s.padleft + s.padright ||
-                       enc->height != in->height - s.croptop - s.cropbottom + s.padtop + s.padbottom ||
-                       enc->pix_fmt != AVPixelFormat(in->format);
-    if (ost.crop_needed) {
-        ost.crop_top = s.croptop;
-        ost.crop_left = s.cropleft;
-    }
+    ost.crop_top = s.croptop;
+    ost.crop_left = s.cropleft;
     ost.crop_right = s.cropright;
     ost.crop_bottom = s.cropbottom;
-    if (ost.pad_needed || ost.scale_needed) {
-        if (ost.pad_needed) {
-            ost.pad_top = s.padtop;
-            ost.pad_bottom = s.padbottom;
-            ost.pad_left = s.padleft;
-            ost.pad_right = s.padright;
-        }
-        ost.work_picture.reset(av_frame_alloc());
-        if (!ost.work_picture) return {AVERROR(ENOMEM)};
-        ost.work_picture->format = enc->pix_fmt;
-        ost.work_picture->width = enc->width;
-        ost.work_picture->height = enc->height;
-        if (av_frame_get_buffer(ost.work_picture.get(), 0) < 0) {
-            if (!ost.scale_needed) return {AVERROR(ENOMEM)};
-            std::fprintf(stderr, "Cannot allocate temp picture, check pix fmt\n");
-            return {1};
-        }
-    }
-    // A header that names no picture format (a file cut off before its first picture) leaves the scaler to
-    // the first decoded picture: the scaler library aborts the process on an unknown format.
-    if (ost.scale_needed && av_pix_fmt_desc_get(AVPixelFormat(in->format))) {
-        int64_t flags = engine.sws_flags;
-        if (engine.scaler_option_defaults)
-            av_opt_get_int(engine.scaler_option_defaults.get(), "sws_flags", 0, &flags);
-        ost.scale_source_width = in->width - s.cropleft - s.cropright;
-        ost.scale_source_height = in->height - s.croptop - s.cropbottom;
-        ost.scale_source_format = in->format;
-        const int target_width = enc->width - s.padleft - s.padright;
-        const int target_height = enc->height - s.padtop - s.padbottom;
-        if (ost.scale_source_width > 0 && ost.scale_source_height > 0 && target_width > 0 &&
-            target_height > 0)
-            ost.scaler.reset(sws_getContext(ost.scale_source_width, ost.scale_source_height,
-                                            AVPixelFormat(in->format), target_width, target_height,
-                                            enc->pix_fmt, int(flags), nullptr, nullptr, nullptr));
-        if (!ost.scaler) {
-            std::fprintf(stderr, "Cannot get resampling context\n");
-            return {1};
-        }
-    }
+    ost.pad_top = s.padtop;
+    ost.pad_bottom = s.padbottom;
+    ost.pad_left = s.padleft;
+    ost.pad_right = s.padright;
+    ost.turn = picture_turn_of_stream(ist.stream);
+    // A header that names no picture format (a file cut off before its first picture) leaves the path to
+    // the first decoded picture.
+    const AVCodecParameters* in = ist.stream->codecpar;
+    if (av_pix_fmt_desc_get(AVPixelFormat(in->format)) && in->width > 0 && in->height > 0 &&
+        !open_picture_path(ost, ist, nullptr))
+        return {1};
     ost.needs_encoding = 1;
     ist.needs_decoding = 1;
     return {};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/engine_state.h"
+#include "engine/picture/picture_path.h"
 
 #include <cstdint>
 #include <vector>
@@ -93,11 +94,10 @@ struct OutputStreamState {
     int sync_input = 0; // index in the input stream table
     int64_t sync_position = 0;
 
-    // Video geometry.
-    int scale_needed = 0;
-    FramePtr work_picture;
-    SwsPtr scaler;
-    int scale_source_width = 0, scale_source_height = 0, scale_source_format = -1;
+    // Video geometry: crop and pad bands as asked, the turn the source's display matrix asks for, and the
+    // picture path that does all of it (with deinterlacing and the pixel format) to every picture.
+    PictureTurn turn;
+    PicturePath picture_path;
     int crop_needed = 0, crop_top = 0, crop_left = 0, crop_right = 0, crop_bottom = 0;
     int pad_needed = 0, pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
     FramePtr last_picture; // the last picture encoded, repeated at the end to fill its duration
@@ -188,12 +188,13 @@ int convert_decoded_audio(InputStreamState& ist, const AVFrame* frame, std::vect
 // --- video_output.cpp
 // Seconds of the output stream's sync input past the start offset `ss`.
 double sync_input_time(const TranscodeRun& run, const OutputStreamState& ost);
-// Deinterlaces `picture` when asked; returns the replacement (null when the picture is used as decoded).
-FramePtr prepare_video_frame(const AVFrame* picture);
+// Opens the stream's picture path for pictures like `picture`, or, when null, like the input stream's
+// parameters announce. False with the reason on standard error when it cannot be made.
+bool open_picture_path(OutputStreamState& ost, const InputStreamState& ist, const AVFrame* picture);
 // Frame-rate sync, geometry, encoding and writing of one decoded picture. Returns the size of the last
 // packet written (0 when none).
 int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVFrame* picture);
-// End of input: drains the video encoder.
+// End of input: drains the picture path and the video encoder.
 void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost);
 
 // --- stream_time_line.cpp

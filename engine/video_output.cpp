@@ -1,170 +1,96 @@
-// Video output: deinterlacing, frame-rate sync by dropping or duplicating pictures, the picture geometry
-// (crop, scale, pad) and encoding. Order of operations: decode, deinterlace, crop, scale, pad, encode.
+// Video output: the picture path (deinterlacing, turning, crop, scale, pad, pixel format), frame-rate sync
+// by dropping or duplicating pictures, and encoding. Order of operations: decode, deinterlace, turn, crop,
+// scale, pad, encode.
+#include "engine/input_file.h"
+#include "engine/picture/picture_fit.h"
 #include "engine/transcode_state.h"
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
-#include <array>
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace {
 
-// Formats whose every component is one byte, so that a vertical blend or a band fill works bytewise.
-bool bytewise_format(const AVPixFmtDescriptor* desc) {
-    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL)))
-        return false;
-    for (int c = 0; c < desc->nb_components; ++c)
-        if (desc->comp[c].depth != 8) return false;
-    return true;
+bool field_coded(AVFieldOrder order) {
+    return order == AV_FIELD_TT || order == AV_FIELD_BB || order == AV_FIELD_TB || order == AV_FIELD_BT;
 }
 
-int plane_height(const AVPixFmtDescriptor* desc, int plane, int height) {
-    const bool chroma = (plane == 1 || plane == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
-    return chroma ? AV_CEIL_RSHIFT(height, desc->log2_chroma_h) : height;
-}
-
-// Byte offset of pixel (x, y) of the full picture inside `plane`.
-ptrdiff_t plane_offset(const AVPixFmtDescriptor* desc, int plane, int x, int y, int linesize) {
-    const bool chroma = (plane == 1 || plane == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
-    int step = 1;
-    for (int c = 0; c < desc->nb_components; ++c)
-        if (desc->comp[c].plane == plane) {
-            step = desc->comp[c].step;
-            break;
-        }
-    const int px = chroma ? x >> desc->log2_chroma_w : x;
-    const int py = chroma ? y >> desc->log2_chroma_h : y;
-    return ptrdiff_t(py) * linesize + ptrdiff_t(px) * step;
-}
-
-// Fills the pad bands of `picture` with the pad colour (planar YUV), or black for any other layout.
-void fill_pad_bands(AVFrame* picture, const OutputStreamState& ost) {
-    const auto format = AVPixelFormat(picture->format);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    const int planes = av_pix_fmt_count_planes(format);
-    const bool yuv_planar = bytewise_format(desc) && (desc->flags & AV_PIX_FMT_FLAG_PLANAR) &&
-                            !(desc->flags & AV_PIX_FMT_FLAG_RGB) && planes >= 3;
-    if (!yuv_planar) {
-        ptrdiff_t linesizes[4];
-        for (int p = 0; p < 4; ++p)
-            linesizes[p] = picture->linesize[p];
-        av_image_fill_black(picture->data, linesizes, format, AVCOL_RANGE_MPEG, picture->width,
-                            picture->height);
-        return;
-    }
-    const std::array<int, 3>& colour = engine.settings.padcolor;
-    for (int p = 0; p < 3; ++p) {
-        const int shift_w = p ? desc->log2_chroma_w : 0, shift_h = p ? desc->log2_chroma_h : 0;
-        const int width = AV_CEIL_RSHIFT(picture->width, shift_w);
-        const int height = AV_CEIL_RSHIFT(picture->height, shift_h);
-        const int top = ost.pad_top >> shift_h, bottom = ost.pad_bottom >> shift_h;
-        const int left = ost.pad_left >> shift_w, right = ost.pad_right >> shift_w;
-        const auto value = uint8_t(colour[p]);
-        for (int y = 0; y < height; ++y) {
-            uint8_t* row = picture->data[p] + ptrdiff_t(y) * picture->linesize[p];
-            if (y < top || y >= height - bottom) {
-                std::memset(row, value, size_t(width));
-            } else {
-                std::memset(row, value, size_t(left));
-                std::memset(row + width - right, value, size_t(right));
-            }
-        }
-    }
-}
-
-// A scaler is made (or remade) whenever the picture coming in is not what the stream was set up for: a
-// decoder may deliver another size or format than the container announced, and a picture of the wrong size
-// must never reach the encoder or the scaler.
-bool ensure_scaler(OutputStreamState& ost, const AVFrame* formatted) {
+// The path a stream's pictures take: what the input gives (`picture`, or the stream's parameters), turned
+// by the source's display matrix, into the encoder's size and pixel format. With "-aspect keep" the
+// picture keeps its own shape inside the encoder's frame, between black bands.
+PicturePlan output_picture_plan(const OutputStreamState& ost, const InputStreamState& ist,
+                                const AVFrame* picture) {
+    const EngineSettings& s = engine.settings;
     const AVCodecContext* enc = ost.encoder;
-    const int target_width = enc->width - ost.pad_left - ost.pad_right;
-    const int target_height = enc->height - ost.pad_top - ost.pad_bottom;
-    if (!ost.scale_needed && formatted->width == target_width && formatted->height == target_height &&
-        formatted->format == enc->pix_fmt)
-        return true;
-    if (ost.scaler && formatted->width == ost.scale_source_width &&
-        formatted->height == ost.scale_source_height && formatted->format == ost.scale_source_format)
-        return true;
+    const AVCodecParameters* par = ist.stream->codecpar;
+    PicturePlan plan;
+    if (picture) {
+        describe_source_picture(&plan, picture);
+    } else {
+        plan.width = par->width;
+        plan.height = par->height;
+        plan.format = AVPixelFormat(par->format);
+        plan.sample_aspect = par->sample_aspect_ratio;
+        FramePtr probe(av_frame_alloc());
+        if (probe) {
+            probe->width = par->width;
+            probe->height = par->height;
+            probe->format = par->format;
+            probe->color_range = par->color_range;
+            describe_source_picture(&plan, probe.get());
+            plan.sample_aspect = par->sample_aspect_ratio;
+        }
+    }
+    if (plan.sample_aspect.num <= 0 || plan.sample_aspect.den <= 0)
+        plan.sample_aspect = ist.stream->sample_aspect_ratio;
+    // Pictures are flagged one by one: a stream that says it is coded in fields, or whose picture says so,
+    // gets the deinterlacer, which leaves every picture not flagged interlaced as it is.
+    if (s.deinterlace)
+        plan.deinterlace = Deinterlace::all;
+    else if (field_coded(par->field_order) || (picture && picture->interlaced_frame))
+        plan.deinterlace = Deinterlace::flagged;
+    plan.turn = ost.turn;
+    plan.crop_top = ost.crop_top;
+    plan.crop_bottom = ost.crop_bottom;
+    plan.crop_left = ost.crop_left;
+    plan.crop_right = ost.crop_right;
+    plan.pad_top = ost.pad_top;
+    plan.pad_bottom = ost.pad_bottom;
+    plan.pad_left = ost.pad_left;
+    plan.pad_right = ost.pad_right;
+    plan.scaled_width = enc->width - ost.pad_left - ost.pad_right;
+    plan.scaled_height = enc->height - ost.pad_top - ost.pad_bottom;
+    if (s.keep_shape) {
+        int shown_width = 0, shown_height = 0;
+        turned_size(plan.turn, plan.width, plan.height, &shown_width, &shown_height);
+        AVRational pixel = plan.sample_aspect;
+        if (plan.turn.transpose && pixel.num > 0 && pixel.den > 0) pixel = av_inv_q(pixel);
+        const PictureFit fit = fit_keeping_shape(shown_width - ost.crop_left - ost.crop_right,
+                                                 shown_height - ost.crop_top - ost.crop_bottom, pixel,
+                                                 plan.scaled_width, plan.scaled_height);
+        plan.scaled_width = fit.width;
+        plan.scaled_height = fit.height;
+        plan.pad_top += fit.top;
+        plan.pad_bottom += fit.bottom;
+        plan.pad_left += fit.left;
+        plan.pad_right += fit.right;
+    }
+    plan.pad_yuv = s.padcolor;
+    plan.out_format = enc->pix_fmt;
+    plan.video_range = enc->color_range == AVCOL_RANGE_MPEG;
     int64_t flags = engine.sws_flags;
     if (engine.scaler_option_defaults)
         av_opt_get_int(engine.scaler_option_defaults.get(), "sws_flags", 0, &flags);
-    SwsContext* scaler = sws_getCachedContext(ost.scaler.release(), formatted->width, formatted->height,
-                                              AVPixelFormat(formatted->format), target_width, target_height,
-                                              enc->pix_fmt, int(flags), nullptr, nullptr, nullptr);
-    ost.scaler.reset(scaler);
-    if (!scaler) return false;
-    ost.scale_needed = 1;
-    ost.scale_source_width = formatted->width;
-    ost.scale_source_height = formatted->height;
-    ost.scale_source_format = formatted->format;
-    if (!ost.work_picture) {
-        ost.work_picture.reset(av_frame_alloc());
-        if (!ost.work_picture) return false;
-        ost.work_picture->format = enc->pix_fmt;
-        ost.work_picture->width = enc->width;
-        ost.work_picture->height = enc->height;
-        if (av_frame_get_buffer(ost.work_picture.get(), 0) < 0) return false;
-    }
-    return true;
-}
-
-// Works out the final picture once for all copies. Returns null when the picture is skipped.
-FramePtr make_final_picture(OutputStreamState& ost, const AVFrame* picture) {
-    FramePtr formatted(av_frame_alloc());
-    if (!formatted || av_frame_ref(formatted.get(), picture) < 0) return {};
-    if (ost.crop_needed || ost.crop_right || ost.crop_bottom) {
-        formatted->crop_top = size_t(ost.crop_top);
-        formatted->crop_left = size_t(ost.crop_left);
-        formatted->crop_right = size_t(ost.crop_right);
-        formatted->crop_bottom = size_t(ost.crop_bottom);
-        if (av_frame_apply_cropping(formatted.get(), AV_FRAME_CROP_UNALIGNED) < 0) {
-            engine_log(nullptr, 0, "error cropping picture\n");
-            return {};
-        }
-    }
-    if (!ensure_scaler(ost, formatted.get())) {
-        std::fprintf(stderr, "Cannot get resampling context\n");
-        return {};
-    }
-    if (!ost.pad_needed && !ost.scale_needed) return formatted;
-
-    // The work picture may still be referenced by an encoder that holds frames back; then it gets a new
-    // buffer instead of being overwritten.
-    AVFrame* work = ost.work_picture.get();
-    if (av_frame_make_writable(work) < 0) return {};
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(work->format));
-    if (!desc) return {};
-    uint8_t* target[4] = {};
-    int target_linesize[4] = {};
-    const int planes = av_pix_fmt_count_planes(AVPixelFormat(work->format));
-    for (int p = 0; p < planes && p < 4; ++p) {
-        target[p] = work->data[p] + plane_offset(desc, p, ost.pad_left, ost.pad_top, work->linesize[p]);
-        target_linesize[p] = work->linesize[p];
-    }
-    if (ost.pad_needed) fill_pad_bands(work, ost);
-    if (ost.scale_needed) {
-        sws_scale(ost.scaler.get(), formatted->data, formatted->linesize, 0, formatted->height, target,
-                  target_linesize);
-    } else {
-        // Pad only: the picture goes into the inner area as it is.
-        for (int p = 0; p < planes && p < 4; ++p) {
-            const int bytes = av_image_get_linesize(AVPixelFormat(work->format), formatted->width, p);
-            const int rows = plane_height(desc, p, formatted->height);
-            av_image_copy_plane(target[p], target_linesize[p], formatted->data[p], formatted->linesize[p],
-                                bytes, rows);
-        }
-    }
-    FramePtr final_picture(av_frame_alloc());
-    if (!final_picture || av_frame_ref(final_picture.get(), work) < 0) return {};
-    return final_picture;
+    plan.scaler_flags = flags;
+    plan.threads = codec_thread_count();
+    return plan;
 }
 
 // How many copies of the sync input's current picture may go out from output frame `position`: up to the
@@ -178,14 +104,17 @@ int64_t invented_room(const TranscodeRun& run, const OutputStreamState& ost, int
     int64_t own = 1;
     if (sync.expected_pts != AV_NOPTS_VALUE && sync.expected_pts > sync.current_pts)
         own = std::max<int64_t>(1, av_rescale_q_rnd(sync.expected_pts - sync.current_pts, AV_TIME_BASE_Q,
-                                                     ost.encoder->time_base, AV_ROUND_UP));
+                                                    ost.encoder->time_base, AV_ROUND_UP));
     return std::max(limit - position, own);
 }
 
-// Number of copies of this picture the frame-rate sync asks for.
-int frame_copies(TranscodeRun& run, OutputStreamState& ost) {
+// Number of copies of this picture the frame-rate sync asks for. The picture path may give a picture back
+// later than it took it (a deinterlacer looks one picture ahead): `lag_us` is how far the sync input's
+// clock has moved on since.
+int frame_copies(TranscodeRun& run, OutputStreamState& ost, int64_t lag_us) {
     const EngineSettings& s = engine.settings;
-    const double frames = sync_input_time(run, ost) / av_q2d(ost.encoder->time_base);
+    const double frames =
+        (sync_input_time(run, ost) - double(lag_us) * 0.000001) / av_q2d(ost.encoder->time_base);
     int n = 1;
     if (s.vsync) {
         const double vdelta = frames - double(ost.sync_position);
@@ -224,50 +153,14 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost) {
     return n;
 }
 
-} // namespace
-
-double sync_input_time(const TranscodeRun& run, const OutputStreamState& ost) {
-    return double(run.inputs[ost.sync_input].current_pts - engine.settings.ss) * 0.000001;
-}
-
-FramePtr prepare_video_frame(const AVFrame* picture) {
-    if (!engine.settings.deinterlace) return {};
-    const auto format = AVPixelFormat(picture->format);
-    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
-    if (!bytewise_format(desc)) return {};
-    FramePtr out(av_frame_alloc());
-    if (!out) return {};
-    out->format = picture->format;
-    out->width = picture->width;
-    out->height = picture->height;
-    if (av_frame_get_buffer(out.get(), 0) < 0) return {};
-    av_frame_copy_props(out.get(), picture);
-    // Each line becomes a [1 2 1] blend of itself and its neighbours: the two fields merge into one picture
-    // without the comb of moving edges.
-    for (int p = 0, planes = av_pix_fmt_count_planes(format); p < planes; ++p) {
-        const int bytes = av_image_get_linesize(format, picture->width, p);
-        const int rows = plane_height(desc, p, picture->height);
-        for (int y = 0; y < rows; ++y) {
-            const uint8_t* above = picture->data[p] + ptrdiff_t(std::max(y - 1, 0)) * picture->linesize[p];
-            const uint8_t* line = picture->data[p] + ptrdiff_t(y) * picture->linesize[p];
-            const uint8_t* below =
-                picture->data[p] + ptrdiff_t(std::min(y + 1, rows - 1)) * picture->linesize[p];
-            uint8_t* dst = out->data[p] + ptrdiff_t(y) * out->linesize[p];
-            for (int x = 0; x < bytes; ++x)
-                dst[x] = uint8_t((above[x] + 2 * line[x] + below[x] + 2) >> 2);
-        }
-    }
-    out->interlaced_frame = 0;
-    return out;
-}
-
-int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVFrame* picture) {
+// Encodes `final_picture` as often as the frame-rate sync asks. Returns the size of the last packet
+// written (0 when none).
+int encode_picture(TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist,
+                   const AVFrame* final_picture, int64_t lag_us) {
     const EngineSettings& s = engine.settings;
     if (ost.reached_limit) return 0;
-    const int n = frame_copies(run, ost);
+    const int n = frame_copies(run, ost, lag_us);
     if (n <= 0) return 0;
-    const FramePtr final_picture = make_final_picture(ost, picture);
-    if (!final_picture) return 0;
 
     AVCodecContext* enc = ost.encoder;
     const AVCodecContext* video_defaults = engine.codec_option_defaults[AVMEDIA_TYPE_VIDEO].get();
@@ -277,12 +170,12 @@ int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& is
     int last_size = 0;
     for (int i = 0; i < n; ++i) {
         FramePtr copy(av_frame_alloc());
-        if (!copy || av_frame_ref(copy.get(), final_picture.get()) < 0) return last_size;
-        copy->interlaced_frame = picture->interlaced_frame;
-        if (interlaced_coding) copy->top_field_first = s.top == -1 ? picture->top_field_first : s.top;
+        if (!copy || av_frame_ref(copy.get(), final_picture) < 0) return last_size;
+        if (interlaced_coding) copy->top_field_first = s.top == -1 ? final_picture->top_field_first : s.top;
         copy->quality = s.sameq ? int(ist.quality) : enc->global_quality;
         if (!s.me_threshold) copy->pict_type = AV_PICTURE_TYPE_NONE;
         copy->sample_aspect_ratio = enc->sample_aspect_ratio;
+        copy->color_range = enc->color_range;
         copy->pts = ost.sync_position;
         if (avcodec_send_frame(enc, copy.get()) < 0) {
             std::fprintf(stderr, "Video encoding failed\n");
@@ -301,12 +194,66 @@ int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& is
     if (!ost.last_picture) ost.last_picture.reset(av_frame_alloc());
     if (ost.last_picture) {
         av_frame_unref(ost.last_picture.get());
-        if (av_frame_ref(ost.last_picture.get(), final_picture.get()) < 0) ost.last_picture.reset();
+        if (av_frame_ref(ost.last_picture.get(), final_picture) < 0) ost.last_picture.reset();
     }
     return last_size;
 }
 
+// Encodes every picture the path has ready. `clock_us` is the sync input's clock when they are taken.
+int encode_ready_pictures(TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist,
+                          int64_t clock_us) {
+    FramePtr finished(av_frame_alloc());
+    if (!finished) return 0;
+    int last_size = 0;
+    while (ost.picture_path.receive(finished.get()) >= 0) {
+        const int64_t lag_us =
+            finished->pts != AV_NOPTS_VALUE ? std::max<int64_t>(clock_us - finished->pts, 0) : 0;
+        if (const int size = encode_picture(run, ost, ist, finished.get(), lag_us)) last_size = size;
+    }
+    return last_size;
+}
+
+} // namespace
+
+double sync_input_time(const TranscodeRun& run, const OutputStreamState& ost) {
+    return double(run.inputs[ost.sync_input].current_pts - engine.settings.ss) * 0.000001;
+}
+
+bool open_picture_path(OutputStreamState& ost, const InputStreamState& ist, const AVFrame* picture) {
+    std::string reason;
+    if (ost.picture_path.open(output_picture_plan(ost, ist, picture), &reason)) return true;
+    std::fprintf(stderr, "Cannot get resampling context (%s)\n", reason.c_str());
+    return false;
+}
+
+int output_video(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVFrame* picture) {
+    if (ost.reached_limit) return 0;
+    int last_size = 0;
+    // A decoder may deliver another size or format than the container announced, or a first interlaced
+    // picture in a stream that said nothing of fields: what is inside goes out, and the path is made anew.
+    const bool newly_interlaced =
+        picture->interlaced_frame && ost.picture_path.plan().deinterlace == Deinterlace::none;
+    if (!ost.picture_path.takes(picture) || newly_interlaced) {
+        if (ost.picture_path.is_open()) {
+            ost.picture_path.send(nullptr);
+            last_size = encode_ready_pictures(run, ost, ist, ist.current_pts);
+        }
+        if (!open_picture_path(ost, ist, picture)) return last_size;
+    }
+    // The picture carries its place on the engine's clock through the path.
+    FramePtr placed(av_frame_alloc());
+    if (!placed || av_frame_ref(placed.get(), picture) < 0) return last_size;
+    placed->pts = ist.current_pts;
+    if (ost.picture_path.send(placed.get()) < 0) return last_size;
+    if (const int size = encode_ready_pictures(run, ost, ist, ist.current_pts)) last_size = size;
+    return last_size;
+}
+
 void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost) {
+    // The pictures the path still holds (the deinterlacer's last) go out first, at their own places.
+    const InputStreamState& source = run.inputs[ost.source_stream];
+    if (ost.picture_path.is_open() && ost.picture_path.send(nullptr) >= 0)
+        encode_ready_pictures(run, ost, source, source.current_pts);
     // The last picture is shown for its whole duration: with frame-rate sync the output would otherwise
     // end where that picture starts, short of the sound by up to a source frame.
     const EngineSettings& s = engine.settings;

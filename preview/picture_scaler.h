@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/ffmpeg_ptr.h"
+#include "engine/picture/picture_path.h"
 
 #include <QImage>
 #include <QSize>
@@ -12,9 +13,10 @@ class PictureScaler {
     // aspect ratio applied); empty when either is empty.
     static QSize FittedSize(const AVFrame* picture, QSize box);
     // `picture` scaled to FittedSize(picture, box) as an RGB image; a null image when it cannot be
-    // converted. The conversion context is kept for the next picture of the same shape.
+    // converted. The converter's picture path is kept for the next picture of the same shape.
     QImage Scale(const AVFrame* picture, QSize box);
 
   private:
-    SwsPtr m_context;
+    PicturePath m_path;
+    FramePtr m_scaled;
 };

@@ -1,6 +1,7 @@
 #include "preview/preview_source.h"
 
 #include "engine/decodable_seek.h"
+#include "engine/picture/picture_turn.h"
 #include "engine/source_span.h"
 
 #include <algorithm>
@@ -128,11 +129,14 @@ bool PreviewSource::SeekTo(double seconds) {
     m_video_packets.clear();
     m_audio_packets.clear();
     for (PacketPtr& packet : read_ahead)
-        (packet->stream_index == m_video_index ? m_video_packets : m_audio_packets).push_back(std::move(packet));
+        (packet->stream_index == m_video_index ? m_video_packets : m_audio_packets)
+            .push_back(std::move(packet));
     m_input_ended = m_video_flushed = m_audio_flushed = false;
     m_audio_started = false;
     m_shown.reset();
     m_ahead.reset();
+    m_picture_path.close();
+    m_picture_path_ended = false;
     m_last_pts = AV_NOPTS_VALUE;
     return DecodeAhead();
 }
@@ -166,6 +170,45 @@ PacketPtr PreviewSource::TakePacket(int stream_index) {
 }
 
 bool PreviewSource::DecodeAhead() {
+    FramePtr shown(av_frame_alloc());
+    if (!shown) return false;
+    while (true) {
+        if (m_picture_path.receive(shown.get()) == 0) {
+            m_ahead = std::move(shown);
+            return true;
+        }
+        if (m_picture_path_ended) return false;
+        FramePtr decoded;
+        if (!DecodePicture(&decoded)) {
+            // The end of the video: what the path still holds (the deinterlacer's last picture) comes out.
+            m_picture_path_ended = true;
+            if (!m_picture_path.is_open()) return false;
+            m_picture_path.send(nullptr);
+            continue;
+        }
+        const bool newly_interlaced =
+            decoded->interlaced_frame && m_picture_path.plan().deinterlace == Deinterlace::none;
+        if (!m_picture_path.takes(decoded.get()) || newly_interlaced) {
+            // The picture the file will have: upright and deinterlaced, by the converter's own path.
+            const AVStream* video = m_input->streams[m_video_index];
+            PicturePlan plan;
+            describe_source_picture(&plan, decoded.get());
+            plan.time_base = video->time_base;
+            plan.turn = picture_turn_of_stream(video);
+            const AVFieldOrder order = video->codecpar->field_order;
+            if (decoded->interlaced_frame || (order != AV_FIELD_UNKNOWN && order != AV_FIELD_PROGRESSIVE))
+                plan.deinterlace = Deinterlace::flagged;
+            std::string reason;
+            if (!m_picture_path.open(plan, &reason)) {
+                std::fprintf(stderr, "preview: %s in %s\n", reason.c_str(), m_input->url);
+                return false;
+            }
+        }
+        if (m_picture_path.send(decoded.get()) < 0) return false;
+    }
+}
+
+bool PreviewSource::DecodePicture(FramePtr* picture) {
     FramePtr frame(av_frame_alloc());
     if (!frame) return false;
     int errors = 0;
@@ -177,7 +220,7 @@ bool PreviewSource::DecodeAhead() {
             frame->pts = pts;
             m_last_pts = pts;
             if (m_decode_observer) m_decode_observer();
-            m_ahead = std::move(frame);
+            *picture = std::move(frame);
             return true;
         }
         if (received == AVERROR_EOF) return false;

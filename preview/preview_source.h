@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/ffmpeg_ptr.h"
+#include "engine/picture/picture_path.h"
 
 #include <deque>
 #include <functional>
@@ -49,8 +50,11 @@ class PreviewSource {
     bool OpenDecoder(int index, CodecContextPtr* decoder);
     bool SeekTo(double seconds);
     PacketPtr TakePacket(int stream_index);
-    // Decodes the next picture into m_ahead; false at the end of the video or on a failure.
+    // Decodes the next picture, turned and deinterlaced, into m_ahead; false at the end of the video or on
+    // a failure.
     bool DecodeAhead();
+    // The decoder's next picture, as decoded; false at the end of the video or on a failure.
+    bool DecodePicture(FramePtr* picture);
     int64_t Ticks(double seconds) const;
     bool ConvertAudio(const AVFrame* frame, std::vector<int16_t>* samples);
 
@@ -60,8 +64,10 @@ class PreviewSource {
     std::deque<PacketPtr> m_video_packets, m_audio_packets;
     bool m_input_ended = false, m_video_flushed = false;
 
-    FramePtr m_shown; // the picture returned last
-    FramePtr m_ahead; // the decoded picture after it, when known
+    FramePtr m_shown;           // the picture returned last
+    FramePtr m_ahead;           // the decoded picture after it, when known
+    PicturePath m_picture_path; // from the decoder to m_ahead; closed at every seek
+    bool m_picture_path_ended = false;
     int64_t m_last_pts = AV_NOPTS_VALUE;
     int64_t m_start_us = 0;    // where positions count from: the first picture or sound, container clock
     int64_t m_frame_ticks = 1; // one picture's length in stream ticks

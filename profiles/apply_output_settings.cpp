@@ -19,6 +19,12 @@ std::string AudioEncoderFor(const std::string& display_name) {
     return {};
 }
 
+std::string AspectArgumentFor(const std::string& display_name) {
+    if (display_name == "Original") return {};
+    if (display_name == "Keep shape") return "keep";
+    return display_name;
+}
+
 namespace {
 
 // Reads one profile's attributes; a field changes only when its attribute is there with a non-empty value.
@@ -56,7 +62,9 @@ void ApplyProfile(const XmlNode& profile, OutputSettings& settings) {
     read.Integer("vbitrate", settings.video_bitrate);
     read.Integer("vwidth", settings.width);
     read.Integer("vheight", settings.height);
-    profile.GetAttribute("vaspect", settings.aspect);
+    std::string aspect = settings.aspect;
+    profile.GetAttribute("vaspect", aspect);
+    settings.aspect = AspectArgumentFor(aspect);
     read.Decimal("vframerate", settings.frame_rate);
     read.Encoder("acodec", AudioEncoderFor, settings.acodec);
     read.Decimal("abitrate", settings.audio_bitrate);
@@ -120,7 +128,7 @@ void ApplySettingBoxes(const SettingBoxes& boxes, OutputSettings& settings) {
     settings.video_bitrate = IntegerOf(boxes[SettingList::vbitrate].CurrentText());
 
     std::string aspect = trimmed(SettingList::aspect);
-    settings.aspect = aspect == "Original" ? std::string() : aspect;
+    settings.aspect = AspectArgumentFor(aspect);
     std::string frame_rate = trimmed(SettingList::framerate);
     settings.frame_rate = frame_rate == "Original" ? 0 : DecimalOf(frame_rate);
     settings.audio_bitrate = DecimalOf(trimmed(SettingList::abitrate));

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds an optimised tree and runs the transcode benchmarks (never part of the tests):
 #  1. a 640x480 25 fps 20 s clip to the H.264 320x240 768k + AAC setting and to the WMV setting,
-#  2. the same H.264 job as a bare decode-scale-encode loop on the same libraries (engine overhead),
+#  2. the same H.264 job as a bare decode-scale-encode loop on the same libraries (engine overhead; the bare
+#     loop calls swscale itself, where the engine's picture path runs the same swscale inside a filter graph),
 #  3. a 5 s trim starting at 50 s of a 60 s 1280x720 source against one starting at 0 (target: at most 1.3x
-#     the CPU time),
+#     the CPU time); the deinterlacer's cost and the PSNR of deinterlaced and shape-kept pictures,
 #  4. how long the window goes without handling its events while it converts a 60 s 1280x720 H.264 clip,
 #  5. the preview on a 1280x720 H.264 clip: thumb release to picture, and the window's events during a drag,
 #  6. a RealMedia clip's pre-conversion: the window's CPU while its child writes the intermediate file, and the
@@ -51,6 +52,28 @@ late=$(run trim-at-50 engine -y -i "$work/clip60.avi" -ss 50 -t 5 "${h264[@]}" "
 printf '%s\n%s\n' "$early" "$late"
 cpu_of() { sed -E 's/.*cpu_s=([0-9.]+).*/\1/' <<<"$1"; }
 printf 'late/early trim CPU ratio: %.2f (target: at most 1.30)\n' "$(echo "$(cpu_of "$late") / $(cpu_of "$early")" | bc -l)"
+
+# The picture path: the deinterlacer's cost on a DVD-sized interlaced source against the same pictures coded
+# progressive (which pass through it untouched), and the quality of a deinterlaced and of a shape-kept picture
+# against a reference made from the progressive original (PSNR of the pictures on show at the same moment).
+echo "Deinterlacing: 10 s 720x480 MPEG-2 at 29.97 fps (300 frames), to H.264 720x480:"
+"$bench" clip "$work/interlaced.vob" 10 720x480 vob interlaced
+"$bench" clip "$work/progressive.vob" 10 720x480 vob progressive
+dvd=(-coder 0 -level 30 -vcodec libx264 -s 720X480 -r 29.97 -b 2500k -an -f mp4)
+for kind in interlaced progressive; do
+    line=$("$bench" engine -y -i "$work/$kind.vob" "${dvd[@]}" "$work/$kind.mp4" 2>/dev/null | grep '^result=')
+    cpu=$(sed -E 's/.*cpu_s=([0-9.]+).*/\1/' <<<"$line")
+    printf '%-22s %s cpu_ms/frame=%.2f\n' "$kind" "$line" "$(echo "$cpu * 1000 / 300" | bc -l)"
+done
+echo "PSNR against the progressive original:"
+printf '%-22s %s\n' deinterlaced "$("$bench" psnr "$work/progressive.vob" "$work/interlaced.mp4")"
+printf '%-22s %s\n' progressive "$("$bench" psnr "$work/progressive.vob" "$work/progressive.mp4")"
+echo "Keep shape: 20 s 640x360 (16:9) into 320x240, the picture 320x180 between bands of 30 rows:"
+"$bench" clip "$work/wide.avi" 20 640x360
+run keep-shape engine -y -i "$work/wide.avi" "${h264[@]}" -aspect keep "$work/keep.mp4"
+run scaled-to-320x180 engine -y -i "$work/wide.avi" "${h264[@]}" -s 320X180 "$work/wide180.mp4"
+printf '%-22s %s\n' keep-shape "$("$bench" psnr "$work/wide.avi" "$work/keep.mp4" 0 30 320 180)"
+printf '%-22s %s\n' scaled-to-320x180 "$("$bench" psnr "$work/wide.avi" "$work/wide180.mp4")"
 
 # Where the engine's CPU time goes: the share of samples in the engine's own code (the benchmark binary,
 # which links the engine statically) against the libraries'. Needs perf; skipped without it.

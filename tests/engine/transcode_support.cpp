@@ -6,6 +6,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <gtest/gtest.h>
@@ -19,6 +20,51 @@ extern "C" {
 namespace transcode_test {
 
 namespace {
+
+// Where black bands end (rows and columns whose mean luma stays near black) and the halves' brightness.
+void describe_first_picture(const AVFrame* frame, StreamReport& report) {
+    const int w = frame->width, h = frame->height;
+    const auto luma = [frame](int x, int y) { return frame->data[0][ptrdiff_t(y) * frame->linesize[0] + x]; };
+    std::vector<double> rows(h, 0), columns(w, 0);
+    double upper = 0, lower = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            rows[y] += luma(x, y) / double(w);
+            columns[x] += luma(x, y) / double(h);
+            (y < h / 2 ? upper : lower) += luma(x, y);
+        }
+    report.upper_luma = upper / (double(w) * (h / 2));
+    report.lower_luma = lower / (double(w) * (h - h / 2));
+    constexpr double band_level = 24;
+    int top = 0, bottom = h, left = 0, right = w;
+    while (top < h - 1 && rows[top] < band_level)
+        ++top;
+    while (bottom > top + 1 && rows[bottom - 1] < band_level)
+        --bottom;
+    while (left < w - 1 && columns[left] < band_level)
+        ++left;
+    while (right > left + 1 && columns[right - 1] < band_level)
+        --right;
+    report.picture_top = top;
+    report.picture_bottom = bottom;
+    report.picture_left = left;
+    report.picture_right = right;
+}
+
+// How far each luma row lies from the mean of the rows above and below it, averaged: a picture whose two
+// fields show different moments combs at every moving edge and scores high.
+double comb_of(const AVFrame* frame) {
+    if (frame->height < 3) return 0;
+    double sum = 0;
+    for (int y = 1; y + 1 < frame->height; ++y) {
+        const uint8_t* above = frame->data[0] + ptrdiff_t(y - 1) * frame->linesize[0];
+        const uint8_t* row = frame->data[0] + ptrdiff_t(y) * frame->linesize[0];
+        const uint8_t* below = frame->data[0] + ptrdiff_t(y + 1) * frame->linesize[0];
+        for (int x = 0; x < frame->width; ++x)
+            sum += std::abs(2 * row[x] - above[x] - below[x]) / 2.0;
+    }
+    return sum / (double(frame->width) * (frame->height - 2));
+}
 
 std::atomic<int> logged_errors{0};
 
@@ -61,8 +107,11 @@ void take_frame(StreamReport& report, const AVStream* stream, const AVFrame* fra
         report.frame_indices.push_back(
             mediagen::read_frame_index(frame->data[0], frame->linesize[0], frame->width, frame->height));
         report.frame_times.push_back(time);
-        if (report.first_picture_corners.empty() && frame->data[1] && frame->data[2])
+        if (report.first_picture_corners.empty() && frame->data[1] && frame->data[2]) {
             report.first_picture_corners = {frame->data[0][0], frame->data[1][0], frame->data[2][0]};
+            describe_first_picture(frame, report);
+        }
+        report.comb += comb_of(frame);
     }
     if (report.frames == 0) report.start = time;
     if (report.type == AVMEDIA_TYPE_AUDIO) {
@@ -107,6 +156,9 @@ FileReport inspect(const std::string& path) {
         s.type = par->codec_type;
         s.codec = avcodec_get_name(par->codec_id);
         s.profile = par->profile;
+        if (const char* name = av_get_pix_fmt_name(AVPixelFormat(par->format))) s.pixel_format = name;
+        s.color_range = par->color_range;
+        s.sample_aspect = raw->streams[i]->sample_aspect_ratio;
         s.width = par->width;
         s.height = par->height;
         s.frame_rate = raw->streams[i]->avg_frame_rate;
@@ -191,6 +243,8 @@ FileReport inspect(const std::string& path) {
     av_frame_free(&frame);
     av_log_set_callback(av_log_default_callback);
     report.decode_errors += logged_errors;
+    for (StreamReport& stream : report.streams)
+        if (stream.frames > 0 && stream.type == AVMEDIA_TYPE_VIDEO) stream.comb /= stream.frames;
     return report;
 }
 

@@ -29,6 +29,14 @@ struct StreamReport {
     std::vector<double> frame_times; // video: timestamp of each picture, seconds
     std::vector<std::pair<double, double>> audio_rms; // audio: (time, RMS of that frame's first channel)
     std::vector<uint8_t> first_picture_corners;       // video: Y, U, V of the first picture's top-left pixel
+    std::string pixel_format;                         // video: as stored in the file
+    int color_range = 0;                              // video: AVColorRange as stored
+    AVRational sample_aspect{0, 1};                   // video: the stream's pixel aspect
+    // Video, first picture: the rows and columns inside black bands (luma at black), and the mean luma of
+    // the upper and lower halves of the whole picture.
+    int picture_top = 0, picture_bottom = 0, picture_left = 0, picture_right = 0;
+    double upper_luma = 0, lower_luma = 0;
+    double comb = 0; // video: mean over all pictures of how much each row differs from its neighbours' mean
     int64_t bytes = 0;
     std::vector<uint8_t> extradata;
 };

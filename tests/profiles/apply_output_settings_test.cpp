@@ -225,6 +225,10 @@ TEST_F(CustomSettings, RatesAspectAndVolume) {
     EXPECT_DOUBLE_EQ(s.frame_rate, 0);
     EXPECT_EQ(s.aspect, "");
     EXPECT_EQ(s.sample_rate, 0);
+
+    // The engine keeps the shape with black bands when asked with "keep".
+    Select(SettingList::aspect, "Keep shape");
+    EXPECT_EQ(Apply().aspect, "keep");
 }
 
 TEST_F(CustomSettings, VolumePercentage) {

@@ -32,26 +32,26 @@ struct ExpectedProfile {
 
 // What each shipped profile must give; the device limits are checked separately below.
 const ExpectedProfile kShipped[] = {
-    {"Zune HD - H.264 480x272", "libx264", 480, 272, "16:9", 1000, 21, 0, 2000, 2000, "libfaac", 128, 44100,
+    {"Zune HD - H.264 480x272", "libx264", 480, 272, "keep", 1000, 21, 0, 2000, 2000, "libfaac", 128, 44100,
      "mp4"},
     {"Zune HD TV out - H.264 720x480", "libx264", 720, 480, "", 2500, 30, 0, 4000, 4000, "libfaac", 160,
      48000, "mp4"},
-    {"Zune HD - MPEG-4 480x272", "libxvid", 480, 272, "16:9", 1200, 4, -1, 2500, 2500, "libfaac", 128, 44100,
+    {"Zune HD - MPEG-4 480x272", "libxvid", 480, 272, "keep", 1200, 4, -1, 2500, 2500, "libfaac", 128, 44100,
      "mp4"},
     {"Zune HD TV out - MPEG-4 720x480", "libxvid", 720, 480, "", 2500, 5, -1, 4000, 4000, "libfaac", 160,
      48000, "mp4"},
-    {"Zune HD - WMV 480x272", "wmv2", 480, 272, "16:9", 1200, -1, -1, -1, -1, "wmav2", 128, 44100, "wmv"},
-    {"Zune - H.264 320x240", "libx264", 320, 240, "4:3", 768, 20, 0, 1500, 1500, "libfaac", 128, 44100,
+    {"Zune HD - WMV 480x272", "wmv2", 480, 272, "keep", 1200, -1, -1, -1, -1, "wmav2", 128, 44100, "wmv"},
+    {"Zune - H.264 320x240", "libx264", 320, 240, "keep", 768, 20, 0, 1500, 1500, "libfaac", 128, 44100,
      "mp4"},
-    {"Zune TV out - H.264 640x480", "libx264", 640, 480, "4:3", 1500, 30, 0, 2500, 2500, "libfaac", 128,
+    {"Zune TV out - H.264 640x480", "libx264", 640, 480, "keep", 1500, 30, 0, 2500, 2500, "libfaac", 128,
      44100, "mp4"},
-    {"Zune - MPEG-4 320x240", "libxvid", 320, 240, "4:3", 768, 4, -1, 2000, 2000, "libfaac", 128, 44100,
+    {"Zune - MPEG-4 320x240", "libxvid", 320, 240, "keep", 768, 4, -1, 2000, 2000, "libfaac", 128, 44100,
      "mp4"},
-    {"Zune TV out - MPEG-4 640x480", "libxvid", 640, 480, "4:3", 1500, 4, -1, 2500, 2500, "libfaac", 128,
+    {"Zune TV out - MPEG-4 640x480", "libxvid", 640, 480, "keep", 1500, 4, -1, 2500, 2500, "libfaac", 128,
      44100, "mp4"},
-    {"Zune and Zune 30 - WMV 320x240", "wmv2", 320, 240, "4:3", 768, -1, -1, -1, -1, "wmav2", 128, 44100,
+    {"Zune and Zune 30 - WMV 320x240", "wmv2", 320, 240, "keep", 768, -1, -1, -1, -1, "wmav2", 128, 44100,
      "wmv"},
-    {"Zune TV out - WMV 640x480", "wmv2", 640, 480, "4:3", 1500, -1, -1, -1, -1, "wmav2", 128, 44100, "wmv"},
+    {"Zune TV out - WMV 640x480", "wmv2", 640, 480, "keep", 1500, -1, -1, -1, -1, "wmav2", 128, 44100, "wmv"},
 };
 
 class ShippedProfiles : public testing::Test {

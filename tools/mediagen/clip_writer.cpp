@@ -10,7 +10,9 @@
 #include "tools/mediagen/program_stream_rewrite.h"
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -35,6 +37,53 @@ std::string av_error_text(int err) {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(err, text, sizeof text);
     return text;
+}
+
+// Where the stored pixel (p, q) of a `stored_width` x `stored_height` picture is shown when the picture is
+// turned clockwise by `degrees` and then, when `mirrored`, mirrored left to right.
+void shown_position(int p, int q, int stored_width, int stored_height, int degrees, bool mirrored, int* x,
+                    int* y) {
+    int shown_width = stored_width;
+    switch (degrees) {
+    case 90:
+        *x = stored_height - 1 - q, *y = p, shown_width = stored_height;
+        break;
+    case 180:
+        *x = stored_width - 1 - p, *y = stored_height - 1 - q;
+        break;
+    case 270:
+        *x = q, *y = stored_width - 1 - p, shown_width = stored_height;
+        break;
+    default:
+        *x = p, *y = q;
+    }
+    if (mirrored) *x = shown_width - 1 - *x;
+}
+
+// `shown` (yuv420p) stored turned back, into `stored` (yuv420p of the turned size).
+void store_turned(const AVFrame* shown, AVFrame* stored, int degrees, bool mirrored) {
+    for (int plane = 0; plane < 3; ++plane) {
+        const int shift = plane ? 1 : 0;
+        const int width = stored->width >> shift, height = stored->height >> shift;
+        for (int q = 0; q < height; ++q) {
+            uint8_t* row = stored->data[plane] + static_cast<ptrdiff_t>(q) * stored->linesize[plane];
+            for (int p = 0; p < width; ++p) {
+                int x = 0, y = 0;
+                shown_position(p, q, width, height, degrees, mirrored, &x, &y);
+                row[p] = shown->data[plane][static_cast<ptrdiff_t>(y) * shown->linesize[plane] + x];
+            }
+        }
+    }
+}
+
+FramePtr yuv420p_frame(int width, int height) {
+    FramePtr frame(av_frame_alloc());
+    if (!frame) return {};
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    if (av_frame_get_buffer(frame.get(), 0) < 0) return {};
+    return frame;
 }
 
 struct VideoOut {
@@ -199,6 +248,16 @@ class ClipWriter {
         if (spec_.composition_offset_seconds != 0 && (!spec_.video || !plan_->composition_times))
             return fail("the " + spec_.container +
                         " container keeps no presentation time apart from the decoding time");
+        if ((spec_.rotation_degrees != 0 || spec_.mirrored) && (!spec_.video || !plan_->edit_lists))
+            return fail("only mov, mp4 and 3gp keep a display matrix");
+        if (spec_.rotation_degrees % 90 != 0 || spec_.rotation_degrees < 0 || spec_.rotation_degrees > 270)
+            return fail("the rotation must be 0, 90, 180 or 270 degrees");
+        if (!spec_.video_codec.empty() && spec_.video_codec != "mjpeg" && spec_.video_codec != "dvvideo")
+            return fail("the video codec can only be changed to mjpeg or dvvideo");
+        if (!spec_.video_codec.empty() && spec_.container != "avi" && spec_.container != "mov")
+            return fail("only avi and mov take another video codec");
+        if (spec_.interlaced && std::string_view(video_encoder_name()) != "mpeg2video")
+            return fail("only MPEG-2 video (vob, ts) is written interlaced");
         const AVRational tb = spec_.video_time_base;
         if (spec_.video && plan_->frame_rate_timing && tb.num > 0 &&
             av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
@@ -251,6 +310,12 @@ class ClipWriter {
         return true;
     }
 
+    const char* video_encoder_name() const {
+        return spec_.video_codec.empty() ? plan_->video_encoder : spec_.video_codec.c_str();
+    }
+
+    bool turned_sideways() const { return spec_.rotation_degrees == 90 || spec_.rotation_degrees == 270; }
+
     const AVCodec* find_encoder(const char* name) {
         const AVCodec* codec = avcodec_find_encoder_by_name(name);
         if (!codec) fail(std::string("this FFmpeg has no '") + name + "' encoder");
@@ -281,7 +346,7 @@ class ClipWriter {
     }
 
     bool open_video() {
-        const AVCodec* codec = find_encoder(plan_->video_encoder);
+        const AVCodec* codec = find_encoder(video_encoder_name());
         if (!codec) return false;
         video_.enc.reset(avcodec_alloc_context3(codec));
         if (!video_.enc) return fail("out of memory");
@@ -289,14 +354,26 @@ class ClipWriter {
 
         const AVRational fps = spec_.frame_rate;
         const AVRational tb = spec_.video_time_base.num > 0 ? spec_.video_time_base : av_inv_q(fps);
-        enc->width = spec_.width;
-        enc->height = spec_.height;
-        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        enc->width = turned_sideways() ? spec_.height : spec_.width;
+        enc->height = turned_sideways() ? spec_.width : spec_.height;
+        const AVPixelFormat wanted =
+            spec_.pixel_format.empty() ? AV_PIX_FMT_YUV420P : av_get_pix_fmt(spec_.pixel_format.c_str());
+        if (wanted == AV_PIX_FMT_NONE) return fail("unknown pixel format '" + spec_.pixel_format + "'");
+        enc->pix_fmt = wanted;
         if (codec->pix_fmts) {
-            bool takes_yuv420p = false;
+            bool takes_wanted = false;
             for (const AVPixelFormat* f = codec->pix_fmts; *f != AV_PIX_FMT_NONE; ++f)
-                takes_yuv420p = takes_yuv420p || *f == AV_PIX_FMT_YUV420P;
-            if (!takes_yuv420p) enc->pix_fmt = codec->pix_fmts[0];
+                takes_wanted = takes_wanted || *f == wanted;
+            if (!takes_wanted && !spec_.pixel_format.empty())
+                return fail(std::string("the ") + codec->name + " encoder does not take " +
+                            spec_.pixel_format);
+            if (!takes_wanted) enc->pix_fmt = codec->pix_fmts[0];
+        }
+        if (std::string_view(av_get_pix_fmt_name(enc->pix_fmt)).starts_with("yuvj"))
+            enc->color_range = AVCOL_RANGE_JPEG;
+        if (spec_.interlaced) {
+            enc->flags |= AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME;
+            enc->field_order = AV_FIELD_TT;
         }
         enc->time_base = tb;
         enc->framerate = fps;
@@ -336,6 +413,15 @@ class ClipWriter {
         if (spec_.multi_bitrate_video && !add_empty_video(enc, enc->bit_rate / 2)) return false;
         video_.stream->avg_frame_rate = fps;
         video_.stream->r_frame_rate = fps;
+        if (spec_.rotation_degrees != 0 || spec_.mirrored) {
+            auto* matrix = reinterpret_cast<int32_t*>(
+                av_stream_new_side_data(video_.stream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t)));
+            if (!matrix) return fail("out of memory");
+            // A matrix set with angle R maps stored (p, q) to screen (-q, p) for R = 90: with the screen's y
+            // pointing down that is the clockwise turn phones record as "rotate 90".
+            av_display_rotation_set(matrix, spec_.rotation_degrees);
+            av_display_matrix_flip(matrix, spec_.mirrored, 0);
+        }
         if (plan_->video_tag) {
             const char* t = plan_->video_tag;
             video_.stream->codecpar->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
@@ -506,15 +592,27 @@ class ClipWriter {
 
     bool send_video_frame() {
         AVCodecContext* enc = video_.enc.get();
-        FramePtr picture(av_frame_alloc());
+        FramePtr picture = yuv420p_frame(spec_.width, spec_.height);
         if (!picture) return fail("out of memory");
-        picture->format = AV_PIX_FMT_YUV420P;
-        picture->width = enc->width;
-        picture->height = enc->height;
-        if (av_frame_get_buffer(picture.get(), 0) < 0) return fail("out of memory");
         // A hidden lead-in counts down from the end of the code, so the first presented picture is 0.
         constexpr int64_t codes = max_frame_index + 1;
-        draw_picture(picture.get(), static_cast<int>((video_.next_frame % codes + codes) % codes));
+        const int index = static_cast<int>((video_.next_frame % codes + codes) % codes);
+        draw_picture(picture.get(), index);
+        if (spec_.interlaced) {
+            // The bottom field shows the scene half a frame after the top one.
+            FramePtr later = yuv420p_frame(spec_.width, spec_.height);
+            if (!later) return fail("out of memory");
+            draw_picture(later.get(), index, index + 0.5);
+            for (int y = 1; y < spec_.height; y += 2)
+                std::copy_n(later->data[0] + static_cast<ptrdiff_t>(y) * later->linesize[0], spec_.width,
+                            picture->data[0] + static_cast<ptrdiff_t>(y) * picture->linesize[0]);
+        }
+        if (spec_.rotation_degrees != 0 || spec_.mirrored) {
+            FramePtr stored = yuv420p_frame(enc->width, enc->height);
+            if (!stored) return fail("out of memory");
+            store_turned(picture.get(), stored.get(), spec_.rotation_degrees, spec_.mirrored);
+            picture = std::move(stored);
+        }
 
         FramePtr frame;
         if (video_.sws) {
@@ -531,6 +629,11 @@ class ClipWriter {
         }
         frame->pts = av_rescale_q(video_.next_frame, video_.frame_duration, enc->time_base);
         frame->pict_type = AV_PICTURE_TYPE_NONE;
+        frame->color_range = enc->color_range;
+        if (spec_.interlaced) {
+            frame->interlaced_frame = 1;
+            frame->top_field_first = 1;
+        }
         ++video_.next_frame;
         return send(enc, video_.stream, frame.get());
     }

@@ -12,7 +12,9 @@ const char* const command_usage =
     "                        [--start S] [--video-start S] [--audio-start S] [--composition-offset S]\n"
     "                        [--byte-audio] [--no-index] [--multi-bitrate] [--b-frames] [--lead-in S]\n"
     "                        [--movie-timescale N] [--stray-pts S] [--stray-dts S] [--key-frames S]\n"
-    "                        [--cover-art] [--attachment] [--audio-spacing S] [--announce S] OUTPUT\n"
+    "                        [--cover-art] [--attachment] [--audio-spacing S] [--announce S]\n"
+    "                        [--video-codec C] [--pixel-format F] [--rotate DEG] [--mirrored] [--interlaced]\n"
+    "                        OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, mkv, rm\n"
     "            (default avi)\n"
     "quirks of other producers' files:\n"
@@ -30,7 +32,12 @@ const char* const command_usage =
     "  --cover-art                       mp4: a PNG attached picture beside the video\n"
     "  --attachment                      mkv: a PNG image attached to the file\n"
     "  --audio-spacing S                 mov, mp4, 3gp: sound packets of one frame stamped S seconds apart\n"
-    "  --announce S                      AVI: the headers announce S seconds, the data holds the clip\n";
+    "  --announce S                      AVI: the headers announce S seconds, the data holds the clip\n"
+    "pictures as cameras and phones store them:\n"
+    "  --video-codec C                   avi, mov: mjpeg or dvvideo instead of the usual encoder\n"
+    "  --pixel-format F                  the encoder's pixel format (yuv420p10le, yuvj422p, yuv444p, ...)\n"
+    "  --rotate DEG, --mirrored          mov, mp4, 3gp: stored turned, with a display matrix (90/180/270)\n"
+    "  --interlaced                      vob, ts: MPEG-2 coded in fields, top first\n";
 
 namespace {
 
@@ -102,6 +109,14 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
             spec.image_attachment = true;
             continue;
         }
+        if (arg == "--mirrored") {
+            spec.mirrored = true;
+            continue;
+        }
+        if (arg == "--interlaced") {
+            spec.interlaced = true;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') {
             if (i + 1 >= args.size()) return *error = "missing value after " + arg, false;
             const std::string& value = args[++i];
@@ -136,6 +151,12 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
                 ok = parse_int(value, &spec.movie_timescale);
             else if (arg == "--lead-in")
                 ok = parse_seconds(value, &spec.hidden_lead_in_seconds);
+            else if (arg == "--video-codec")
+                spec.video_codec = value;
+            else if (arg == "--pixel-format")
+                spec.pixel_format = value;
+            else if (arg == "--rotate")
+                ok = parse_int(value, &spec.rotation_degrees);
             else if (arg == "--composition-offset")
                 ok = parse_seconds(value, &spec.composition_offset_seconds);
             else if (arg == "--key-frames")

@@ -72,6 +72,22 @@ struct ClipSpec {
     // avi, divx, xvid: the headers (main header, every stream's length) announce this many seconds while the
     // data holds the whole clip, as writers that never finished their header left it; 0: the true length.
     double announced_seconds = 0;
+
+    // Pictures as cameras, phones and other encoders store them.
+    // An encoder instead of the container's usual one: "mjpeg" (camera movie mode) or "dvvideo" (DV; NTSC
+    // 720x480 at 30000/1001 with yuv411p, PAL 720x576 at 25), in avi or mov.
+    std::string video_codec;
+    // The encoder's pixel format instead of 8-bit 4:2:0, e.g. yuv420p10le or yuv444p (mp4), yuvj422p
+    // (mjpeg: full range), yuv411p (dvvideo). The picture is drawn in 4:2:0 video range and converted.
+    std::string pixel_format;
+    // mov, mp4, 3gp: the picture is stored turned and a display matrix turns it back: a clockwise quarter
+    // turn count of 90, 180 or 270 degrees, mirrored left to right as well when `mirrored`. width x height
+    // is the size as shown; the stored size is turned.
+    int rotation_degrees = 0;
+    bool mirrored = false;
+    // mpg, vob, ts (MPEG-2 only: vob, ts): coded as interlaced frames, top field first. The two fields of a
+    // frame are drawn half a frame apart in time, so a picture shown woven combs where it moves.
+    bool interlaced = false;
 };
 
 // Writes the clip to `path` (the extension does not choose the container; spec.container does). The video

@@ -54,6 +54,10 @@ int cell_left(int cell, int width) {
 } // namespace
 
 void draw_picture(AVFrame* frame, int index) {
+    draw_picture(frame, index, index);
+}
+
+void draw_picture(AVFrame* frame, int index, double motion) {
     const int w = frame->width, h = frame->height;
     uint8_t* luma = frame->data[0];
     const int ls = frame->linesize[0];
@@ -61,11 +65,12 @@ void draw_picture(AVFrame* frame, int index) {
     // Background: diagonal stripes that drift every frame, and a bright bar sweeping across the lower half,
     // so that encoders see real motion.
     const int bar_width = std::max(2, w / 10);
-    const int bar_x = static_cast<int>((static_cast<long long>(index) * std::max(1, w / 25)) % w);
+    const int bar_x = static_cast<int>(std::llround(motion * std::max(1, w / 25)) % w);
+    const long long stripe_shift = std::llround(motion * 3);
     for (int y = 0; y < h; ++y) {
         uint8_t* row = luma + static_cast<long long>(y) * ls;
         for (int x = 0; x < w; ++x) {
-            int value = 48 + ((x + y + index * 3) % 64) * 2;
+            int value = 48 + static_cast<int>((x + y + stripe_shift) % 64) * 2;
             if (y >= h / 2) {
                 const int dx = (x - bar_x + w) % w;
                 if (dx < bar_width) value = 220;

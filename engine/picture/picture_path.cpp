@@ -1,0 +1,290 @@
+#include "engine/picture/picture_path.h"
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool is_yuv(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    return desc && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) && desc->nb_components >= 3;
+}
+
+bool is_full_range_format(AVPixelFormat format) {
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::string number(int64_t value) {
+    return std::to_string(value);
+}
+
+bool has_bands(const PicturePlan& plan) {
+    return plan.pad_top || plan.pad_bottom || plan.pad_left || plan.pad_right;
+}
+
+// Formats whose every component is one byte in its own plane: the bands take the exact Y, Cb, Cr asked.
+bool planar_bytewise_yuv(const AVPixFmtDescriptor* desc) {
+    if (!desc || (desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL | AV_PIX_FMT_FLAG_BITSTREAM)) ||
+        !(desc->flags & AV_PIX_FMT_FLAG_PLANAR) || desc->nb_components < 3)
+        return false;
+    for (int c = 0; c < desc->nb_components; ++c)
+        if (desc->comp[c].depth != 8) return false;
+    return true;
+}
+
+// The picture in the middle of a frame with the plan's bands around it. The bands are filled with the
+// asked colour value for value (a filter would take the colour as RGB and round it through its own matrix).
+FramePtr add_bands(const AVFrame* picture, const PicturePlan& plan) {
+    FramePtr framed(av_frame_alloc());
+    if (!framed) return {};
+    framed->format = picture->format;
+    framed->width = picture->width + plan.pad_left + plan.pad_right;
+    framed->height = picture->height + plan.pad_top + plan.pad_bottom;
+    if (av_frame_get_buffer(framed.get(), 0) < 0 || av_frame_copy_props(framed.get(), picture) < 0) return {};
+    const auto format = AVPixelFormat(picture->format);
+    const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(format);
+    if (!desc) return {};
+    if (planar_bytewise_yuv(desc)) {
+        for (int p = 0; p < 3; ++p) {
+            const int shift_w = p ? desc->log2_chroma_w : 0, shift_h = p ? desc->log2_chroma_h : 0;
+            const int rows = AV_CEIL_RSHIFT(framed->height, shift_h);
+            const int bytes = AV_CEIL_RSHIFT(framed->width, shift_w);
+            for (int y = 0; y < rows; ++y)
+                std::memset(framed->data[p] + ptrdiff_t(y) * framed->linesize[p], uint8_t(plan.pad_yuv[p]),
+                            size_t(bytes));
+        }
+    } else {
+        ptrdiff_t linesizes[4];
+        for (int p = 0; p < 4; ++p)
+            linesizes[p] = framed->linesize[p];
+        av_image_fill_black(framed->data, linesizes, format, AVCOL_RANGE_MPEG, framed->width, framed->height);
+    }
+    // The inner area: each plane shifted by the bands, in that plane's own units.
+    uint8_t* inner[4] = {};
+    for (int p = 0, planes = av_pix_fmt_count_planes(format); p < planes && p < 4; ++p) {
+        const bool chroma = (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+        int step = 1;
+        for (int c = 0; c < desc->nb_components; ++c)
+            if (desc->comp[c].plane == p) {
+                step = desc->comp[c].step;
+                break;
+            }
+        const int x = chroma ? plan.pad_left >> desc->log2_chroma_w : plan.pad_left;
+        const int y = chroma ? plan.pad_top >> desc->log2_chroma_h : plan.pad_top;
+        inner[p] = framed->data[p] + ptrdiff_t(y) * framed->linesize[p] + ptrdiff_t(x) * step;
+    }
+    av_image_copy(inner, framed->linesize, const_cast<const uint8_t**>(picture->data), picture->linesize,
+                  format, picture->width, picture->height);
+    return framed;
+}
+
+void shown_size(const PicturePlan& plan, int* width, int* height) {
+    turned_size(plan.turn, plan.width, plan.height, width, height);
+    *width -= plan.crop_left + plan.crop_right;
+    *height -= plan.crop_top + plan.crop_bottom;
+}
+
+bool range_converts(const PicturePlan& plan) {
+    return plan.video_range && plan.full_range && is_yuv(plan.format);
+}
+
+// Whether the plan leaves every picture as it is.
+bool does_nothing(const PicturePlan& plan) {
+    int width = 0, height = 0;
+    shown_size(plan, &width, &height);
+    const bool same_size = (plan.scaled_width == 0 || plan.scaled_width == width) &&
+                           (plan.scaled_height == 0 || plan.scaled_height == height);
+    const bool same_format = plan.out_format == AV_PIX_FMT_NONE || plan.out_format == plan.format;
+    return plan.deinterlace == Deinterlace::none && plan.turn.none() && !plan.crop_top && !plan.crop_bottom &&
+           !plan.crop_left && !plan.crop_right && same_size && !plan.pad_top && !plan.pad_bottom &&
+           !plan.pad_left && !plan.pad_right && same_format && !range_converts(plan);
+}
+
+// The filter chain between the graph's source and sink, in the order the picture goes through it. Fields
+// are rows of the stored picture, so the deinterlacer sees it before it is turned.
+std::string filter_chain(const PicturePlan& plan) {
+    std::string chain;
+    const auto add = [&chain](const std::string& filter) {
+        if (!chain.empty()) chain += ',';
+        chain += filter;
+    };
+    if (plan.deinterlace != Deinterlace::none)
+        add(std::string("bwdif=mode=send_frame:parity=auto:deint=") +
+            (plan.deinterlace == Deinterlace::all ? "all" : "interlaced"));
+    const PictureTurn& turn = plan.turn;
+    if (turn.transpose) {
+        static const char* const directions[] = {"cclock_flip", "clock", "cclock", "clock_flip"};
+        add(std::string("transpose=dir=") + directions[(turn.hflip ? 1 : 0) + (turn.vflip ? 2 : 0)]);
+    } else {
+        if (turn.hflip) add("hflip");
+        if (turn.vflip) add("vflip");
+    }
+    int width = 0, height = 0;
+    shown_size(plan, &width, &height);
+    if (plan.crop_top || plan.crop_bottom || plan.crop_left || plan.crop_right)
+        add("crop=w=" + number(width) + ":h=" + number(height) + ":x=" + number(plan.crop_left) +
+            ":y=" + number(plan.crop_top) + ":exact=1");
+    const int scaled_width = plan.scaled_width > 0 ? plan.scaled_width : width;
+    const int scaled_height = plan.scaled_height > 0 ? plan.scaled_height : height;
+    if (scaled_width != width || scaled_height != height || plan.out_format != AV_PIX_FMT_NONE ||
+        range_converts(plan)) {
+        std::string scale = "scale=w=" + number(scaled_width) + ":h=" + number(scaled_height) +
+                            ":flags=" + number(plan.scaler_flags);
+        // Full-range sources are converted into the video range, not merely relabelled.
+        if (is_yuv(plan.format)) scale += plan.full_range ? ":in_range=full" : ":in_range=limited";
+        if (plan.video_range) scale += ":out_range=limited";
+        add(scale);
+    }
+    if (plan.out_format != AV_PIX_FMT_NONE)
+        if (const char* name = av_get_pix_fmt_name(plan.out_format))
+            add(std::string("format=pix_fmts=") + name);
+    if (chain.empty()) add("null");
+    return chain;
+}
+
+} // namespace
+
+void describe_source_picture(PicturePlan* plan, const AVFrame* picture) {
+    plan->width = picture->width;
+    plan->height = picture->height;
+    plan->format = AVPixelFormat(picture->format);
+    plan->sample_aspect = picture->sample_aspect_ratio;
+    plan->full_range = picture->color_range == AVCOL_RANGE_JPEG || is_full_range_format(plan->format);
+}
+
+bool PicturePath::open(const PicturePlan& plan, std::string* error) {
+    close();
+    m_plan = plan;
+    const auto fail = [error](std::string reason) {
+        if (error) *error = std::move(reason);
+        return false;
+    };
+    int shown_width = 0, shown_height = 0;
+    shown_size(plan, &shown_width, &shown_height);
+    if (plan.width <= 0 || plan.height <= 0 || shown_width <= 0 || shown_height <= 0 ||
+        !av_pix_fmt_desc_get(plan.format))
+        return fail("no picture size or pixel format to work with");
+    if (does_nothing(plan)) {
+        m_open = true;
+        return true;
+    }
+
+    m_graph.reset(avfilter_graph_alloc());
+    if (!m_graph) return fail("out of memory");
+    m_graph->nb_threads = plan.threads;
+    // Converters the graph inserts itself (for a deinterlacer that takes other formats) scale as well.
+    av_opt_set(m_graph.get(), "scale_sws_opts", ("flags=" + number(plan.scaler_flags)).c_str(), 0);
+    const AVRational aspect =
+        plan.sample_aspect.num > 0 && plan.sample_aspect.den > 0 ? plan.sample_aspect : AVRational{1, 1};
+    const std::string source_arguments =
+        "video_size=" + number(plan.width) + "x" + number(plan.height) +
+        ":pix_fmt=" + av_get_pix_fmt_name(plan.format) + ":time_base=" + number(plan.time_base.num) + "/" +
+        number(plan.time_base.den) + ":pixel_aspect=" + number(aspect.num) + "/" + number(aspect.den);
+    int result = avfilter_graph_create_filter(&m_source, avfilter_get_by_name("buffer"), "in",
+                                              source_arguments.c_str(), nullptr, m_graph.get());
+    if (result >= 0)
+        result = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr,
+                                              nullptr, m_graph.get());
+    if (result < 0) return fail("cannot make the picture path's ends");
+
+    AVFilterInOut* outputs = avfilter_inout_alloc(); // the source's pad, feeding the chain
+    AVFilterInOut* inputs = avfilter_inout_alloc();  // the sink's pad, fed by the chain
+    if (outputs && inputs) {
+        outputs->name = av_strdup("in");
+        outputs->filter_ctx = m_source;
+        inputs->name = av_strdup("out");
+        inputs->filter_ctx = m_sink;
+        const std::string chain = filter_chain(plan);
+        result = avfilter_graph_parse_ptr(m_graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
+        if (result >= 0) result = avfilter_graph_config(m_graph.get(), nullptr);
+    } else {
+        result = AVERROR(ENOMEM);
+    }
+    avfilter_inout_free(&inputs);
+    avfilter_inout_free(&outputs);
+    if (result < 0) {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(result, text, sizeof text);
+        close();
+        return fail(std::string("cannot make the picture path: ") + text);
+    }
+    m_open = true;
+    return true;
+}
+
+bool PicturePath::takes(const AVFrame* picture) const {
+    if (!m_open || !picture) return false;
+    const bool full_range =
+        picture->color_range == AVCOL_RANGE_JPEG || is_full_range_format(AVPixelFormat(picture->format));
+    return picture->width == m_plan.width && picture->height == m_plan.height &&
+           picture->format == m_plan.format && full_range == m_plan.full_range;
+}
+
+int PicturePath::send(const AVFrame* picture) {
+    if (!m_open || m_ended) return AVERROR_EOF;
+    if (!m_graph) {
+        if (!picture) {
+            m_ended = true;
+            return 0;
+        }
+        if (m_waiting) return AVERROR(EAGAIN);
+        m_waiting.reset(av_frame_alloc());
+        if (!m_waiting) return AVERROR(ENOMEM);
+        const int result = av_frame_ref(m_waiting.get(), picture);
+        if (result < 0) m_waiting.reset();
+        return result;
+    }
+    if (!picture) {
+        m_ended = true;
+        return av_buffersrc_add_frame_flags(m_source, nullptr, 0);
+    }
+    return av_buffersrc_write_frame(m_source, picture);
+}
+
+int PicturePath::receive(AVFrame* out) {
+    av_frame_unref(out);
+    if (!m_open) return AVERROR_EOF;
+    if (!m_graph) {
+        if (!m_waiting) return m_ended ? AVERROR_EOF : AVERROR(EAGAIN);
+        av_frame_move_ref(out, m_waiting.get());
+        m_waiting.reset();
+        return 0;
+    }
+    const int result = av_buffersink_get_frame(m_sink, out);
+    if (result < 0) return result;
+    // A deinterlacer counts in half its input's ticks (it could give a picture per field): the picture
+    // leaves in the ticks it came in.
+    if (out->pts != AV_NOPTS_VALUE)
+        out->pts = av_rescale_q(out->pts, av_buffersink_get_time_base(m_sink), m_plan.time_base);
+    if (!has_bands(m_plan)) return 0;
+    FramePtr framed = add_bands(out, m_plan);
+    av_frame_unref(out);
+    if (!framed) return AVERROR(ENOMEM);
+    av_frame_move_ref(out, framed.get());
+    return 0;
+}
+
+void PicturePath::close() {
+    m_graph.reset();
+    m_source = m_sink = nullptr;
+    m_waiting.reset();
+    m_open = m_ended = false;
+}

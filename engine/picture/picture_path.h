@@ -1,0 +1,78 @@
+// The picture's way from the decoder to an encoder or a screen, as one filter graph: deinterlace pictures
+// flagged interlaced, turn by the display matrix, crop, scale, pad, and convert to the pixel format and
+// range asked for. The engine's video output and the preview both use it, so that the preview shows the
+// picture the file will have. Owns its graph; a path that has nothing to do hands pictures on untouched.
+#pragma once
+
+#include "engine/ffmpeg_ptr.h"
+#include "engine/picture/picture_turn.h"
+
+extern "C" {
+#include <libavfilter/avfilter.h>
+}
+
+#include <array>
+#include <memory>
+#include <string>
+
+// The filter graph's owner, beside the only code that makes one (the other handles are in ffmpeg_ptr.h).
+struct FilterGraphDeleter {
+    void operator()(AVFilterGraph* graph) const { avfilter_graph_free(&graph); }
+};
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
+
+enum class Deinterlace {
+    none,    // every picture as it is
+    flagged, // pictures flagged interlaced (a motion-adaptive deinterlacer, one picture out per frame)
+    all,     // every picture, whatever its flag says
+};
+
+struct PicturePlan {
+    // The pictures coming in.
+    int width = 0, height = 0;
+    AVPixelFormat format = AV_PIX_FMT_NONE;
+    AVRational sample_aspect{0, 1};
+    bool full_range = false; // YUV whose black is 0 and white 255 (camera MJPEG, yuvj formats)
+    AVRational time_base{1, AV_TIME_BASE};
+
+    Deinterlace deinterlace = Deinterlace::none;
+    PictureTurn turn;
+    int crop_top = 0, crop_bottom = 0, crop_left = 0, crop_right = 0; // of the turned picture
+    int scaled_width = 0, scaled_height = 0; // 0: the size after turning and cropping
+    int pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
+    std::array<int, 3> pad_yuv{16, 128, 128};   // band colour as Y, Cb, Cr in the video range
+    AVPixelFormat out_format = AV_PIX_FMT_NONE; // NONE: as it comes (or as the deinterlacer gives it)
+    bool video_range = false;                   // YUV out in the video range (16-235), converted if needed
+    int64_t scaler_flags = 4;                   // SWS_BICUBIC
+    int threads = 0;                            // 0: the library's choice
+};
+
+// The plan's fields that describe the incoming pictures, taken from `picture`.
+void describe_source_picture(PicturePlan* plan, const AVFrame* picture);
+
+class PicturePath {
+  public:
+    // Builds the path for `plan`. False with a reason in *error when the graph cannot be made.
+    bool open(const PicturePlan& plan, std::string* error);
+    bool is_open() const { return m_open; }
+    const PicturePlan& plan() const { return m_plan; }
+    // Whether `picture` is of the size, pixel format and range the path was opened for.
+    bool takes(const AVFrame* picture) const;
+    // Hands one picture in (null: no more come). 0 or a negative AVERROR.
+    int send(const AVFrame* picture);
+    // The next finished picture into `out` (unreferenced first): 0, AVERROR(EAGAIN) when it needs another
+    // picture first, AVERROR_EOF when everything sent has come out after the end was sent.
+    int receive(AVFrame* out);
+    // Forgets every picture inside and closes the path (after a seek, or before opening it anew).
+    void close();
+    // Whether the path changes the pictures at all; false means it hands them on by reference.
+    bool filters() const { return m_graph != nullptr; }
+
+  private:
+    PicturePlan m_plan;
+    bool m_open = false, m_ended = false;
+    FilterGraphPtr m_graph;
+    AVFilterContext* m_source = nullptr; // owned by the graph
+    AVFilterContext* m_sink = nullptr;
+    FramePtr m_waiting; // a picture handed on untouched, when the path has nothing to do
+};

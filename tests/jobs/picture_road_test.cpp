@@ -1,0 +1,89 @@
+// The picture through the product's own road: quillon-batch with a shipped device profile on sources as
+// phones and cameras write them, read back with the tests' own decoder.
+#include "temp_folder.h"
+#include "tests/tools/decoded_clip.h"
+#include "tools/mediagen/mediagen.h"
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <filesystem>
+
+namespace {
+
+std::string BatchProgram() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillon-batch").string();
+}
+
+// The pixel format and profile of the file's first video stream, as the container states them.
+std::pair<std::string, int> StoredFormat(const std::string& path) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return {"", -1};
+    std::pair<std::string, int> result{"", -1};
+    if (avformat_find_stream_info(raw, nullptr) >= 0)
+        for (unsigned i = 0; i < raw->nb_streams; ++i)
+            if (raw->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+                const AVCodecParameters* par = raw->streams[i]->codecpar;
+                const char* name = av_get_pix_fmt_name(AVPixelFormat(par->format));
+                result = {name ? name : "", par->profile};
+                break;
+            }
+    avformat_close_input(&raw);
+    return result;
+}
+
+// A portrait phone clip (shown 240x320, stored sideways with a display matrix) in 10-bit H.264, through
+// profile 1 ("Zune HD - H.264 480x272", "Keep shape"): 8-bit 4:2:0 Constrained Baseline, upright, the
+// picture's own shape in the middle of the 480x272 frame.
+TEST(PictureRoad, PhoneClipThroughTheBatchCommandPlaysUprightInItsShape) {
+    TempFolder home, sources, out;
+    mediagen::ClipSpec spec;
+    spec.container = "mp4";
+    spec.width = 240;
+    spec.height = 320;
+    spec.rotation_degrees = 90;
+    spec.pixel_format = "yuv420p10le";
+    spec.duration_seconds = 1.0;
+    const std::string source = sources / "phone.mp4";
+    std::string error;
+    ASSERT_TRUE(mediagen::make_clip(source, spec, &error)) << error;
+
+    QProcess batch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home.Path()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home / ".config"));
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString(home / ".cache"));
+    batch.setProcessEnvironment(environment);
+    batch.start(
+        QString::fromStdString(BatchProgram()),
+        {"--profile", "1", "--output", QString::fromStdString(out.Path()), QString::fromStdString(source)});
+    ASSERT_TRUE(batch.waitForFinished(300000));
+    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+
+    std::string output;
+    for (const auto& entry : std::filesystem::directory_iterator(out.Path()))
+        output = entry.path().string();
+    ASSERT_FALSE(output.empty());
+    const auto [pixel_format, profile] = StoredFormat(output);
+    EXPECT_EQ(pixel_format, "yuv420p");
+    EXPECT_EQ(profile, 578); // Constrained Baseline
+
+    const std::optional<DecodedClip> clip = decode_clip(output, &error);
+    ASSERT_TRUE(clip && clip->video) << error;
+    EXPECT_EQ(clip->video->width, 480);
+    EXPECT_EQ(clip->video->height, 272);
+    // The code strip reads back only from an upright, unmirrored picture.
+    ASSERT_FALSE(clip->video->indexes.empty());
+    EXPECT_EQ(clip->video->indexes.front(), 0);
+    EXPECT_EQ(clip->video->indexes.back(), 24); // 25 source pictures, some repeated for 29.97 fps
+}
+
+} // namespace
