@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavutil/display.h>
 #include <libavutil/macros.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include <algorithm>
@@ -836,6 +838,170 @@ TEST_F(Mediagen, BadRequestsFailWithAReasonAndNoFile) {
         EXPECT_FALSE(fs::exists(c.path));
         EXPECT_FALSE(mediagen::make_clip(c.path, c.spec)); // no place for the reason is fine too
     }
+}
+
+} // namespace
+
+namespace {
+
+// What the first video stream of a clip holds as stored: pixel format, stored size, field coding of its
+// first picture, and the display matrix.
+struct StoredPictures {
+    std::string pixel_format;
+    int width = 0, height = 0;
+    bool interlaced = false;
+    bool has_matrix = false;
+    double rotation = 0; // as libavutil reports it (counterclockwise degrees)
+};
+
+StoredPictures ReadStoredPictures(const std::string& path) {
+    StoredPictures stored;
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return stored;
+    InputContextPtr input(raw);
+    if (avformat_find_stream_info(raw, nullptr) < 0) return stored;
+    const int index = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0) return stored;
+    const AVStream* stream = raw->streams[index];
+    if (const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr)) {
+        stored.has_matrix = true;
+        stored.rotation = av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+    }
+    CodecContextPtr decoder(avcodec_alloc_context3(avcodec_find_decoder(stream->codecpar->codec_id)));
+    if (!decoder || avcodec_parameters_to_context(decoder.get(), stream->codecpar) < 0 ||
+        avcodec_open2(decoder.get(), decoder->codec, nullptr) < 0)
+        return stored;
+    PacketPtr packet(av_packet_alloc());
+    FramePtr frame(av_frame_alloc());
+    while (av_read_frame(raw, packet.get()) >= 0) {
+        const bool ours = packet->stream_index == index;
+        if (ours) avcodec_send_packet(decoder.get(), packet.get());
+        av_packet_unref(packet.get());
+        if (ours && avcodec_receive_frame(decoder.get(), frame.get()) == 0) {
+            if (const char* name = av_get_pix_fmt_name(AVPixelFormat(frame->format)))
+                stored.pixel_format = name;
+            stored.width = frame->width;
+            stored.height = frame->height;
+            stored.interlaced = frame->interlaced_frame;
+            break;
+        }
+    }
+    return stored;
+}
+
+struct StoredCase {
+    const char* name;
+    const char* container;
+    const char* video_codec;
+    const char* pixel_format;
+    int width, height;
+    AVRational rate;
+    int rotation;
+    bool interlaced;
+    StoredPictures expected;
+};
+
+class PicturesAsStored : public testing::TestWithParam<StoredCase> {};
+
+TEST_P(PicturesAsStored, ClipHoldsThePixelFormatTurnAndFieldsAsked) {
+    const StoredCase& c = GetParam();
+    TempFolder folder;
+    mediagen::ClipSpec spec;
+    spec.container = c.container;
+    spec.video_codec = c.video_codec;
+    spec.pixel_format = c.pixel_format;
+    spec.width = c.width;
+    spec.height = c.height;
+    spec.frame_rate = c.rate;
+    spec.rotation_degrees = c.rotation;
+    spec.interlaced = c.interlaced;
+    spec.duration_seconds = 0.4;
+    spec.audio = false;
+    const std::string path = folder.file(std::string("clip.") + c.container);
+    std::string error;
+    ASSERT_TRUE(mediagen::make_clip(path, spec, &error)) << error;
+    const StoredPictures stored = ReadStoredPictures(path);
+    EXPECT_EQ(stored.pixel_format, c.expected.pixel_format);
+    EXPECT_EQ(stored.width, c.expected.width);
+    EXPECT_EQ(stored.height, c.expected.height);
+    EXPECT_EQ(stored.interlaced, c.expected.interlaced);
+    EXPECT_EQ(stored.has_matrix, c.expected.has_matrix);
+    EXPECT_NEAR(stored.rotation, c.expected.rotation, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quirks, PicturesAsStored,
+    testing::Values(
+        StoredCase{"ten_bit",
+                   "mp4",
+                   "",
+                   "yuv420p10le",
+                   320,
+                   240,
+                   {25, 1},
+                   0,
+                   false,
+                   {"yuv420p10le", 320, 240, false, false, 0}},
+        StoredCase{"four_four_four",
+                   "mp4",
+                   "",
+                   "yuv444p",
+                   320,
+                   240,
+                   {25, 1},
+                   0,
+                   false,
+                   {"yuv444p", 320, 240, false, false, 0}},
+        StoredCase{"mjpeg_full_range",
+                   "avi",
+                   "mjpeg",
+                   "yuvj422p",
+                   320,
+                   240,
+                   {25, 1},
+                   0,
+                   false,
+                   {"yuvj422p", 320, 240, false, false, 0}},
+        StoredCase{"dv_ntsc",
+                   "avi",
+                   "dvvideo",
+                   "yuv411p",
+                   720,
+                   480,
+                   {30000, 1001},
+                   0,
+                   false,
+                   {"yuv411p", 720, 480, true, false, 0}},
+        // Shown 320x240, stored sideways; libavutil names the clockwise turn -90.
+        StoredCase{
+            "turned", "mp4", "", "", 320, 240, {25, 1}, 90, false, {"yuv420p", 240, 320, false, true, -90}},
+        StoredCase{"interlaced_mpeg2",
+                   "ts",
+                   "",
+                   "",
+                   320,
+                   240,
+                   {25, 1},
+                   0,
+                   true,
+                   {"yuv420p", 320, 240, true, false, 0}}),
+    [](const testing::TestParamInfo<StoredCase>& info) { return std::string(info.param.name); });
+
+TEST(PicturesAsStored, RefusesWhatTheContainerOrCodecCannotHold) {
+    TempFolder folder;
+    const auto refused = [&](void (*change)(mediagen::ClipSpec&)) {
+        mediagen::ClipSpec spec;
+        spec.audio = false;
+        spec.duration_seconds = 0.2;
+        change(spec);
+        std::string error;
+        return !mediagen::make_clip(folder.file("refused.clip"), spec, &error) && !error.empty();
+    };
+    EXPECT_TRUE(refused([](mediagen::ClipSpec& s) { s.rotation_degrees = 90; })); // avi: no matrix
+    EXPECT_TRUE(refused([](mediagen::ClipSpec& s) { s.container = "mp4", s.rotation_degrees = 45; }));
+    EXPECT_TRUE(refused([](mediagen::ClipSpec& s) { s.interlaced = true; }));        // MPEG-4 part 2
+    EXPECT_TRUE(refused([](mediagen::ClipSpec& s) { s.pixel_format = "yuv422p"; })); // mpeg4 takes 4:2:0
+    EXPECT_TRUE(refused([](mediagen::ClipSpec& s) { s.container = "mp4", s.video_codec = "mjpeg"; }));
 }
 
 } // namespace
