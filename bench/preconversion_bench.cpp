@@ -227,7 +227,8 @@ Road ConvertOnPage(CQuillonDlg& page, const QString& source, double begin, doubl
     FinalMessageWatch watch;
     qApp->installEventFilter(&watch);
     const Clock::time_point start = Clock::now();
-    c.start->click(); // returns when the run is over and its message closed
+    c.start->click(); // the run goes on in the event loop, in children
+    QTest::qWaitFor([&] { return !page.IsConverting() && watch.shown; }, 3600 * 1000);
     qApp->removeEventFilter(&watch);
 
     road.finished = page.Driver().LastRun().finished == 1 && watch.shown;

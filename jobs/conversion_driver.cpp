@@ -1,12 +1,14 @@
 #include "jobs/conversion_driver.h"
 
+#include "jobs/engine_child.h"
 #include "jobs/engine_path.h"
 #include "jobs/output_naming.h"
 #include "jobs/progress_display.h"
 #include "jobs/video_edit.h"
 
-#include <QEventLoop>
+#include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <system_error>
@@ -25,72 +27,206 @@ bool RegularFileExists(const std::string& path) {
     return std::filesystem::is_regular_file(path, error);
 }
 
+bool EmptyFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 &&
+           !error;
+}
+
+bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error) && !error;
+}
+
 std::string Files(int count) {
     return std::to_string(count) + (count == 1 ? " file" : " files");
 }
 
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The figures of one task go back to nothing before it converts again; its name, range and flags stay.
+void ResetTaskProgress(TaskRecord& task) {
+    task.status = task_not_converted;
+    task.failure_reason.clear();
+    task.output_kb = 0;
+    task.speed = 0;
+    task.done_seconds = 0;
+    task.preconversion_phase = 0;
+    task.preconversion_finished = 0;
+    task.preconversion_seconds = 0;
+    task.preconversion_percent = 0;
+    task.preconversion_remaining = 0;
+}
+
+constexpr const char* killed_after_stop =
+    "The converter did not finish its file after Stop and was ended; the file may not play";
+
 } // namespace
+
+int AutoSimultaneousConversions(int cores) {
+    // Each child's encoders already use every core, but much of a conversion runs on one thread (reading,
+    // decoding, sound, scaling): a second child fills the cores the first leaves idle. More than half the
+    // cores gains little more and costs a child's memory each.
+    if (cores <= 1) return 1;
+    return std::clamp(cores / 2, 2, 8);
+}
+
+int ResolveSimultaneousConversions(int simultaneous) {
+    if (simultaneous > 0) return simultaneous;
+    return AutoSimultaneousConversions(QThread::idealThreadCount());
+}
 
 ConversionDriver::ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings,
                                    OutputSettings& output_settings)
     : clock_ms(SteadyMs), m_window(window), m_tasks(tasks), m_settings(settings),
-      m_output_settings(output_settings) {}
+      m_output_settings(output_settings), m_engine_program(EngineChild::DefaultProgram()) {
+    m_kill_timer.setSingleShot(true);
+    connect(&m_kill_timer, &QTimer::timeout, this, [this] { KillChildren(killed_after_stop); });
+}
 
-int64_t ConversionDriver::ElapsedTaskMs() const {
-    return clock_ms() - m_task_start_clock;
+ConversionDriver::~ConversionDriver() {
+    // The children go with their objects (each asked to finish its file first); nothing reports any more.
+    for (Slot& slot : m_slots)
+        if (slot.child) slot.child->disconnect(this);
+    delete m_preconversion_context;
+}
+
+std::vector<int> ConversionDriver::ConvertingRows() const {
+    std::vector<int> rows;
+    for (const Slot& slot : m_slots)
+        rows.push_back(slot.row);
+    return rows;
+}
+
+qint64 ConversionDriver::ChildProcessId(int row) const {
+    for (const Slot& slot : m_slots)
+        if (slot.row == row && slot.child) return slot.child->ProcessId();
+    return 0;
+}
+
+ConversionDriver::Slot* ConversionDriver::SlotOf(int row) {
+    for (Slot& slot : m_slots)
+        if (slot.row == row) return &slot;
+    return nullptr;
 }
 
 void ConversionDriver::StartConverting() {
     if (m_converting || m_tasks.empty()) return;
-    const int n = int(m_tasks.size());
 
     const std::string folder = m_window.OutputFolderText();
     if (folder.empty()) {
         m_window.ShowMessage(CenterMessageText("Please set the output directory firstly !"), "Error");
         return;
     }
-
-    m_converting = true;
-    m_window.ShowConvertingButtons(true);
-    m_window.PreviewStop();
-    m_stop_requested = false;
-    ResetProgress(m_tasks);
-    m_window.RedrawColumn(4);
-    ResetOutputSettings(m_output_settings);
-    m_window.ApplyOutputSettings(m_output_settings);
-
-    for (int i = 0; i < n && i < int(m_tasks.size()); ++i) {
-        m_converting_row = i;
-        m_task_start_clock = clock_ms();
-        m_window.HighlightRow(i);
-        // A stop that arrived since the last task's final packet is handled here, before anything starts.
-        pump_host_messages();
-        if (m_stop_requested) break;
-        ConvertTask(i, folder);
-    }
-    FinishRun();
-}
-
-void ConversionDriver::ConvertTask(int row, const std::string& folder) {
-    TaskRecord& task = m_tasks[size_t(row)];
-    const bool preconverted = task.needs_preconversion == 1;
-    if (preconverted && !RunPreconversion(row)) {
-        // Nothing of a pre-conversion that was stopped, refused or failed reaches the engine.
-        m_intermediates.Remove(task.intermediate_path);
-        task.status = m_stop_requested ? task_stopped : task_failed;
-        m_window.RedrawCell(row, 4);
+    // A finished task converts again only when the user asks for it (its status is then reset); an
+    // unchecked one is left out.
+    std::vector<int> rows;
+    for (size_t i = 0; i < m_tasks.size(); ++i)
+        if (m_tasks[i].checked && m_tasks[i].status != task_finished) rows.push_back(int(i));
+    if (rows.empty()) {
+        m_window.ShowMessage(CenterMessageText("Every checked video is already converted ."), "Information");
         return;
     }
 
-    m_output_path = MakeOutputPath(EnginePath(folder), task, m_output_settings.format);
-    task.output_path = m_output_path;
+    m_converting = true;
+    m_folder = folder;
+    m_window.ShowConvertingButtons(true);
+    m_window.PreviewStop();
+    m_stop_requested = false;
+    m_run_rows = rows;
+    m_queue.assign(rows.begin(), rows.end());
+    m_redo_paths.clear();
+    for (const int row : rows) {
+        TaskRecord& task = m_tasks[size_t(row)];
+        const bool unfinished = task.status == task_stopped || task.status == task_failed;
+        if (unfinished && !task.output_path.empty()) m_redo_paths[row] = task.output_path;
+        ResetTaskProgress(task);
+    }
+    m_window.RedrawColumn(4);
+    ResetOutputSettings(m_output_settings);
+    m_window.ApplyOutputSettings(m_output_settings);
+    m_slot_count = ResolveSimultaneousConversions(m_simultaneous);
+    m_run_start_clock = clock_ms();
+    EmitRunProgress();
+    FillSlots();
+}
+
+int ConversionDriver::TakeNextRow() {
+    // The one video-edit control writes one intermediate file at a time: a RealMedia task waits for it
+    // while the tasks behind it go ahead.
+    const bool control_busy = m_preconversion_context != nullptr;
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (control_busy && m_tasks[size_t(*it)].needs_preconversion == 1) continue;
+        const int row = *it;
+        m_queue.erase(it);
+        return row;
+    }
+    return -1;
+}
+
+void ConversionDriver::FillSlots() {
+    // A task that ends while it starts (its output cannot be created) comes back here; the outer call
+    // carries on.
+    if (m_filling || !m_converting) return;
+    m_filling = true;
+    while (!m_stop_requested && int(m_slots.size()) < m_slot_count) {
+        const int row = TakeNextRow();
+        if (row < 0) break;
+        StartTask(row);
+    }
+    m_filling = false;
+    if (m_slots.empty() && (m_queue.empty() || m_stop_requested)) FinishRun();
+}
+
+void ConversionDriver::StartTask(int row) {
+    Slot slot;
+    slot.row = row;
+    slot.start_clock = clock_ms();
+    m_slots.push_back(slot);
+    m_window.HighlightRow(row);
+
+    if (m_tasks[size_t(row)].needs_preconversion == 1) {
+        if (!StartPreconversion(row)) {
+            TaskRecord& task = m_tasks[size_t(row)];
+            m_intermediates.Remove(task.intermediate_path);
+            EndTask(row, task_failed, task.failure_reason);
+        }
+        return;
+    }
+    StartEngine(row);
+}
+
+void ConversionDriver::StartEngine(int row) {
+    TaskRecord& task = m_tasks[size_t(row)];
+    const bool preconverted = task.needs_preconversion == 1;
+    // A task that was stopped or failed converts again over the file it left, rather than beside it: the
+    // user asked for this task's output, and a pile of unfinished copies is nobody's wish.
+    std::string output_path;
+    const auto redo = m_redo_paths.find(row);
+    if (redo != m_redo_paths.end() && RegularFileExists(redo->second) &&
+        SameFolder(std::filesystem::path(redo->second).parent_path(), EnginePath(m_folder))) {
+        output_path = redo->second;
+        std::filesystem::path name(output_path);
+        task.output_name = name.stem().string();
+    } else {
+        std::string error;
+        output_path = ReserveOutputPath(EnginePath(m_folder), task, m_output_settings.format, error);
+        if (output_path.empty()) {
+            EndTask(row, task_failed, error);
+            return;
+        }
+    }
+    task.output_path = output_path;
     m_window.RedrawCell(row, 3);
 
     // Every field is written, so nothing of the previous task remains. An intermediate file holds just the
     // trim range, so the engine converts all of it.
     ConversionSettings& s = m_settings;
     const OutputSettings& o = m_output_settings;
-    s.output_file = m_output_path;
+    s.output_file = output_path;
     s.input_file = EnginePath(preconverted ? task.intermediate_path : task.source_path);
     s.start_time = preconverted ? -1.0 : task.begin_seconds;
     s.end_time = preconverted ? -1.0 : task.end_seconds;
@@ -121,29 +257,125 @@ void ConversionDriver::ConvertTask(int row, const std::string& folder) {
     s.volume = o.volume;
     s.sample_rate = o.sample_rate;
     s.acodec = o.acodec;
+    s.BuildArguments();
+    // The child gets the vector the in-process engine would get, after its program name.
+    const std::vector<std::string>& entries = s.arguments.Entries();
+    const std::vector<std::string> arguments(entries.begin() + 1, entries.end());
 
-    s.SetProgressHook(OnEngineProgress, this);
-    const int result = s.Run();
-    s.SetProgressHook(nullptr, nullptr);
+    auto* child = new EngineChild(this);
+    connect(child, &EngineChild::Progress, this,
+            [this, row](double time_seconds, qint64 size_kb) { OnChildProgress(row, time_seconds, size_kb); });
+    connect(child, &EngineChild::Finished, this,
+            [this, row](const ChildOutcome& outcome) { OnChildFinished(row, outcome); });
+    if (!child->Start(m_engine_program, arguments)) {
+        const std::string reason = child->FailureText();
+        delete child;
+        EndTask(row, task_failed, reason);
+        return;
+    }
+    if (Slot* slot = SlotOf(row)) slot->child = child;
+}
 
-    task.status = TaskOutcome(result, RegularFileExists(m_output_path));
+void ConversionDriver::OnChildProgress(int row, double time_seconds, qint64 size_kb) {
+    Slot* slot = SlotOf(row);
+    if (!slot) return;
+    ProgressRecord record;
+    record.time_seconds = time_seconds;
+    record.size_kb = size_kb;
+    ApplyEngineProgress(m_tasks[size_t(row)], record, clock_ms() - slot->start_clock);
     m_window.RedrawCell(row, 4);
-    if (preconverted) m_intermediates.Remove(task.intermediate_path);
+    EmitRunProgress();
+}
+
+void ConversionDriver::OnChildFinished(int row, const ChildOutcome& outcome) {
+    const std::string& path = m_tasks[size_t(row)].output_path;
+    // A file the engine created and wrote nothing into is no output (an empty reservation included).
+    const int status = TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path));
+    EndTask(row, status, status == task_failed && outcome.reason.empty() ? "Nothing was written to the output"
+                                                                          : outcome.reason);
+}
+
+void ConversionDriver::EndTask(int row, int status, const std::string& reason) {
+    TaskRecord& task = m_tasks[size_t(row)];
+    task.status = status;
+    task.failure_reason = status == task_failed ? reason : std::string();
+    if (task.needs_preconversion == 1) m_intermediates.Remove(task.intermediate_path);
+    // The empty file that only reserved the name goes; anything the engine wrote stays for the user.
+    if (status != task_finished && !task.output_path.empty() && EmptyFile(task.output_path)) {
+        std::error_code ignored;
+        std::filesystem::remove(task.output_path, ignored);
+    }
+
+    for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
+        if (it->row != row) continue;
+        // Ended from inside its own signal: the object goes once the signal is delivered.
+        if (it->child) {
+            it->child->disconnect(this);
+            it->child->deleteLater();
+        }
+        m_slots.erase(it);
+        break;
+    }
+    m_window.RedrawCell(row, 4);
+    EmitRunProgress();
+    FillSlots();
+}
+
+void ConversionDriver::StopConverting() {
+    if (!m_converting) return;
+    if (m_stop_requested) {
+        // A second Stop: whatever still runs ends now.
+        KillChildren(killed_after_stop);
+        return;
+    }
+    m_stop_requested = true;
+    std::vector<int> preconverting;
+    for (Slot& slot : m_slots) {
+        if (slot.child) slot.child->RequestStop();
+        if (slot.preconverting) preconverting.push_back(slot.row);
+    }
+    // The intermediate of a pre-conversion is of no use once the run stops: its child ends at once.
+    for (const int row : preconverting) {
+        EndPreconversion();
+        EndTask(row, task_stopped, {});
+    }
+    if (m_converting && !m_slots.empty()) m_kill_timer.start(m_stop_grace_ms);
+    FillSlots();
+}
+
+void ConversionDriver::KillChildren(const std::string& reason) {
+    for (Slot& slot : m_slots)
+        if (slot.child) slot.child->Kill(reason);
+}
+
+void ConversionDriver::EmitRunProgress() {
+    emit RunProgressed(CurrentProgress());
+}
+
+RunProgress ConversionDriver::CurrentProgress() const {
+    return RunProgressOf(m_tasks, m_run_rows, int(m_slots.size()), clock_ms() - m_run_start_clock);
 }
 
 void ConversionDriver::FinishRun() {
+    m_kill_timer.stop();
     RunSummary summary;
-    summary.task_count = int(m_tasks.size());
     summary.stop_requested = m_stop_requested;
-    for (const TaskRecord& task : m_tasks) {
+    summary.output_folder = m_folder;
+    for (const int row : m_run_rows) {
+        const TaskRecord& task = m_tasks[size_t(row)];
+        ++summary.task_count;
         summary.finished += task.status == task_finished;
-        summary.failed += task.status == task_failed;
         summary.stopped += task.status == task_stopped;
+        if (task.status == task_failed) {
+            ++summary.failed;
+            summary.failures.push_back({row, FileNameOf(task.source_path), task.failure_reason});
+        }
     }
     m_last_run = summary;
 
     m_converting = false;
     m_window.ShowConvertingButtons(false);
+    emit RunFinished(summary);
 
     // Powering off is only for a run that did everything it was asked to.
     const bool complete = !summary.stop_requested && summary.finished == summary.task_count;
@@ -152,28 +384,8 @@ void ConversionDriver::FinishRun() {
         return;
     }
     const FinalMessage message = FinalMessageOf(summary);
-    m_window.ShowMessage(CenterMessageText(message.text), message.caption);
-}
-
-void ConversionDriver::StopConverting() {
-    m_stop_requested = true;
-    m_settings.Stop();
-    if (m_preconversion_wait) {
-        // The control's child ends before its file goes, so nothing writes it again.
-        m_window.VideoEdit().Stop();
-        if (m_converting_row >= 0 && m_converting_row < int(m_tasks.size()))
-            m_intermediates.Remove(m_tasks[size_t(m_converting_row)].intermediate_path);
-        m_preconversion_wait->quit();
-    }
-}
-
-void OnEngineProgress(const ProgressRecord* record, void* context) {
-    if (!context || !record) return;
-    auto* driver = static_cast<ConversionDriver*>(context);
-    const int row = driver->ConvertingRow();
-    if (row < 0 || row >= int(driver->Tasks().size())) return;
-    ApplyEngineProgress(driver->Tasks()[size_t(row)], *record, driver->ElapsedTaskMs());
-    driver->Window().RedrawCell(row, 4);
+    m_window.ShowFinalMessage(CenterMessageText(message.text), message.caption, FailureDetailsOf(summary),
+                              summary.output_folder);
 }
 
 int TaskOutcome(int run_result, bool output_exists) {
@@ -194,6 +406,15 @@ FinalMessage FinalMessageOf(const RunSummary& summary) {
     return {"Conversion finished , " + std::to_string(summary.failed) + " of " + Files(summary.task_count) +
                 " failed .",
             "Error"};
+}
+
+std::string FailureDetailsOf(const RunSummary& summary) {
+    std::string details;
+    for (const FailedTask& failure : summary.failures) {
+        if (!details.empty()) details += "\n\n";
+        details += failure.file_name + ":\n" + (failure.reason.empty() ? "no reason was given" : failure.reason);
+    }
+    return details;
 }
 
 std::string CenterMessageText(const std::string& text) {

@@ -1,23 +1,32 @@
-// The conversion driver: runs the task list one task after another through the engine, with the output
-// settings fixed once per run, and reports how the run ended. It talks to its window only through
+// The conversion driver: runs the checked tasks of the list that are not finished yet, each in a child
+// process of the engine program with the task's argument vector, up to a number of them at once, with the
+// output settings fixed once per run, and reports how the run went. It never runs the engine on its own
+// thread, so the window stays free while tasks convert. It talks to its window only through
 // ConversionWindow, so the main window and the batch command drive conversions the same way.
 #pragma once
 
-#include "engine/engine.h"
 #include "jobs/conversion_settings.h"
 #include "jobs/intermediate_files.h"
+#include "jobs/run_summary.h"
 #include "jobs/task_list.h"
 #include "profiles/output_settings.h"
 
+#include <QObject>
+#include <QTimer>
+
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
 class CVideoEdit;
-class QEventLoop;
+class EngineChild;
+struct ChildOutcome;
 
-// What the driver needs of the window that owns the task list. Every call comes on the driver's thread;
-// the calls made while a task converts come from inside the engine's message pump.
+// What the driver needs of the window that owns the task list. Every call comes on the driver's thread,
+// from the event loop.
 class ConversionWindow {
   public:
     virtual ~ConversionWindow() = default;
@@ -27,6 +36,13 @@ class ConversionWindow {
     virtual void ShowConvertingButtons(bool converting) = 0;
     // A message box with an OK button and no icon; `text` is already centred.
     virtual void ShowMessage(const std::string& text, const std::string& caption) = 0;
+    // The message that ends a run: `text` (already centred) and, for a run with failures, the failed files
+    // with their reasons in `details`. A window may offer to open the output folder from it.
+    virtual void ShowFinalMessage(const std::string& text, const std::string& caption,
+                                  const std::string& details, const std::string& output_folder) {
+        static_cast<void>(output_folder);
+        ShowMessage(details.empty() ? text : text + "\n\n" + details, caption);
+    }
     // Selects, focuses and scrolls to `row` of the task list.
     virtual void HighlightRow(int row) = 0;
     // Redraws one cell, or one column of every row.
@@ -44,81 +60,117 @@ class ConversionWindow {
     virtual CVideoEdit& VideoEdit() = 0;
 };
 
-// How the last run ended, task by task.
-struct RunSummary {
-    int task_count = 0;
-    int finished = 0;
-    int failed = 0;
-    int stopped = 0; // tasks cut short by the stop (0 or 1)
-    bool stop_requested = false;
-};
+// The number of tasks converted at once when the setting says Auto, on a machine with `cores` processors.
+int AutoSimultaneousConversions(int cores);
+// How many tasks a run converts at once for the setting `simultaneous` (0: Auto).
+int ResolveSimultaneousConversions(int simultaneous);
 
-class ConversionDriver {
+class ConversionDriver : public QObject {
+    Q_OBJECT
   public:
     // All four outlive the driver. `output_settings` is the process's run settings, shown by the Output
-    // column.
+    // column; `settings` is filled for each task and builds its argument vector.
     ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings,
                      OutputSettings& output_settings);
+    ~ConversionDriver() override;
     ConversionDriver(const ConversionDriver&) = delete;
     ConversionDriver& operator=(const ConversionDriver&) = delete;
 
-    // The Start Converting command: converts every task, then shows the final message or shuts the computer
-    // down. Returns when the run is over; nothing happens while a run is going on or the list is empty.
+    // The Start Converting command: starts a run of every checked task that is not finished, and returns at
+    // once; the run goes on in the event loop and ends with the final message (or the computer's shutdown)
+    // and RunFinished. Nothing happens while a run is going on or the list is empty.
     void StartConverting();
-    // The Stop Converting command, also used when the window closes during a run: the engine stops after its
-    // current packet (the file written so far is complete), a pre-conversion ends at once and its
-    // intermediate file is deleted, and no further task starts.
+    // The Stop Converting command, also used when the window closes during a run. The first asks every
+    // converting child to finish its file (what was written plays), ends a pre-conversion at once (its
+    // intermediate file is deleted) and starts no further task; a child that has not ended after
+    // StopGraceMs, or every child at a second Stop, is killed and its task fails.
     void StopConverting();
 
-    // Writes the trim range of the task at `row` into its intermediate file with the window's video-edit
-    // control and waits in the event loop, the window alive, until the file is complete (true), the control
-    // refused or failed, or a stop was requested (false). Sets the task's intermediate path and phase.
-    bool RunPreconversion(int row);
-    // The control's events for the task being converted: the range's seconds written and its length, and the
-    // file's completion.
-    void OnPreconversionProgress(double position, double total);
-    void OnPreconversionComplete();
+    // Tasks converted at once: 0 Auto, else the number. Takes effect at the next Start.
+    void SetSimultaneousConversions(int simultaneous) { m_simultaneous = simultaneous; }
+    int SimultaneousConversions() const { return m_simultaneous; }
+    // The engine program run in the children; by default the one beside the running program.
+    void SetEngineProgram(const std::string& path) { m_engine_program = path; }
+    const std::string& EngineProgram() const { return m_engine_program; }
+    // How long a child asked to stop may take to finish its file before it is killed.
+    void SetStopGraceMs(int milliseconds) { m_stop_grace_ms = milliseconds; }
 
     bool Converting() const { return m_converting; }
     bool StopRequested() const { return m_stop_requested; }
-    // The task the driver is working on (or worked on last); -1 before the first run.
-    int ConvertingRow() const { return m_converting_row; }
-    // The path MakeOutputPath chose for the current task.
-    const std::string& OutputPath() const { return m_output_path; }
+    // The rows converting right now, in the order they started.
+    std::vector<int> ConvertingRows() const;
+    // The process id of the child converting `row`; 0 when none does.
+    qint64 ChildProcessId(int row) const;
+    // The rows the current (or last) run converts, in order.
+    const std::vector<int>& RunRows() const { return m_run_rows; }
     const RunSummary& LastRun() const { return m_last_run; }
     TaskArray& Tasks() { return m_tasks; }
     ConversionWindow& Window() { return m_window; }
-    // Milliseconds since the current task started.
-    int64_t ElapsedTaskMs() const;
     // Where intermediate files are made; the folder of this process goes with the driver.
     IntermediateFiles& Intermediates() { return m_intermediates; }
+    // The run's whole progress now.
+    RunProgress CurrentProgress() const;
 
     // The clock the progress figures use, in milliseconds; replaceable so a test can step it.
     std::function<int64_t()> clock_ms;
 
+  signals:
+    // The run's whole progress changed: a task started, reported or ended. The first comes when the run
+    // starts, the last before RunFinished.
+    void RunProgressed(const RunProgress& progress);
+    // The run is over (every task ended); comes before the final message is shown or the computer is shut
+    // down.
+    void RunFinished(const RunSummary& summary);
+
   private:
-    void ConvertTask(int row, const std::string& folder);
+    struct Slot {
+        int row = -1;
+        int64_t start_clock = 0;
+        EngineChild* child = nullptr; // while the engine converts
+        bool preconverting = false;   // while the video-edit control writes the intermediate file
+        int64_t preconversion_start_clock = 0;
+    };
+
+    void FillSlots();
+    int TakeNextRow();
+    void StartTask(int row);
+    void StartEngine(int row);
+    void OnChildProgress(int row, double time_seconds, qint64 size_kb);
+    void OnChildFinished(int row, const ChildOutcome& outcome);
+    void EndTask(int row, int status, const std::string& reason);
+    void KillChildren(const std::string& reason);
     void FinishRun();
+    void EmitRunProgress();
+    Slot* SlotOf(int row);
+    // The pre-conversion road (jobs/preconversion.cpp).
+    bool StartPreconversion(int row);
+    void OnPreconversionProgress(int row, double position, double total);
+    void OnPreconversionComplete(int row);
+    void OnPreconversionFailed(int row);
+    void EndPreconversion();
 
     ConversionWindow& m_window;
     TaskArray& m_tasks;
     ConversionSettings& m_settings;
     OutputSettings& m_output_settings;
+    int m_simultaneous = 0;
+    int m_slot_count = 1;
+    std::string m_engine_program;
+    int m_stop_grace_ms = 5000;
     bool m_converting = false;
     bool m_stop_requested = false;
-    int m_converting_row = -1;
-    int64_t m_task_start_clock = 0;
-    std::string m_output_path;
+    bool m_filling = false;
+    std::string m_folder;
+    std::vector<int> m_run_rows;
+    std::deque<int> m_queue;
+    std::map<int, std::string> m_redo_paths; // row: the file a stopped or failed task left last time
+    std::vector<Slot> m_slots;
+    QTimer m_kill_timer;
+    int64_t m_run_start_clock = 0;
     RunSummary m_last_run;
     IntermediateFiles m_intermediates;
-    QEventLoop* m_preconversion_wait = nullptr; // on the stack of RunPreconversion while it waits
-    bool m_preconversion_failed = false;
-    int64_t m_preconversion_start_tick = 0;
+    QObject* m_preconversion_context = nullptr; // holds the control's connections while it writes
 };
-
-// The engine's progress callback; `context` is the ConversionDriver that registered it (null: ignored).
-// Stores the report in the task being converted and redraws its Progress cell.
-void OnEngineProgress(const ProgressRecord* record, void* context);
 
 // The status a task ends with: stopped when the engine reports a stop (255), finished only when the engine
 // completed (0) and the output file exists, failed otherwise.
@@ -130,6 +182,8 @@ struct FinalMessage {
     std::string caption;
 };
 FinalMessage FinalMessageOf(const RunSummary& summary);
+// The failed files of a run with their reasons, one paragraph each; empty when none failed.
+std::string FailureDetailsOf(const RunSummary& summary);
 
 // Pads `text` with spaces to 99 characters, centred; texts of 100 characters or more come back unchanged.
 std::string CenterMessageText(const std::string& text);

@@ -1,5 +1,10 @@
 #include "jobs/output_naming.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -30,4 +35,25 @@ std::string MakeOutputPath(const std::string& folder, TaskRecord& task, const st
     }
     task.output_name = name;
     return candidate;
+}
+
+std::string ReserveOutputPath(const std::string& folder, TaskRecord& task, const std::string& extension,
+                              std::string& error) {
+    // Another task (or program) may take the name between the search and the creation; the next try then
+    // finds it taken and moves on. The bound only guards against a folder that refuses every name in a way
+    // the search cannot see.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::string path = MakeOutputPath(folder, task, extension);
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0) {
+            close(fd);
+            return path;
+        }
+        if (errno != EEXIST) {
+            error = "Cannot create " + path + ": " + std::strerror(errno);
+            return {};
+        }
+    }
+    error = "Cannot find a free name for " + task.title + " in " + folder;
+    return {};
 }

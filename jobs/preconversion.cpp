@@ -6,7 +6,6 @@
 #include "jobs/progress_display.h"
 #include "jobs/video_edit.h"
 
-#include <QEventLoop>
 
 #include <cstdio>
 
@@ -41,7 +40,7 @@ std::vector<std::string> NamesOf(const CompressorList& list) {
     return names;
 }
 
-bool ConversionDriver::RunPreconversion(int row) {
+bool ConversionDriver::StartPreconversion(int row) {
     TaskRecord& task = m_tasks[size_t(row)];
     CVideoEdit& edit = m_window.VideoEdit();
 
@@ -69,50 +68,62 @@ bool ConversionDriver::RunPreconversion(int row) {
     task.preconversion_phase = 1;
     task.preconversion_finished = 0;
     m_window.RedrawCell(row, 4);
-    if (task.intermediate_path.empty()) return false;
+    if (task.intermediate_path.empty()) {
+        task.failure_reason = "No intermediate file could be made in the cache folder";
+        return false;
+    }
 
-    m_preconversion_start_tick = clock_ms();
-    m_preconversion_failed = false;
-    QEventLoop wait;
-    // The connections end with the wait, so a late event of this file never reaches another task.
-    QObject::connect(&edit, &CVideoEdit::Progress, &wait,
-                     [this](double position, double total) { OnPreconversionProgress(position, total); });
-    QObject::connect(&edit, &CVideoEdit::Complete, &wait, [this, &wait] {
-        OnPreconversionComplete();
-        wait.quit();
-    });
-    QObject::connect(&edit, &CVideoEdit::Failed, &wait, [this, &wait, &edit, &task] {
-        m_preconversion_failed = true;
-        std::fprintf(stderr, "The pre-conversion of %s failed:\n%s\n", task.source_path.c_str(),
-                     edit.FailureText().c_str());
-        wait.quit();
-    });
-    if (!edit.StartWriting(task.intermediate_path)) return false;
-
-    // Only the control's end or a stop ends the wait; the window's events go on inside it.
-    m_preconversion_wait = &wait;
-    if (!m_stop_requested) wait.exec();
-    m_preconversion_wait = nullptr;
-    // A wait that ended with neither the control's end nor a stop was ended by the program quitting.
-    if (!m_stop_requested && task.preconversion_finished == 0 && !m_preconversion_failed) StopConverting();
-    // A stop that came before the wait began finds the child still writing.
-    if (m_stop_requested) edit.Stop();
-    return task.preconversion_finished == 1 && !m_preconversion_failed && !m_stop_requested;
+    // The connections end with their context, so a late event of this file never reaches another task.
+    m_preconversion_context = new QObject(this);
+    connect(&edit, &CVideoEdit::Progress, m_preconversion_context,
+            [this, row](double position, double total) { OnPreconversionProgress(row, position, total); });
+    connect(&edit, &CVideoEdit::Complete, m_preconversion_context, [this, row] { OnPreconversionComplete(row); });
+    connect(&edit, &CVideoEdit::Failed, m_preconversion_context, [this, row] { OnPreconversionFailed(row); });
+    if (!edit.StartWriting(task.intermediate_path)) {
+        task.failure_reason = edit.FailureText().empty() ? "The pre-conversion could not start" : edit.FailureText();
+        EndPreconversion();
+        return false;
+    }
+    if (Slot* slot = SlotOf(row)) {
+        slot->preconverting = true;
+        slot->preconversion_start_clock = clock_ms();
+    }
+    return true;
 }
 
-void ConversionDriver::OnPreconversionProgress(double position, double total) {
-    const int row = m_converting_row;
-    if (row < 0 || row >= int(m_tasks.size())) return;
-    ApplyPreconversionProgress(m_tasks[size_t(row)], position, total,
-                               clock_ms() - m_preconversion_start_tick);
+void ConversionDriver::EndPreconversion() {
+    // The control's child ends before its file goes, so nothing writes it again.
+    m_window.VideoEdit().Stop();
+    if (m_preconversion_context) m_preconversion_context->deleteLater();
+    m_preconversion_context = nullptr;
+    for (Slot& slot : m_slots)
+        slot.preconverting = false;
+}
+
+void ConversionDriver::OnPreconversionProgress(int row, double position, double total) {
+    Slot* slot = SlotOf(row);
+    if (!slot) return;
+    ApplyPreconversionProgress(m_tasks[size_t(row)], position, total, clock_ms() - slot->preconversion_start_clock);
     m_window.RedrawCell(row, 4);
+    EmitRunProgress();
 }
 
-void ConversionDriver::OnPreconversionComplete() {
-    const int row = m_converting_row;
-    if (row < 0 || row >= int(m_tasks.size())) return;
+void ConversionDriver::OnPreconversionComplete(int row) {
     TaskRecord& task = m_tasks[size_t(row)];
     task.preconversion_phase = 2;
     task.preconversion_finished = 1;
+    EndPreconversion();
     m_window.RedrawCell(row, 4);
+    // The control is free for the next RealMedia task while this one's engine converts the intermediate.
+    StartEngine(row);
+    FillSlots();
+}
+
+void ConversionDriver::OnPreconversionFailed(int row) {
+    TaskRecord& task = m_tasks[size_t(row)];
+    const std::string why = m_window.VideoEdit().FailureText();
+    std::fprintf(stderr, "The pre-conversion of %s failed:\n%s\n", task.source_path.c_str(), why.c_str());
+    EndPreconversion();
+    m_intermediates.Remove(task.intermediate_path);
+    EndTask(row, task_failed, why);
 }

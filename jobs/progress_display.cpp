@@ -1,5 +1,6 @@
 #include "jobs/progress_display.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -114,4 +115,48 @@ void FillTaskCell(const TaskArray& tasks, const std::string& output_format, Cell
             cell.progress_colour = progress_bar_colour;
         }
     }
+}
+
+double TaskFraction(const TaskRecord& task) {
+    if (task.status != task_not_converted) return 1;
+    const double span = task.end_seconds - task.begin_seconds;
+    const double engine = span > 0 ? std::clamp(task.done_seconds / span, 0.0, 1.0) : 0;
+    if (task.needs_preconversion == 0) return engine;
+    if (task.preconversion_phase == 1) return std::clamp(task.preconversion_percent / 200, 0.0, 0.5);
+    if (task.preconversion_phase == 2) return 0.5 + engine / 2;
+    return 0;
+}
+
+RunProgress RunProgressOf(const TaskArray& tasks, const std::vector<int>& rows, int running,
+                          int64_t elapsed_ms) {
+    RunProgress progress;
+    progress.running = running;
+    double total = 0, done = 0;
+    for (const int row : rows) {
+        if (row < 0 || row >= int(tasks.size())) continue;
+        const TaskRecord& task = tasks[size_t(row)];
+        ++progress.task_count;
+        progress.tasks_done += task.status != task_not_converted;
+        // A task without a known length still counts for something.
+        const double weight = std::max(task.end_seconds - task.begin_seconds, 1.0);
+        total += weight;
+        done += weight * TaskFraction(task);
+    }
+    const double fraction = total > 0 ? done / total : 0;
+    progress.percent = 100 * fraction;
+    // The first seconds of a run say little about its pace (children starting, encoders filling up).
+    constexpr int64_t settled_ms = 5000;
+    if (fraction > 0.005 && fraction < 1 && elapsed_ms >= settled_ms)
+        progress.remaining_seconds = WholeSeconds(double(elapsed_ms) / 1000 * (1 - fraction) / fraction);
+    if (fraction >= 1) progress.remaining_seconds = 0;
+    return progress;
+}
+
+std::string RunTitle(const std::string& product, const RunProgress& progress) {
+    char text[256];
+    std::snprintf(text, sizeof text, "%s \u2014 %d of %d \u2014 %d %%", product.c_str(), progress.tasks_done,
+                  progress.task_count, int(progress.percent));
+    std::string title = text;
+    if (progress.remaining_seconds > 0) title += " \u2014 " + FormatHms(progress.remaining_seconds) + " left";
+    return title;
 }

@@ -4,10 +4,12 @@
 
 #include "engine/engine.h"
 #include "jobs/cell_info.h"
+#include "jobs/run_summary.h"
 #include "jobs/task_list.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Colour of every progress bar.
 inline constexpr Colour progress_bar_colour = Rgb(154, 30, 28);
@@ -30,3 +32,15 @@ struct ProgressCell {
     int bar_position = -1;
 };
 ProgressCell ProgressCellOf(const TaskRecord& task);
+
+// How far `task` is, 0 to 1: an ended task counts whole; a RealMedia task's pre-conversion is its first half.
+double TaskFraction(const TaskRecord& task);
+
+// The whole progress of a run over `rows` of `tasks`, each task weighted by its trim range, `elapsed_ms`
+// after the run started. The remaining time is extrapolated from the run's own pace once it has one.
+RunProgress RunProgressOf(const TaskArray& tasks, const std::vector<int>& rows, int running,
+                          int64_t elapsed_ms);
+
+// The window's title while a run goes on: "Quillon — 2 of 5 — 37 %", with the run's remaining time when
+// there is an estimate.
+std::string RunTitle(const std::string& product, const RunProgress& progress);

@@ -11,6 +11,12 @@ class FramePage {
     // Whether a conversion is running; StopConverting asks it to end after the current packet.
     virtual bool IsConverting() const = 0;
     virtual void StopConverting() = 0;
+    // The frame is asked to close: true when it may close now. By default a running conversion is asked to
+    // stop first; a page may ask the user instead, and close its frame itself later.
+    virtual bool CloseRequested() {
+        if (IsConverting()) StopConverting();
+        return true;
+    }
     // Shows the preview picture at the selected task's begin again.
     virtual void PreviewRefresh() = 0;
 };

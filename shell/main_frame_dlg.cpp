@@ -35,7 +35,10 @@ void CMainFrameDlg::SetPage(FramePage* page, SkinEngine& skin) {
 }
 
 void CMainFrameDlg::closeEvent(QCloseEvent* event) {
-    if (m_page && m_page->IsConverting()) m_page->StopConverting();
+    if (m_page && !m_page->CloseRequested()) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

@@ -1,5 +1,5 @@
 // The program's frame window: a fixed-size top-level window whose only content is the main window page.
-// Closing it stops a running conversion first; moving it refreshes the preview picture; F1 opens the help.
+// Closing it asks the page first (which stops or keeps a running conversion); moving it refreshes the preview picture; F1 opens the help.
 #pragma once
 
 #include "shell/frame_page.h"

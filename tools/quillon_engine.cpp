@@ -1,13 +1,62 @@
 // The engine's command-line front end: drives one engine run by hand with the same vector a host builds. Its
 // progress reports go to standard error, one line each (rewritten in place on a terminal); the video-edit
 // control reads them from its child.
+//
+// A driver that runs it as a child names a file descriptor in QUILLON_PROGRESS_FD: the reports then go
+// there in the progress channel's form instead, with the run's result last, and standard error keeps only
+// the diagnostics. SIGTERM, and a first SIGINT, ask the run to stop the way the host's Stop does: the
+// output file is completed with what was written so far.
 #include "engine/engine.h"
+#include "jobs/progress_channel.h"
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace {
+
+volatile std::sig_atomic_t stop_signalled = 0;
+int progress_fd = -1;
+
+void OnStopSignal(int) {
+    stop_signalled = 1;
+}
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    // A second Ctrl-C on the terminal ends the program at once, as terminals are used to.
+    action.sa_flags = SA_RESETHAND;
+    sigaction(SIGINT, &action, nullptr);
+    // A driver that went away must not end the run before its file is complete.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The signal becomes the engine's own stop between two packets; the engine clears its flag when a run
+// begins, so a signal that came during the set-up is honoured at the first packet.
+void StopPump(void*) {
+    if (stop_signalled) request_engine_stop();
+}
+
+void WriteChannel(const std::string& line) {
+    if (progress_fd < 0) return;
+    size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t n = write(progress_fd, line.data() + written, line.size() - written);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            progress_fd = -1; // nobody reads any more; the run goes on regardless
+            return;
+        }
+        written += size_t(n);
+    }
+}
 
 void PrintReport(const ProgressRecord* record, void* context) {
     const bool terminal = context != nullptr;
@@ -15,10 +64,32 @@ void PrintReport(const ProgressRecord* record, void* context) {
     std::fflush(stderr);
 }
 
+void SendReport(const ProgressRecord* record, void*) {
+    WriteChannel(ProgressChannelLine(record->time_seconds, record->size_kb));
+}
+
+// The descriptor QUILLON_PROGRESS_FD names, when it is a number above the standard streams that is open.
+int ProgressFdFromEnvironment() {
+    const char* text = std::getenv(progress_fd_variable);
+    if (!text || !*text) return -1;
+    char* end = nullptr;
+    const long fd = std::strtol(text, &end, 10);
+    if (*end != '\0' || fd <= STDERR_FILENO || fd > 1 << 20) return -1;
+    return write(int(fd), "", 0) == 0 ? int(fd) : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     static int terminal_marker = 0;
-    set_progress_hook(PrintReport, isatty(STDERR_FILENO) ? &terminal_marker : nullptr);
-    return engine_main(argc, argv);
+    CatchStopSignals();
+    set_message_pump(StopPump, nullptr);
+    progress_fd = ProgressFdFromEnvironment();
+    if (progress_fd >= 0)
+        set_progress_hook(SendReport, nullptr);
+    else
+        set_progress_hook(PrintReport, isatty(STDERR_FILENO) ? &terminal_marker : nullptr);
+    const int result = engine_main(argc, argv);
+    WriteChannel(EndChannelLine(result));
+    return result;
 }

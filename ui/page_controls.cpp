@@ -135,6 +135,9 @@ PageControls BuildPageControls(QWidget* page) {
     }
     c.shutdown = Place(new QCheckBox("Automatically Shut Down the computer when converting finished", page),
                        335, 410, 375, 15);
+    Label(page, "Simultaneous conversions:", 335, 452, 130, 15);
+    c.simultaneous = Place(new ComboChoiceBox(page), 470, 450, 90, 20);
+    c.simultaneous->setToolTip("How many videos are converted at once; Auto suits this computer");
 
     c.help = Place(new CSkinButton("Help", page), 155, 480, 70, 30);
     c.help->SetBitmaps(help_bitmap, bitmap_transparent, help_bitmap, bitmap_transparent);

@@ -34,6 +34,7 @@ struct PageControls {
     ComboChoiceBox* profile = nullptr;
     std::array<ComboChoiceBox*, kSettingListCount> setting_boxes{}; // in the order of SettingList
     QCheckBox* shutdown = nullptr;
+    ComboChoiceBox* simultaneous = nullptr; // "Simultaneous conversions": Auto, 1, 2, ... up to the cores
     CSkinButton* help = nullptr;
     CSkinButton* start = nullptr;
     CSkinButton* stop = nullptr; // at Start's place, shown only while converting

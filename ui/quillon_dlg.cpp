@@ -31,12 +31,6 @@ constexpr int background_picture = 185;
 constexpr const char* product_name = "Quillon";
 constexpr const char* version_text = "1.00";
 
-// The engine's message pump while a conversion runs on this thread: whatever the window has waiting, from
-// repaints to the Stop button, is handled between two packets.
-void PumpWindowEvents(void*) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
 } // namespace
 
 CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
@@ -45,12 +39,12 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
       m_driver(*this, m_tasks, m_settings, output_settings), m_power_off(std::move(power_off)),
       m_timeout_guard(new SystemTimeoutGuard(this)), m_video_edit(new CVideoEdit(this)) {
     setAcceptDrops(true);
-    set_message_pump(PumpWindowEvents, this);
     window()->setWindowTitle(QString("%1 %2").arg(product_name, version_text));
 
     ReadOutputFolder();
     for (SettingList list : AllSettingLists())
         if (list != SettingList::acodec) skin.DecorateComboBox(c.Box(list), 1);
+    skin.DecorateComboBox(c.simultaneous, 1);
     for (QWidget* control : std::initializer_list<QWidget*>{c.add, c.remove, c.remove_all, c.start, c.stop,
                                                             c.play, c.pause, c.help, c.preview_frame})
         skin.DecorateWindow(control, 1);
@@ -62,12 +56,12 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     c.output_folder->setText(QString::fromStdString(m_output_folder));
     m_catalog.FillBoxes(*c.profile, c.Boxes());
     SetUpPreview();
+    SetUpSimultaneousBox();
     ConnectCommands();
+    ConnectRun();
 }
 
-CQuillonDlg::~CQuillonDlg() {
-    set_message_pump(nullptr, nullptr);
-}
+CQuillonDlg::~CQuillonDlg() = default;
 
 void CQuillonDlg::ConnectCommands() {
     connect(c.add, &QAbstractButton::clicked, this, &CQuillonDlg::AddVideos);
@@ -88,16 +82,8 @@ void CQuillonDlg::ConnectCommands() {
 
 void CQuillonDlg::StartConverting() {
     if (IsConverting()) return;
+    m_idle_title = window()->windowTitle();
     m_driver.StartConverting();
-    // The run moved the list's selection from task to task and ends on the last one it reached. That row
-    // becomes the current task, so the slider shows, and a drag trims, the task the list shows selected
-    // rather than the one selected before the run.
-    const int mark = c.task_list->GetSelectionMark();
-    if (mark >= 0 && mark < int(m_tasks.size())) {
-        current_row = mark;
-        preview_loaded = false; // the preview shows that task's source
-        SelectTask(mark);
-    }
 }
 
 std::string CQuillonDlg::OutputFolderText() {
@@ -107,6 +93,8 @@ std::string CQuillonDlg::OutputFolderText() {
 void CQuillonDlg::ShowConvertingButtons(bool converting) {
     c.start->setVisible(!converting);
     c.stop->setVisible(converting);
+    // The run keeps the number it started with.
+    c.simultaneous->setEnabled(!converting);
     // The driver puts Start back once the run's summary is made, before the final message.
     if (!converting) emit RunFinished(m_driver.LastRun());
 }

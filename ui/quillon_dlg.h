@@ -1,8 +1,8 @@
 // CQuillonDlg: the main window page. It shows the task list, the output folder, the preview area with its
 // range slider, the output settings and the Start, Stop and Help buttons; it owns the task list and the
-// conversion driver and routes every command to the code that handles it. While a run goes on (the engine
-// runs on this thread and pumps the window's events between packets) every command that could change the
-// list, the folder, the selection or the preview is refused; only Stop, Help and the profile box act.
+// conversion driver and routes every command to the code that handles it. A run converts in child processes
+// while this thread stays free; during it every command that could change the list, the folder, the
+// selection or the preview is refused; only Stop, Help and the profile box act.
 #pragma once
 
 #include "jobs/conversion_driver.h"
@@ -50,12 +50,19 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     QWidget* PageWidget() override { return this; }
     bool IsConverting() const override { return m_driver.Converting(); }
     void StopConverting() override { m_driver.StopConverting(); }
+    // During a run, asks whether to stop and quit (the frame closes once the children have finished their
+    // files) or keep converting.
+    bool CloseRequested() override;
     void PreviewRefresh() override;
 
     // ConversionWindow
     std::string OutputFolderText() override;
     void ShowConvertingButtons(bool converting) override;
     void ShowMessage(const std::string& text, const std::string& caption) override;
+    // The run's last message, with the failed files and their reasons, and a button that opens the output
+    // folder.
+    void ShowFinalMessage(const std::string& text, const std::string& caption, const std::string& details,
+                          const std::string& output_folder) override;
     void HighlightRow(int row) override;
     void RedrawCell(int row, int column) override;
     void RedrawColumn(int column) override;
@@ -106,6 +113,11 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void BrowseOutputFolder();
     void ShowHelp();
     void StartConverting();
+    // The run's glue: the title while it goes on, the row it ends on, the Simultaneous conversions box.
+    void ConnectRun();
+    void OnRunProgressed(const RunProgress& progress);
+    void OnRunFinished(const RunSummary& summary);
+    void SetUpSimultaneousBox();
 
     PageControls c;
     ProfileCatalog m_catalog;
@@ -123,4 +135,6 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     PreviewPictureView* m_preview_view = nullptr; // inside the preview frame
     bool slider_guard = false;
     QPixmap m_background; // the background picture at the page's size and scale
+    QString m_idle_title;  // the window's title outside a run
+    bool m_quit_after_run = false; // the user chose to stop and quit
 };

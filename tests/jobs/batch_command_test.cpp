@@ -224,6 +224,11 @@ TEST_F(BatchCommandTest, MistakesAreRefusedBeforeAnythingIsWritten) {
         {{"--set", "vcodec=Theora", clip}, "no item Theora"},
         {{"--set", "colour=red", clip}, "no setting list colour"},
         {{"--profile", "1", "--set", "vcodec=WMV", clip}, "--set works only with --profile 0"},
+        {{"--jobs", "0", clip}, "--jobs needs auto or a number from 1 to 64, not 0"},
+        {{"--jobs", "65", clip}, "--jobs needs auto or a number from 1 to 64, not 65"},
+        {{"--jobs", "two", clip}, "--jobs needs auto or a number"},
+        {{"--jobs", "-1", clip}, "--jobs needs auto or a number"},
+        {{clip, "--jobs"}, "--jobs needs a value"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> arguments = c.arguments;
@@ -239,7 +244,7 @@ TEST_F(BatchCommandTest, MistakesAreRefusedBeforeAnythingIsWritten) {
 TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther) {
     const std::string longer = Clip("longer.avi", 30.0);
     const std::string next = Clip("next.avi");
-    const pid_t pid = Start({"--output", out.Path(), longer, next});
+    const pid_t pid = Start({"--jobs", "1", "--output", out.Path(), longer, next});
     // Wait until the first output is being written, then press Ctrl-C.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     std::error_code error;
@@ -257,6 +262,66 @@ TEST_F(BatchCommandTest, CtrlCStopsTheCurrentFileAndStartsNoOther) {
     ASSERT_EQ(probe_media_file(out / "longer.mp4", info), 1);
     EXPECT_GT(info.duration, 0.0f);
     EXPECT_LT(info.duration, 30.0f);
+}
+
+// The engine children the command runs now: its own children other than the generator's.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    for (pid_t child = 0; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// Waits until the outputs `names` in `folder` hold something; false when that does not happen in two minutes.
+bool WaitForOutputs(const TempFolder& folder, const std::vector<std::string>& names) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline) {
+        bool all = true;
+        for (const std::string& name : names)
+            all = all && std::filesystem::exists(folder / name) && std::filesystem::file_size(folder / name, error) > 0;
+        if (all) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(BatchCommandTest, SeveralFilesConvertAtOnceAndCtrlCStopsEachWithAFileThatPlays) {
+    const std::string first = Clip("first.avi", 30.0);
+    const std::string second = Clip("second.avi", 30.0);
+    const std::string waiting = Clip("waiting.avi");
+    const pid_t pid = Start({"--jobs", "2", "--output", out.Path(), first, second, waiting});
+    ASSERT_TRUE(WaitForOutputs(out, {"first.mp4", "second.mp4"}));
+    EXPECT_EQ(ChildrenOf(pid).size(), 2u);
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 130) << stderr_text << stdout_text;
+    EXPECT_EQ(Count(stdout_text, "Stopped        "), 2) << stdout_text;
+    EXPECT_FALSE(std::filesystem::exists(out / "waiting.mp4"));
+    for (const char* name : {"first.mp4", "second.mp4"}) {
+        MediaInfo info;
+        ASSERT_EQ(probe_media_file(out / name, info), 1) << name;
+        EXPECT_GT(info.duration, 0.0f) << name;
+        EXPECT_LT(info.duration, 30.0f) << name;
+    }
+}
+
+TEST_F(BatchCommandTest, AChildKilledByHandFailsItsFileOnlyAndTheExitCodeSaysSo) {
+    const std::string victim = Clip("victim.avi", 30.0);
+    const std::string other = Clip("other.avi", 2.0);
+    const pid_t pid = Start({"--jobs", "2", "--output", out.Path(), victim, other});
+    ASSERT_TRUE(WaitForOutputs(out, {"victim.mp4"}));
+    pid_t converting_victim = 0;
+    for (const pid_t child : ChildrenOf(pid))
+        if (ReadAll("/proc/" + std::to_string(child) + "/cmdline").find("victim.avi") != std::string::npos)
+            converting_victim = child;
+    ASSERT_GT(converting_victim, 0);
+    kill(converting_victim, SIGKILL);
+    EXPECT_EQ(Wait(pid), 1) << stderr_text << stdout_text;
+    EXPECT_NE(stdout_text.find("Failed         " + victim), std::string::npos) << stdout_text;
+    EXPECT_NE(stdout_text.find("Finished       " + other), std::string::npos) << stdout_text;
+    EXPECT_NE(stderr_text.find("The converter stopped unexpectedly (signal 9)"), std::string::npos)
+        << stderr_text;
 }
 
 TEST_F(BatchCommandTest, ARealMediaFileIsPreconvertedAndItsRangeConverted) {

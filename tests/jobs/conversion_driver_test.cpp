@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -99,8 +100,10 @@ TEST_F(DriverFixture, ASourceThatCannotBeOpenedFailsAndBlocksTheShutdown) {
     AppendTask(tasks, task);
 
     driver.StartConverting();
+    ASSERT_TRUE(WaitForRunEnd(driver));
 
     EXPECT_EQ(tasks[0].status, task_failed);
+    EXPECT_FALSE(tasks[0].failure_reason.empty());
     EXPECT_EQ(window.shutdowns, 0);
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].first, CenterMessageText("Conversion finished , 1 of 1 file failed ."));
@@ -112,6 +115,40 @@ TEST_F(DriverFixture, ASourceThatCannotBeOpenedFailsAndBlocksTheShutdown) {
     EXPECT_EQ(output.format, "mp4");
     EXPECT_EQ(tasks[0].output_name, "missing");
     EXPECT_EQ(tasks[0].output_path, out / "missing.mp4");
+    // The name was only reserved: nothing of it stays.
+    EXPECT_FALSE(std::filesystem::exists(out / "missing.mp4"));
+    ASSERT_EQ(window.final_details.size(), 1u);
+    EXPECT_EQ(window.final_details[0].rfind("missing.avi:\n", 0), 0u) << window.final_details[0];
+    EXPECT_EQ(window.final_folders[0], out.Path());
+}
+
+TEST_F(DriverFixture, UncheckedAndFinishedRowsAreLeftOut) {
+    TempFolder out;
+    window.folder = out.Path();
+    for (const char* name : {"a", "b"}) {
+        TaskRecord task;
+        task.source_path = out / (std::string(name) + ".avi");
+        task.title = name;
+        AppendTask(tasks, task);
+    }
+    tasks[0].status = task_finished;
+    tasks[1].checked = false;
+    driver.StartConverting();
+    EXPECT_FALSE(driver.Converting());
+    EXPECT_EQ(tasks[0].status, task_finished);
+    EXPECT_EQ(tasks[1].status, task_not_converted);
+    EXPECT_TRUE(window.button_changes.empty());
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].first, CenterMessageText("Every checked video is already converted ."));
+}
+
+TEST(SimultaneousConversions, AutoUsesHalfTheCoresButAtLeastTwo) {
+    const std::vector<std::pair<int, int>> cases = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2},
+                                                    {8, 4}, {16, 8}, {64, 8}};
+    for (const auto& [cores, expected] : cases)
+        EXPECT_EQ(AutoSimultaneousConversions(cores), expected) << cores;
+    EXPECT_EQ(ResolveSimultaneousConversions(3), 3);
+    EXPECT_GE(ResolveSimultaneousConversions(0), 1);
 }
 
 } // namespace

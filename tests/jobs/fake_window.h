@@ -4,6 +4,9 @@
 #include "jobs/conversion_driver.h"
 #include "jobs/video_edit.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
 #include <functional>
 #include <string>
 #include <utility>
@@ -19,6 +22,8 @@ struct FakeWindow : ConversionWindow {
     };
 
     std::vector<std::pair<std::string, std::string>> messages; // text, caption
+    std::vector<std::string> final_details;                    // the final messages' failure details
+    std::vector<std::string> final_folders;                    // the folder each final message offers
     std::vector<bool> button_changes;                          // ShowConvertingButtons calls
     std::vector<int> highlighted;
     std::vector<std::pair<int, int>> redrawn_cells;
@@ -34,6 +39,12 @@ struct FakeWindow : ConversionWindow {
     void ShowMessage(const std::string& text, const std::string& caption) override {
         messages.emplace_back(text, caption);
     }
+    void ShowFinalMessage(const std::string& text, const std::string& caption, const std::string& details,
+                          const std::string& output_folder) override {
+        messages.emplace_back(text, caption);
+        final_details.push_back(details);
+        final_folders.push_back(output_folder);
+    }
     void HighlightRow(int row) override { highlighted.push_back(row); }
     void RedrawCell(int row, int column) override {
         redrawn_cells.emplace_back(row, column);
@@ -46,3 +57,13 @@ struct FakeWindow : ConversionWindow {
     void PreviewStop() override { ++preview_stops; }
     CVideoEdit& VideoEdit() override { return video_edit; }
 };
+
+// Runs the event loop until the driver's run is over (true) or `timeout_ms` has passed (false).
+inline bool WaitForRunEnd(ConversionDriver& driver, int timeout_ms = 300000) {
+    if (!driver.Converting()) return true;
+    QEventLoop loop;
+    QObject::connect(&driver, &ConversionDriver::RunFinished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    QTimer::singleShot(timeout_ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    return !driver.Converting();
+}

@@ -65,7 +65,6 @@ struct PreconversionDriverTest : ::testing::Test {
             s.height = 96;
         };
     }
-    void TearDown() override { set_message_pump(nullptr, nullptr); }
 
     void AddRealMedia(const std::string& name, double seconds, double begin, double end, int width = 160,
                       int height = 120) {
@@ -106,6 +105,7 @@ TEST_F(PreconversionDriverTest, ARealMediaTaskConvertsItsRangeThroughAnIntermedi
     AddRealMedia("clip.rm", 4, 1.0, 3.5);
     WatchFirstRow();
     driver.StartConverting();
+    ASSERT_TRUE(WaitForRunEnd(driver));
 
     const TaskRecord& task = tasks[0];
     ASSERT_EQ(task.status, task_finished);
@@ -176,6 +176,7 @@ TEST_F(PreconversionDriverTest, AStopInEitherPhaseStopsTheTaskAndLeavesNoInterme
         window.messages.clear();
         AddRealMedia("long.rm", 30, 0, 30, 320, 240);
         AddClip("next.avi");
+        driver.SetSimultaneousConversions(1); // the next task waits for this one
         bool stopped = false;
         WatchFirstRow([&](const TaskRecord& task) {
             // A report of the phase (not the redraw that opens it) asks for the stop.
@@ -190,6 +191,7 @@ TEST_F(PreconversionDriverTest, AStopInEitherPhaseStopsTheTaskAndLeavesNoInterme
             }
         });
         driver.StartConverting();
+        ASSERT_TRUE(WaitForRunEnd(driver));
 
         ASSERT_TRUE(stopped);
         EXPECT_EQ(tasks[0].status, task_stopped);
@@ -225,6 +227,7 @@ TEST_F(PreconversionDriverTest, AFailedOrRefusedPreconversionFailsItsTaskAndTheR
         const std::string program = window.video_edit.EngineProgram();
         if (c.missing_program) window.video_edit.SetEngineProgram(sources / "no-such-program");
         driver.StartConverting();
+        ASSERT_TRUE(WaitForRunEnd(driver));
         window.video_edit.SetEngineProgram(program);
 
         EXPECT_EQ(tasks[0].status, task_failed);

@@ -201,4 +201,39 @@ TEST(FillTaskCell, EmptyProgressCellHasNoBar) {
     EXPECT_EQ(cell.progress_max, -1);
 }
 
+TEST(RunProgress, WeighsTasksByTheirRangeAndCountsEndedTasksWhole) {
+    TaskArray tasks = {Span(0, 30), Span(0, 10), Span(0, 60), Span(0, 100)};
+    tasks[0].status = task_finished;
+    tasks[1].status = task_failed;
+    tasks[2].done_seconds = 30;
+    tasks[3].needs_preconversion = 1;
+    tasks[3].preconversion_phase = 1;
+    tasks[3].preconversion_percent = 50; // a quarter of the task
+    // Row 3 left out: the run converts only rows 0 to 2.
+    RunProgress run = RunProgressOf(tasks, {0, 1, 2}, 1, 2000);
+    EXPECT_EQ(run.task_count, 3);
+    EXPECT_EQ(run.tasks_done, 2);
+    EXPECT_EQ(run.running, 1);
+    EXPECT_DOUBLE_EQ(run.percent, 100.0 * 70 / 100);
+    EXPECT_EQ(run.remaining_seconds, -1); // no estimate in the first seconds
+
+    run = RunProgressOf(tasks, {0, 1, 2, 3}, 2, 14000);
+    EXPECT_DOUBLE_EQ(run.percent, 100.0 * 95 / 200);
+    EXPECT_EQ(run.remaining_seconds, WholeSeconds(14.0 * 105 / 95));
+
+    tasks[3].preconversion_phase = 2;
+    tasks[3].done_seconds = 50;
+    EXPECT_DOUBLE_EQ(TaskFraction(tasks[3]), 0.75);
+}
+
+TEST(RunProgress, TitleShowsTasksPercentAndTimeLeft) {
+    RunProgress run;
+    run.task_count = 5;
+    run.tasks_done = 2;
+    run.percent = 37.9;
+    EXPECT_EQ(RunTitle("Quillon", run), "Quillon \u2014 2 of 5 \u2014 37 %");
+    run.remaining_seconds = 3725;
+    EXPECT_EQ(RunTitle("Quillon", run), "Quillon \u2014 2 of 5 \u2014 37 % \u2014 01:02:05 left");
+}
+
 } // namespace

@@ -121,10 +121,11 @@ TEST_P(ShippedProfileConversion, GivesAFileWithinThePlayersLimits) {
     ASSERT_TRUE(settings.ProbeFile(source, info));
     AppendTask(tasks, NewTaskFromProbe(source, info));
     driver.StartConverting();
+    ASSERT_TRUE(WaitForRunEnd(driver));
     ASSERT_EQ(driver.LastRun().finished, 1);
-    EXPECT_EQ(driver.OutputPath(), out / ("clip." + profile.format));
+    EXPECT_EQ(tasks[0].output_path, out / ("clip." + profile.format));
 
-    std::map<AVMediaType, StreamFacts> streams = ReadStreams(driver.OutputPath());
+    std::map<AVMediaType, StreamFacts> streams = ReadStreams(tasks[0].output_path);
     ASSERT_EQ(streams.size(), 2u);
     const StreamFacts& video = streams[AVMEDIA_TYPE_VIDEO];
     const StreamFacts& audio = streams[AVMEDIA_TYPE_AUDIO];

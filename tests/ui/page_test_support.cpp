@@ -121,6 +121,10 @@ void ModalDriver::RejectAll() {
     }
 }
 
+bool WaitForRunEnd(const CQuillonDlg& page, const ModalDriver& modals, int timeout_ms) {
+    return QTest::qWaitFor([&] { return !page.IsConverting() && modals.Pending() == 0; }, timeout_ms);
+}
+
 ModalDriver::Handler ModalDriver::ClickOk() {
     return [](QWidget* modal) {
         auto* box = qobject_cast<QMessageBox*>(modal);

@@ -108,6 +108,10 @@ class ModalDriver : public QObject {
     int m_unexpected = 0;
 };
 
+// Handles events until the page's run is over and `modals` has no expected handler left (its final message
+// handled); false when that does not happen within `timeout_ms`.
+bool WaitForRunEnd(const CQuillonDlg& page, const ModalDriver& modals, int timeout_ms = 240000);
+
 // Receives the URLs the desktop is asked to open while it lives (file: only), instead of a browser.
 class OpenedUrls : public QObject {
     Q_OBJECT

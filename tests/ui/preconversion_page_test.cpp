@@ -74,8 +74,8 @@ TEST_F(PreconversionPageTest, ARealMediaTaskShowsBothHalvesAndConvertsItsRange) 
     modals.Expect(ModalDriver::ClickOk());
     sampler.start();
     EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
+    ASSERT_TRUE(WaitForRunEnd(*page, modals, run_deadline_ms));
     sampler.stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, run_deadline_ms));
     ASSERT_EQ(modals.Seen().size(), 1u);
     EXPECT_EQ(modals.Seen()[0].text, "Conversion finished successfully .");
 
@@ -115,6 +115,7 @@ TEST_F(PreconversionPageTest, StopDuringThePreconversionStopsTheTaskAndLeavesNot
         {QString::fromStdString(sources / "long.rm"), QString::fromStdString(sources / "next.avi")});
     ASSERT_EQ(RowCount(*page), 2);
     const PageControls& c = page->Controls();
+    page->Driver().SetSimultaneousConversions(1); // the next task waits for this one
 
     // Stop is clicked once the first half has reported progress.
     bool clicked = false;
@@ -131,8 +132,8 @@ TEST_F(PreconversionPageTest, StopDuringThePreconversionStopsTheTaskAndLeavesNot
     ModalDriver modals;
     modals.Expect(ModalDriver::ClickOk());
     EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
+    ASSERT_TRUE(WaitForRunEnd(*page, modals, run_deadline_ms));
     stopper.stop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, run_deadline_ms));
 
     ASSERT_TRUE(clicked);
     EXPECT_EQ(CellText(*page, 0, 4), "Stopped");

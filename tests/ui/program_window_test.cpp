@@ -11,14 +11,17 @@
 #include "ui/combo_choice_box.h"
 #include "ui/quillon_dlg.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <filesystem>
+#include <vector>
 
 namespace {
 
@@ -162,12 +165,16 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         ASSERT_EQ(c.profile->currentIndex(), 1);
         EXPECT_FALSE(c.Box(SettingList::vcodec)->isEnabled());
 
+        // One task at a time, so that Stop comes while the second converts.
+        c.simultaneous->setCurrentIndex(1);
+        ASSERT_EQ(c.simultaneous->currentText(), "1");
+
         // While the second task converts (its Progress cell shows figures), the user tries everything else,
         // then presses Stop, which lies where Start was.
         QTimer during;
         during.setInterval(5);
         QObject::connect(&during, &QTimer::timeout, [&] {
-            if (!page.IsConverting() || page.Driver().ConvertingRow() != 1 ||
+            if (!page.IsConverting() || page.Driver().ConvertingRows() != std::vector<int>{1} ||
                 page.Tasks()[1].status != task_not_converted || CellText(page, 1, 4).isEmpty())
                 return;
             during.stop();
@@ -184,6 +191,7 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         during.start();
         modals.Expect(ModalDriver::ClickOk());
         EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.start);
+        ASSERT_TRUE(WaitForRunEnd(page, modals));
         during.stop();
 
         ASSERT_TRUE(stop_pressed) << "the second task ended before Stop could be pressed";
@@ -196,14 +204,14 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         EXPECT_EQ(CellText(page, 0, 4), "Finished");
         EXPECT_EQ(CellText(page, 1, 4), "Stopped");
         EXPECT_EQ(CellText(page, 2, 4), "");
-        // The row the run ended on is the current task, and the slider shows its range, not the drag the
-        // run refused.
-        EXPECT_EQ(c.task_list->GetSelectionMark(), 2);
-        EXPECT_EQ(page.CurrentRow(), 2);
+        // The row the run ended on (the last it started: the stopped one) is the current task, and the
+        // slider shows its range, not the drag the run refused.
+        EXPECT_EQ(c.task_list->GetSelectionMark(), 1);
+        EXPECT_EQ(page.CurrentRow(), 1);
         double left = -1, right = -1;
         c.slider->GetSelection(left, right);
-        EXPECT_DOUBLE_EQ(left, page.Tasks()[2].begin_seconds);
-        EXPECT_DOUBLE_EQ(right, page.Tasks()[2].end_seconds);
+        EXPECT_DOUBLE_EQ(left, page.Tasks()[1].begin_seconds);
+        EXPECT_DOUBLE_EQ(right, page.Tasks()[1].end_seconds);
         EXPECT_TRUE(c.start->isVisible());
         EXPECT_FALSE(c.stop->isVisible());
 
@@ -255,7 +263,22 @@ TEST(ProgramWindow, RemembersTheOutputFolderChosenWithBrowseFromOneStartToTheNex
     EXPECT_EQ(modals.Seen().size(), 2u);
 }
 
-TEST(ProgramWindow, ClosingTheWindowDuringARunStopsTheConversion) {
+// A handler for the question a close during a run asks: the button with `text` clicked.
+ModalDriver::Handler ClickButton(const QString& text) {
+    return [text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        box->reject();
+    };
+}
+
+TEST(ProgramWindow, ClosingTheWindowDuringARunAsksAndStopsAndQuitsOrKeepsConverting) {
     TestHome home;
     TempFolder sources;
     TempFolder out;
@@ -263,30 +286,44 @@ TEST(ProgramWindow, ClosingTheWindowDuringARunStopsTheConversion) {
     ASSERT_TRUE(MakeClip(sources / "2-next.avi", 1.0));
     ASSERT_TRUE(RememberOutputFolder(out.Path()));
     auto power_off = std::make_shared<PowerOffLog>();
-    ModalDriver modals; // nothing may open: the window is gone when the run ends
-    bool closed_during_run = false;
+    ModalDriver modals;
+    int closes = 0;
 
     const int exit_code = RunProgram(power_off, [&](CMainFrameDlg& frame, CQuillonDlg& page) {
         const PageControls& c = page.Controls();
+        c.simultaneous->setCurrentIndex(1); // one at a time: the second task waits
         page.AddVideoFiles(
             {QString::fromStdString(sources / "1-long.avi"), QString::fromStdString(sources / "2-next.avi")});
         ASSERT_EQ(RowCount(page), 2);
         QTest::mouseClick(c.shutdown, Qt::LeftButton, Qt::NoModifier, QPoint(6, c.shutdown->height() / 2));
         ASSERT_TRUE(c.shutdown->isChecked());
 
+        // The first close is answered "Keep Converting": the window stays and the run goes on; the second
+        // "Stop and Quit": the window goes once the child has finished its file, with no final message.
         QTimer during;
         during.setInterval(5);
         QObject::connect(&during, &QTimer::timeout, [&] {
             if (!page.IsConverting() || CellText(page, 0, 4).isEmpty()) return;
-            during.stop();
-            closed_during_run = frame.close();
+            if (closes == 0) {
+                modals.Expect(ClickButton("Keep Converting"));
+                EXPECT_FALSE(frame.close());
+                EXPECT_TRUE(frame.isVisible());
+                EXPECT_TRUE(page.IsConverting());
+                EXPECT_FALSE(page.Driver().StopRequested());
+            } else {
+                during.stop();
+                modals.Expect(ClickButton("Stop and Quit"));
+                EXPECT_FALSE(frame.close()); // not yet: the child finishes its file first
+                EXPECT_TRUE(page.Driver().StopRequested());
+            }
+            ++closes;
         });
         during.start();
         EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.start);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.isVisible(); }, 240000));
         during.stop();
 
-        ASSERT_TRUE(closed_during_run);
-        EXPECT_FALSE(frame.isVisible());
+        EXPECT_EQ(closes, 2);
         EXPECT_FALSE(page.IsConverting());
         EXPECT_EQ(page.Tasks()[0].status, task_stopped);
         EXPECT_EQ(page.Tasks()[1].status, task_not_converted);
@@ -296,8 +333,61 @@ TEST(ProgramWindow, ClosingTheWindowDuringARunStopsTheConversion) {
         EXPECT_FALSE(std::filesystem::exists(out / "2-next.mp4"));
     });
     EXPECT_EQ(exit_code, 0);
-    EXPECT_TRUE(modals.Seen().empty());
+    ASSERT_EQ(modals.Seen().size(), 2u); // the two questions, and no final message
+    EXPECT_EQ(modals.Seen()[0].title, "Quillon");
     EXPECT_EQ(power_off->calls, 0);
+}
+
+TEST(ProgramWindow, SeveralRowsConvertAtOnceWithTheRunInTheTitle) {
+    TestHome home;
+    TempFolder sources;
+    TempFolder out;
+    ASSERT_TRUE(MakeClip(sources / "a.avi", 6.0, 320, 240));
+    ASSERT_TRUE(MakeClip(sources / "b.avi", 6.0, 320, 240));
+    ASSERT_TRUE(RememberOutputFolder(out.Path()));
+    auto power_off = std::make_shared<PowerOffLog>();
+    ModalDriver modals;
+
+    RunProgram(power_off, [&](CMainFrameDlg& frame, CQuillonDlg& page) {
+        const PageControls& c = page.Controls();
+        EXPECT_EQ(c.simultaneous->currentText(), "Auto");
+        ASSERT_GE(c.simultaneous->count(), 3) << "two conversions at once need a machine with two cores";
+        c.simultaneous->setCurrentIndex(2); // "2", remembered for the next start
+        page.AddVideoFiles({QString::fromStdString(sources / "a.avi"), QString::fromStdString(sources / "b.avi")});
+        ASSERT_EQ(RowCount(page), 2);
+
+        bool both_at_once = false;
+        QStringList titles;
+        QTimer during;
+        during.setInterval(5);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (!page.IsConverting()) return;
+            EXPECT_FALSE(c.simultaneous->isEnabled());
+            if (titles.isEmpty() || titles.back() != frame.windowTitle()) titles << frame.windowTitle();
+            both_at_once = both_at_once || (CellText(page, 0, 4).contains("Remain Time") &&
+                                            CellText(page, 1, 4).contains("Remain Time"));
+        });
+        during.start();
+        modals.Expect(ModalDriver::ClickOk());
+        EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.start);
+        ASSERT_TRUE(WaitForRunEnd(page, modals));
+        during.stop();
+
+        EXPECT_TRUE(both_at_once) << "the two rows never showed progress at the same time";
+        ASSERT_FALSE(titles.isEmpty());
+        const QRegularExpression run_title("^Quillon \u2014 [0-2] of 2 \u2014 [0-9]+ %( \u2014 [0-9:]+ left)?$");
+        for (const QString& title : titles)
+            EXPECT_TRUE(run_title.match(title).hasMatch()) << title.toStdString();
+        EXPECT_EQ(frame.windowTitle(), "Quillon 1.00");
+        EXPECT_TRUE(c.simultaneous->isEnabled());
+        EXPECT_EQ(CellText(page, 0, 4), "Finished");
+        EXPECT_EQ(CellText(page, 1, 4), "Finished");
+        ASSERT_EQ(modals.Seen().size(), 1u);
+        EXPECT_EQ(modals.Seen()[0].text, "Conversion finished successfully .");
+    });
+    RunProgram(power_off, [&](CMainFrameDlg&, CQuillonDlg& page) {
+        EXPECT_EQ(page.Controls().simultaneous->currentText(), "2");
+    });
 }
 
 } // namespace

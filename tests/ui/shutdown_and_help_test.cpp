@@ -20,6 +20,8 @@
 namespace {
 
 constexpr int answer_wait_ms = 5000;
+// A run of the test's short clips, with the final message, on a busy machine under the sanitizers.
+constexpr int run_wait_ms = 120000;
 
 struct RunEndCase {
     const char* name;
@@ -83,8 +85,8 @@ TEST_P(RunEndTest, ThePowerOffComesOnlyAfterARunThatFinishedEveryTask) {
     ModalDriver modals;
     if (run.caption) modals.Expect(ModalDriver::ClickOk());
     EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
+    EXPECT_TRUE(WaitForRunEnd(*page, modals, run_wait_ms));
     stopper.stop();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, answer_wait_ms));
     QTest::qWait(50); // room for a message that should not come
 
     EXPECT_EQ(power_off->calls, run.power_offs);
@@ -151,6 +153,7 @@ TEST(HelpBook, TheHelpButtonAndF1OpenTheHelpBookEvenDuringARun) {
     ModalDriver modals;
     modals.Expect(ModalDriver::ClickOk());
     EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
+    EXPECT_TRUE(WaitForRunEnd(*page, modals, run_wait_ms));
     during.stop();
     EXPECT_EQ(opened.urls.size(), 6);
 }

@@ -284,7 +284,7 @@ TEST_F(TaskListPageTest, AfterARunTheSliderBelongsToTheHighlightedTask) {
     ModalDriver modals;
     modals.Expect(ModalDriver::ClickOk());
     EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
-    ASSERT_EQ(modals.Pending(), 0);
+    ASSERT_TRUE(WaitForRunEnd(*page, modals));
     ASSERT_EQ(page->Tasks()[1].status, task_finished);
     // The run ended on the last row, which the list now shows selected.
     ASSERT_EQ(c.task_list->GetSelectionMark(), 1);

@@ -1,5 +1,7 @@
 #include "tools/batch/batch_options.h"
 
+#include "jobs/simultaneous_setting.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,9 +21,18 @@ std::optional<double> Seconds(const std::string& text) {
 
 } // namespace
 
+std::optional<int> ParseJobs(const std::string& text) {
+    if (text == "auto") return 0;
+    if (text.empty() || text.size() > 3 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int value = std::stoi(text);
+    if (value < 1 || value > max_simultaneous_conversions) return std::nullopt;
+    return value;
+}
+
 std::string BatchUsage() {
     return "usage: quillon-batch --list-profiles\n"
-           "       quillon-batch [--profile INDEX|NAME] [--output DIR] [--set LIST=TEXT]...\n"
+           "       quillon-batch [--profile INDEX|NAME] [--output DIR] [--set LIST=TEXT]... [--jobs N|auto]\n"
            "                     [--from SECONDS] [--to SECONDS] FILE...\n"
            "\n"
            "Converts each FILE with the chosen profile into DIR (default: the output folder the window\n"
@@ -30,9 +41,10 @@ std::string BatchUsage() {
            "and\n"
            "--set picks an item by its text; LIST is one of vcodec, vsize, framerate, vbitrate, aspect, "
            "acodec,\n"
-           "achannel, abitrate, asample, avolume. Existing files are never overwritten. Ctrl-C stops after "
-           "the\n"
-           "current file's point reached. Exit code: 0 every file converted, 1 any failed, 130 stopped.\n";
+           "achannel, abitrate, asample, avolume. --jobs converts N files at once (auto: as many as suit this\n"
+           "machine; default: the window's \"Simultaneous conversions\" setting). Existing files are never\n"
+           "overwritten. Ctrl-C stops every file being converted at the point it reached, a second Ctrl-C at\n"
+           "once. Exit code: 0 every file converted, 1 any failed, 130 stopped.\n";
 }
 
 std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& arguments,
@@ -64,7 +76,7 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
             continue;
         }
         const bool takes_value = argument == "--profile" || argument == "--output" || argument == "--set" ||
-                                 argument == "--from" || argument == "--to";
+                                 argument == "--from" || argument == "--to" || argument == "--jobs";
         if (!takes_value) {
             error = "unknown option " + argument;
             return std::nullopt;
@@ -82,6 +94,13 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
                 return std::nullopt;
             }
             options.output_folder = value;
+        } else if (argument == "--jobs") {
+            options.jobs = ParseJobs(value);
+            if (!options.jobs) {
+                error = "--jobs needs auto or a number from 1 to " +
+                        std::to_string(max_simultaneous_conversions) + ", not " + value;
+                return std::nullopt;
+            }
         } else if (argument == "--set") {
             const size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0) {

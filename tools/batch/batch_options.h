@@ -20,7 +20,11 @@ struct BatchOptions {
     std::optional<std::string> output_folder;              // nothing: the folder the window remembers
     std::vector<std::pair<std::string, std::string>> sets; // --set LIST=TEXT, in order
     std::vector<BatchFile> files;
+    std::optional<int> jobs; // --jobs: tasks converted at once, 0 for auto; nothing: the remembered setting
 };
+
+// The value of --jobs: "auto" (0) or a whole number from 1 to the setting's largest; nothing otherwise.
+std::optional<int> ParseJobs(const std::string& text);
 
 // Parses argv[1..]; on a mistake returns nothing and puts the reason in `error`.
 std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& arguments,

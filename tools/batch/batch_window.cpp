@@ -61,10 +61,10 @@ void BatchWindow::ShowLine(const std::string& line, bool final) {
     std::fflush(stdout);
 }
 
-void BatchWindow::HighlightRow(int) {
-    // A new task starts: its diagnostics begin here.
-    if (m_capture) m_task_mark = m_capture->Mark();
-    m_last_decile = -1;
+void BatchWindow::HighlightRow(int row) {
+    if (row < 0) return;
+    if (m_last_decile.size() <= size_t(row)) m_last_decile.resize(size_t(row) + 1, -1);
+    m_last_decile[size_t(row)] = -1;
 }
 
 void BatchWindow::RedrawCell(int row, int column) {
@@ -83,16 +83,15 @@ void BatchWindow::RedrawCell(int row, int column) {
     if (!m_terminal && !final) {
         // Plain output gets a line per tenth of the way, not one per report.
         const int decile = cell.bar_position < 0 ? -1 : cell.bar_position / 10;
-        if (decile <= m_last_decile) return;
-        m_last_decile = decile;
+        if (m_last_decile.size() <= size_t(row)) m_last_decile.resize(size_t(row) + 1, -1);
+        if (decile <= m_last_decile[size_t(row)]) return;
+        m_last_decile[size_t(row)] = decile;
     }
     ShowLine(LineOf(row, cell.text), final);
 
-    if (task.status == task_failed && m_capture) {
-        const std::string why = m_capture->Since(m_task_mark, 12);
-        if (!why.empty()) {
-            std::fprintf(m_capture->Real(), "%s", why.c_str());
-            std::fflush(m_capture->Real());
-        }
+    if (task.status == task_failed && !task.failure_reason.empty()) {
+        FILE* real = m_capture ? m_capture->Real() : stderr;
+        std::fprintf(real, "%s\n", task.failure_reason.c_str());
+        std::fflush(real);
     }
 }

@@ -1,5 +1,6 @@
 // The batch command's side of the conversion driver: no buttons, boxes or preview, one line per task on
-// standard output (updated in place on a terminal), and the driver's messages as text.
+// standard output (the line of the task that reported last updated in place on a terminal, while several
+// convert at once), and the driver's messages as text.
 #pragma once
 
 #include "jobs/conversion_driver.h"
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class BatchWindow : public ConversionWindow {
   public:
@@ -18,7 +20,8 @@ class BatchWindow : public ConversionWindow {
     BatchWindow(std::string output_folder, const TaskArray& tasks, ProfileCatalog& catalog,
                 const ChoiceBox& profile_box, const SettingBoxes& boxes, bool terminal);
 
-    // Where failed tasks' diagnostics come from while the driver runs (may be null: nothing is shown).
+    // Where the program's own diagnostics go while the driver runs; a failed task's reason is written to its
+    // real standard error (may be null: the reason goes to standard error as it is).
     void SetCapture(StderrCapture* capture) { m_capture = capture; }
     // The driver's final message, blanks removed ("" before the run ends).
     const std::string& FinalText() const { return m_final_text; }
@@ -26,6 +29,11 @@ class BatchWindow : public ConversionWindow {
     std::string OutputFolderText() override { return m_output_folder; }
     void ShowConvertingButtons(bool) override {}
     void ShowMessage(const std::string& text, const std::string& caption) override;
+    // Only the message: each failed file's reason was written when it failed.
+    void ShowFinalMessage(const std::string& text, const std::string& caption, const std::string&,
+                          const std::string&) override {
+        ShowMessage(text, caption);
+    }
     void HighlightRow(int row) override;
     void RedrawCell(int row, int column) override;
     void RedrawColumn(int) override {}
@@ -47,8 +55,7 @@ class BatchWindow : public ConversionWindow {
     const SettingBoxes& m_boxes;
     bool m_terminal;
     StderrCapture* m_capture = nullptr;
-    long m_task_mark = 0;
-    int m_last_decile = -1; // plain output: the last tenth of progress printed
+    std::vector<int> m_last_decile; // plain output, per row: the last tenth of progress printed
     std::string m_final_text;
     CVideoEdit m_video_edit;
 };

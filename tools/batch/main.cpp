@@ -1,7 +1,8 @@
-// quillon-batch: converts a list of files without a window, with the same driver, profiles and engine as
-// the window.
+// quillon-batch: converts a list of files without a window, with the same driver, profiles and engine
+// program as the window, several files at once.
 #include "jobs/conversion_driver.h"
 #include "jobs/output_folder_setting.h"
+#include "jobs/simultaneous_setting.h"
 #include "jobs/task_list.h"
 #include "profiles/memory_choice_box.h"
 #include "profiles/profile_catalog.h"
@@ -37,9 +38,9 @@ constexpr int exit_stopped = 130;
 volatile std::sig_atomic_t interrupted = 0;
 int interrupt_pipe[2] = {-1, -1};
 
-// Only a flag and a byte: the engine's message pump turns the flag into the Stop command between two packets;
-// the byte wakes the event loop a pre-conversion waits in. A second Ctrl-C finds the default action back in
-// place and ends the program at once.
+// Only a flag and a byte: the byte wakes the event loop, which turns it into the Stop command. The children
+// on the same terminal get the Ctrl-C too and finish their files. A second Ctrl-C finds the default action
+// back in place and ends the program at once.
 void OnInterrupt(int) {
     interrupted = 1;
     const int saved_errno = errno;
@@ -58,27 +59,17 @@ void CatchInterrupt() {
     action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     // A reader of the output that goes away (a pager, a pipe closed by the same Ctrl-C) must not end the
-    // program before the engine has completed the file it is writing.
+    // program before the children have completed the files they are writing.
     signal(SIGPIPE, SIG_IGN);
 }
 
-struct PumpContext {
-    ConversionDriver* driver = nullptr;
-};
-
-void BatchPump(void* context) {
-    auto* pump = static_cast<PumpContext*>(context);
-    if (interrupted && pump->driver && pump->driver->Converting() && !pump->driver->StopRequested())
-        pump->driver->StopConverting();
-}
-
-// Wakes a pre-conversion's wait when Ctrl-C comes; the engine's runs see the flag through the pump.
-void WatchInterrupt(QSocketNotifier& notifier, PumpContext& pump) {
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&pump] {
+// Turns Ctrl-C into the driver's Stop, from the event loop.
+void WatchInterrupt(QSocketNotifier& notifier, ConversionDriver& driver) {
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&driver] {
         char drained[64];
         while (read(interrupt_pipe[0], drained, sizeof drained) > 0) {
         }
-        BatchPump(&pump);
+        if (interrupted && driver.Converting() && !driver.StopRequested()) driver.StopConverting();
     });
 }
 
@@ -254,20 +245,23 @@ int main(int argc, char** argv) {
 
     BatchWindow window(folder, tasks, catalog, profile_box, boxes, isatty(STDOUT_FILENO) == 1);
     ConversionDriver driver(window, tasks, settings, output_settings);
-    PumpContext pump{&driver};
-    set_message_pump(BatchPump, &pump);
+    driver.SetSimultaneousConversions(options.jobs ? *options.jobs : RememberedSimultaneousConversions());
     std::optional<QSocketNotifier> interrupt_notifier;
     if (interrupt_pipe[0] >= 0) {
         interrupt_notifier.emplace(interrupt_pipe[0], QSocketNotifier::Read);
-        WatchInterrupt(*interrupt_notifier, pump);
+        WatchInterrupt(*interrupt_notifier, driver);
     }
     {
+        // The program's own diagnostics (a pre-conversion's) stay out of the progress lines; a failed task's
+        // reason is shown with its line.
         StderrCapture capture;
         window.SetCapture(&capture);
+        QObject::connect(&driver, &ConversionDriver::RunFinished, &application, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
         driver.StartConverting();
+        if (driver.Converting()) application.exec();
         window.SetCapture(nullptr);
     }
-    set_message_pump(nullptr, nullptr);
 
     // The summary: every file with how it ended and, for a written file, where it is.
     if (!tasks.empty()) std::printf("\n");

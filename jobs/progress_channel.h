@@ -1,0 +1,58 @@
+// The progress channel between the engine program and a driver that runs it in a child process. When the
+// environment names an open file descriptor in QUILLON_PROGRESS_FD, the engine program writes one line per
+// progress report there, "progress SECONDS KB", and when its run is over a last line "end RESULT" with the
+// engine's result (0 done, 255 stopped, anything else failed). Numbers are written and read in the C
+// notation whatever the locale. Header only: the engine program includes it without the driver's library.
+#pragma once
+
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+inline constexpr const char* progress_fd_variable = "QUILLON_PROGRESS_FD";
+
+struct ChannelLine {
+    enum Kind { unknown, progress, end };
+    Kind kind = unknown;
+    double time_seconds = 0; // progress: the output position, 1e10 while unknown
+    int64_t size_kb = 0;     // progress: the output's size so far
+    int result = 0;          // end: the engine's result
+};
+
+inline std::string ProgressChannelLine(double time_seconds, int64_t size_kb) {
+    char text[128] = "progress ";
+    char* at = text + 9;
+    at = std::to_chars(at, text + 100, time_seconds, std::chars_format::fixed, 3).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, text + 126, size_kb).ptr;
+    *at++ = '\n';
+    return std::string(text, at);
+}
+
+inline std::string EndChannelLine(int result) {
+    return "end " + std::to_string(result) + "\n";
+}
+
+// One line without its line break; anything it does not know is `unknown`.
+inline ChannelLine ParseChannelLine(std::string_view line) {
+    ChannelLine parsed;
+    const auto number_at = [&line](size_t& at, auto& value) {
+        while (at < line.size() && line[at] == ' ')
+            ++at;
+        const auto [end, error] = std::from_chars(line.data() + at, line.data() + line.size(), value);
+        if (error != std::errc() || end == line.data() + at) return false;
+        at = size_t(end - line.data());
+        return true;
+    };
+    size_t at = 0;
+    if (line.starts_with("progress ")) {
+        at = 9;
+        if (number_at(at, parsed.time_seconds) && number_at(at, parsed.size_kb) && at == line.size())
+            parsed.kind = ChannelLine::progress;
+    } else if (line.starts_with("end ")) {
+        at = 4;
+        if (number_at(at, parsed.result) && at == line.size()) parsed.kind = ChannelLine::end;
+    }
+    return parsed;
+}
