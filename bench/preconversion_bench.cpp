@@ -228,7 +228,8 @@ Road ConvertOnPage(CQuillonDlg& page, const QString& source, double begin, doubl
     qApp->installEventFilter(&watch);
     const Clock::time_point start = Clock::now();
     c.start->click(); // the run goes on in the event loop, in children
-    QTest::qWaitFor([&] { return !page.IsConverting() && watch.shown; }, 3600 * 1000);
+    if (!QTest::qWaitFor([&] { return !page.IsConverting() && watch.shown; }, 3600 * 1000))
+        std::fprintf(stderr, "the run did not end within an hour\n");
     qApp->removeEventFilter(&watch);
 
     road.finished = page.Driver().LastRun().finished == 1 && watch.shown;

@@ -1,11 +1,12 @@
-// How long the window goes without handling its events while a conversion runs on its thread. The real page
-// in its frame, on the offscreen platform with its settings in a temporary folder, converts a generated
-// 1280x720 H.264 clip with the "Zune - H.264 320x240" profile; the engine's message pump is replaced by one
-// that notes the time of every call and then does what the page's own pump does. The gaps between two calls
-// are how long a click or a repaint can wait.
-//   window_pump_bench [SECONDS]      clip length, 60 by default
-// Prints the pump calls, the median, 99th-percentile and longest gap, the time spent inside the pump, the
-// longest gaps with where in the run they fell, and the conversion's wall time.
+// How long the window goes without handling its events while two tasks convert in children, what it holds
+// in memory before, during and after a run, and how long a Stop takes until every child has ended with a file
+// that plays. The real page in its frame, on the offscreen platform with its settings in a temporary folder,
+// converts a generated 1280x720 H.264 clip twice at once with the "Zune - H.264 320x240" profile. A 1 ms
+// timer of the window notes every time it runs; the gaps between two runs are how long a click or a repaint
+// can wait.
+//   window_pump_bench [SECONDS]      clip length, 30 by default
+// Prints the timer's runs, the median, 99th-percentile and longest gap, the window's resident memory at
+// start, its peak during the run and after it, the run's wall time, and the Stop figures.
 #include "bench/source_clip.h"
 #include "engine/engine.h"
 #include "platform/power_off.h"
@@ -20,6 +21,8 @@
 #include "ui/quillon_dlg.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
@@ -31,6 +34,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -57,39 +61,29 @@ class RecordingPowerOff : public PowerOffAction {
     int& m_requests;
 };
 
-// The times of the pump's calls and how long each call took.
-struct PumpLog {
-    std::vector<Clock::time_point> calls;
-    double longest_inside_ms = 0;
-    double total_inside_ms = 0;
-};
-
-void TimedPump(void* context) {
-    auto* log = static_cast<PumpLog*>(context);
-    const Clock::time_point now = Clock::now();
-    log->calls.push_back(now);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    const double inside = MsBetween(now, Clock::now());
-    log->longest_inside_ms = std::max(log->longest_inside_ms, inside);
-    log->total_inside_ms += inside;
+// This process's resident memory in MB.
+double ResidentMb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    for (long value = 0; status >> key;) {
+        if (key == "VmRSS:") {
+            status >> value;
+            return double(value) / 1024;
+        }
+        status.ignore(4096, '\n');
+    }
+    return 0;
 }
 
-// Notes when the Start button comes back (the driver is done with the engine) and when the run's final
-// message appears, and closes the message as a user would with OK.
-class RunEndWatcher : public QObject {
+// Closes the run's final message as a user would with OK, and notes when it came and what it said.
+class FinalMessageCloser : public QObject {
   public:
-    explicit RunEndWatcher(const QWidget* start_button) : m_start_button(start_button) {}
-
-    Clock::time_point start_back_at, shown_at;
+    Clock::time_point shown_at;
     QString text;
-    bool start_back = false, shown = false;
+    bool shown = false;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched == m_start_button && !start_back) {
-            start_back_at = Clock::now();
-            start_back = true;
-        }
         if (event->type() == QEvent::Show && !shown) {
             if (auto* box = qobject_cast<QMessageBox*>(watched)) {
                 shown_at = Clock::now();
@@ -100,9 +94,6 @@ class RunEndWatcher : public QObject {
         }
         return QObject::eventFilter(watched, event);
     }
-
-  private:
-    const QWidget* m_start_button;
 };
 
 double Percentile(const std::vector<double>& sorted, double fraction) {
@@ -122,48 +113,19 @@ bool MakeSource(const QString& path, double seconds) {
     return MakeSourceClip(path.toStdString(), spec);
 }
 
-void PrintReport(const PumpLog& log, const RunEndWatcher& watcher, Clock::time_point start, bool finished) {
-    std::vector<double> gaps;
-    for (size_t i = 1; i < log.calls.size(); ++i)
-        gaps.push_back(MsBetween(log.calls[i - 1], log.calls[i]));
-    std::vector<double> sorted = gaps;
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<size_t> longest(gaps.size());
-    for (size_t i = 0; i < longest.size(); ++i)
-        longest[i] = i;
-    std::sort(longest.begin(), longest.end(), [&gaps](size_t a, size_t b) { return gaps[a] > gaps[b]; });
-
-    // After the last call come the engine's flush and trailer and the driver's end of run; the window waits
-    // until the final message box runs an event loop of its own.
-    const Clock::time_point end = watcher.shown ? watcher.shown_at : Clock::now();
-    const double tail_ms = MsBetween(log.calls.back(), end);
-    const int over_target = int(std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > 50; }));
-    std::printf("result=%d pump_calls=%zu median_ms=%.2f p99_ms=%.2f max_ms=%.2f over_50ms=%d tail_ms=%.1f "
-                "wall_s=%.3f\n",
-                finished ? 0 : 1, log.calls.size(), Percentile(sorted, 0.5), Percentile(sorted, 0.99),
-                sorted.back(), over_target, tail_ms, MsBetween(start, end) / 1000);
-    std::printf("final message: %s\n", watcher.text.toUtf8().constData());
-    std::printf("inside the pump: longest %.2f ms, %.1f ms in all\n", log.longest_inside_ms,
-                log.total_inside_ms);
-    std::printf("from Start to the first call (the driver's own, before the task): %.1f ms\n",
-                MsBetween(start, log.calls.front()));
-    if (watcher.start_back)
-        std::printf("after the last call: %.1f ms until the engine's run is over (Start shown again), "
-                    "%.1f ms more until the final message\n",
-                    MsBetween(log.calls.back(), watcher.start_back_at),
-                    MsBetween(watcher.start_back_at, end));
-    std::printf("longest gaps (ms, between calls N and N+1, seconds into the run):\n");
-    for (size_t i = 0; i < std::min<size_t>(8, longest.size()); ++i) {
-        const size_t gap = longest[i];
-        std::printf("  %8.2f  calls %zu-%zu  %.2f s\n", gaps[gap], gap + 1, gap + 2,
-                    MsBetween(start, log.calls[gap + 1]) / 1000);
-    }
+// Handles events until `done` holds or `limit_ms` has passed.
+template <typename Done> bool RunEventsUntil(Done done, int limit_ms) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limit_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    return done();
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const double clip_seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    const double clip_seconds = argc > 1 ? std::atof(argv[1]) : 30.0;
     if (clip_seconds <= 0) {
         std::fprintf(stderr, "usage: %s [SECONDS]\n", argv[0]);
         return 2;
@@ -182,12 +144,13 @@ int main(int argc, char** argv) {
         QDir().mkpath(folder);
     qputenv("HOME", home.toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", work.filePath("cache").toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
 
     const QString source = work.filePath("source.mp4");
     if (!MakeSource(source, clip_seconds)) return 1;
-    std::printf("source: %.0f s of 1280x720 25 fps H.264 (mp4), profile \"%s\"\n", clip_seconds,
+    std::printf("source: %.0f s of 1280x720 25 fps H.264 (mp4), twice at once, profile \"%s\"\n", clip_seconds,
                 profile_name);
 
     QApplication app(argc, argv);
@@ -207,32 +170,75 @@ int main(int argc, char** argv) {
         frame.show();
         QCoreApplication::processEvents();
 
-        page->AddVideoFiles({source});
+        page->AddVideoFiles({source, source});
         const PageControls& c = page->Controls();
         const int profile = c.profile->findText(profile_name);
-        if (profile < 0 || page->Tasks().size() != 1) {
-            std::fprintf(stderr, "no profile \"%s\" or the clip was not added\n", profile_name);
+        if (profile < 0 || page->Tasks().size() != 2) {
+            std::fprintf(stderr, "no profile \"%s\" or the clips were not added\n", profile_name);
             return 1;
         }
         c.profile->setCurrentIndex(profile);
         c.output_folder->setText(output);
-        QCoreApplication::processEvents();
+        page->Driver().SetSimultaneousConversions(2);
+        RunEventsUntil([] { return false; }, 300);
+        const double rss_start = ResidentMb();
 
-        PumpLog log;
-        RunEndWatcher watcher(c.start);
-        app.installEventFilter(&watcher);
-        set_message_pump(TimedPump, &log);
+        // The run, with the window's timer and its memory watched.
+        std::vector<Clock::time_point> ticks;
+        double rss_peak = rss_start;
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            ticks.push_back(Clock::now());
+            if (ticks.size() % 100 == 0) rss_peak = std::max(rss_peak, ResidentMb());
+        });
+        FinalMessageCloser closer;
+        app.installEventFilter(&closer);
         const Clock::time_point start = Clock::now();
-        c.start->click(); // returns when the run is over and its message closed
-        set_message_pump(nullptr, nullptr);
-        app.removeEventFilter(&watcher);
+        tick.start();
+        c.start->click();
+        RunEventsUntil([&] { return !page->IsConverting() && closer.shown; }, 3600 * 1000);
+        tick.stop();
+        finished = page->Driver().LastRun().finished == 2;
+        const double wall_s = MsBetween(start, closer.shown_at) / 1000;
+        RunEventsUntil([] { return false; }, 1000);
+        const double rss_after = ResidentMb();
 
-        if (log.calls.size() < 2) {
-            std::fprintf(stderr, "the pump ran %zu times\n", log.calls.size());
-            return 1;
+        std::vector<double> gaps;
+        for (size_t i = 1; i < ticks.size(); ++i)
+            gaps.push_back(MsBetween(ticks[i - 1], ticks[i]));
+        std::sort(gaps.begin(), gaps.end());
+        std::printf("result=%d timer_runs=%zu median_ms=%.2f p99_ms=%.2f max_ms=%.2f over_16ms=%d wall_s=%.3f\n",
+                    finished ? 0 : 1, ticks.size(), Percentile(gaps, 0.5), Percentile(gaps, 0.99),
+                    gaps.empty() ? 0 : gaps.back(),
+                    int(std::count_if(gaps.begin(), gaps.end(), [](double gap) { return gap > 16; })), wall_s);
+        std::printf("window resident memory: start %.0f MB, peak during the run %.0f MB, after %.0f MB\n",
+                    rss_start, rss_peak, rss_after);
+        std::printf("final message: %s\n", closer.text.toUtf8().constData());
+
+        // Stop: both tasks converted again, Stop pressed once both children have written for a while.
+        for (const int row : {0, 1})
+            page->Driver().Tasks()[size_t(row)].status = task_not_converted;
+        closer.shown = false;
+        c.start->click();
+        RunEventsUntil([&] {
+            return page->Tasks()[0].done_seconds > clip_seconds / 4 && page->Tasks()[1].done_seconds > 0;
+        }, 3600 * 1000);
+        const Clock::time_point stop_at = Clock::now();
+        c.stop->click();
+        RunEventsUntil([&] { return !page->IsConverting(); }, 60 * 1000);
+        const double stop_ms = MsBetween(stop_at, Clock::now());
+        RunEventsUntil([&] { return closer.shown; }, 10 * 1000);
+        app.removeEventFilter(&closer);
+        int playable = 0;
+        for (const TaskRecord& task : page->Tasks()) {
+            MediaInfo info;
+            playable += task.status == task_stopped && probe_media_file(task.output_path, info) == 1 &&
+                        info.duration > 0;
         }
-        finished = page->Driver().LastRun().finished == 1;
-        PrintReport(log, watcher, start, finished);
+        std::printf("stop: %.0f ms from Stop until every child had ended; %d of 2 stopped files play\n", stop_ms,
+                    playable);
     }
     skin.Shutdown();
     return finished && power_off_requests == 0 ? 0 : 1;

@@ -156,7 +156,7 @@ class ConversionDriver : public QObject {
     int m_simultaneous = 0;
     int m_slot_count = 1;
     std::string m_engine_program;
-    int m_stop_grace_ms = 5000;
+    int m_stop_grace_ms = 10000;
     bool m_converting = false;
     bool m_stop_requested = false;
     bool m_filling = false;

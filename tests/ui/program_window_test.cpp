@@ -304,14 +304,16 @@ TEST(ProgramWindow, ClosingTheWindowDuringARunAsksAndStopsAndQuitsOrKeepsConvert
         during.setInterval(5);
         QObject::connect(&during, &QTimer::timeout, [&] {
             if (!page.IsConverting() || CellText(page, 0, 4).isEmpty()) return;
+            // The question runs an event loop of its own, where this timer must not ask again.
+            during.stop();
             if (closes == 0) {
                 modals.Expect(ClickButton("Keep Converting"));
                 EXPECT_FALSE(frame.close());
                 EXPECT_TRUE(frame.isVisible());
                 EXPECT_TRUE(page.IsConverting());
                 EXPECT_FALSE(page.Driver().StopRequested());
+                during.start();
             } else {
-                during.stop();
                 modals.Expect(ClickButton("Stop and Quit"));
                 EXPECT_FALSE(frame.close()); // not yet: the child finishes its file first
                 EXPECT_TRUE(page.Driver().StopRequested());
