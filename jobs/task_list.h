@@ -52,8 +52,11 @@ void RemoveAllTasks(TaskArray& tasks);
 // Zeroes the status and progress figures of every task (names, times and the RealMedia flag stay). The caller
 // redraws the Progress column.
 void ResetProgress(TaskArray& tasks);
-// Text of column 0 (source file name), 1 (begin), 2 (end) or 3 (output name with ".mp4" when
-// `output_format` is "mp4", else ".wmv") of `task`; empty for any other column.
+// The extension of the files of `output_format`: "mp4" for "mp4", else "wmv".
+std::string OutputExtension(const std::string& output_format);
+// Text of column 0 (source file name), 1 (begin), 2 (end) or 3 (output name with the extension of
+// `output_format`; for a task the last run reached, the name of the file it wrote) of `task`; empty for any
+// other column.
 std::string TaskCellText(const TaskRecord& task, int column, const std::string& output_format);
 
 // Whole seconds as "%02d:%02d:%02d" (hours, minutes, seconds).

@@ -65,4 +65,25 @@ TEST(MakeOutputPath, AMissingFolderGivesTheFirstCandidate) {
     EXPECT_EQ(MakeOutputPath(out / "missing", task, "mp4"), out / "missing/clip.mp4");
 }
 
+TEST(PlanOutputNames, EachRowToBeConvertedGetsTheNameItWillBeWrittenTo) {
+    TempFolder out;
+    out.Touch("taken.mp4");
+    TaskArray tasks = {Titled("taken"), Titled("twin"), Titled("twin"), Titled("done"), Titled("twin"),
+                       Titled("twin")};
+    tasks[3].status = task_finished; // written last run: keeps its name
+    tasks[3].output_name = "done_7";
+    tasks[4].checked = false;        // left out: promises no name to the rows after it
+    PlanOutputNames(tasks, out.Path(), "mp4");
+    const std::vector<std::string> want = {"taken_2", "twin", "twin_2", "done_7", "twin_3", "twin_3"};
+    for (size_t i = 0; i < tasks.size(); ++i)
+        EXPECT_EQ(tasks[i].output_name, want[i]) << "row " << i;
+    // What the run then chooses agrees, row by row, as the files appear.
+    for (size_t i : {0u, 1u, 2u}) {
+        TaskRecord task = tasks[i];
+        const std::string path = MakeOutputPath(out.Path(), task, "mp4");
+        EXPECT_EQ(task.output_name, want[i]) << "row " << i;
+        out.Touch(std::filesystem::path(path).filename().string());
+    }
+}
+
 } // namespace
