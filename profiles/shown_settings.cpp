@@ -44,7 +44,7 @@ bool ItemMatches(SettingList list, const std::string& raw_item, int index, const
     case SettingList::vbitrate:
         return settings.video_bitrate > 0 && IntegerOf(item) == settings.video_bitrate;
     case SettingList::aspect:
-        return item == "Original" ? settings.aspect.empty() : item == settings.aspect;
+        return AspectArgumentFor(item) == settings.aspect;
     case SettingList::acodec:
         return !settings.acodec.empty() && AudioEncoderFor(item) == settings.acodec;
     case SettingList::achannel:
@@ -77,7 +77,7 @@ std::string ValueText(SettingList list, const OutputSettings& settings) {
     case SettingList::vbitrate:
         return settings.video_bitrate > 0 ? std::to_string(settings.video_bitrate) + " kbps" : "Default";
     case SettingList::aspect:
-        return settings.aspect.empty() ? "Original" : settings.aspect;
+        return settings.aspect.empty() ? "Original" : settings.aspect == "keep" ? "Keep shape" : settings.aspect;
     case SettingList::acodec:
         return settings.acodec == "libfaac" ? "AAC-LC" : settings.acodec == "wmav2" ? "WMA" : "Original";
     case SettingList::achannel:

@@ -94,7 +94,7 @@ TEST_F(WindowQueueTest, AProfileFillsEveryBoxWithWhatItWritesGreyedAndCustomGets
     const ProfileCase cases[] = {
         {"Zune HD - H.264 480x272",
          {{L::vcodec, "H.264"}, {L::vsize, "480x272 (Zune HD)"}, {L::vbitrate, "1000 kbps"},
-          {L::framerate, "29.97 fps"}, {L::aspect, "16:9"}, {L::acodec, "AAC-LC"}, {L::achannel, "Stereo"},
+          {L::framerate, "29.97 fps"}, {L::aspect, "Keep shape"}, {L::acodec, "AAC-LC"}, {L::achannel, "Stereo"},
           {L::abitrate, "128 kbps"}, {L::asample, "44100 Hz"}, {L::avolume, "100%"}},
          ".mp4"},
         // Values none of the boxes' items hold are shown as written.
