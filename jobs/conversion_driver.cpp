@@ -42,31 +42,41 @@ int64_t ConversionDriver::ElapsedTaskMs() const {
 
 void ConversionDriver::StartConverting() {
     if (m_converting || m_tasks.empty()) return;
-    const int n = int(m_tasks.size());
 
     const std::string folder = m_window.OutputFolderText();
     if (folder.empty()) {
         m_window.ShowMessage(CenterMessageText("Please set the output directory firstly !"), "Error");
         return;
     }
+    // Finished rows keep their files and unchecked rows sit this run out, so a Start after a Stop goes on
+    // where the run ended instead of writing every file once more.
+    std::vector<int> rows;
+    for (int i = 0; i < int(m_tasks.size()); ++i)
+        if (TaskTakesPartInRun(m_tasks[size_t(i)])) rows.push_back(i);
+    if (rows.empty()) {
+        m_window.ShowMessage(CenterMessageText("Every checked video is already converted ."), "Information");
+        return;
+    }
+    m_run_rows = rows;
 
     m_converting = true;
     m_window.ShowConvertingButtons(true);
     m_window.PreviewStop();
     m_stop_requested = false;
-    ResetProgress(m_tasks);
+    for (int row : rows) ResetTaskProgress(m_tasks[size_t(row)]);
     m_window.RedrawColumn(4);
     ResetOutputSettings(m_output_settings);
     m_window.ApplyOutputSettings(m_output_settings);
 
-    for (int i = 0; i < n && i < int(m_tasks.size()); ++i) {
-        m_converting_row = i;
+    for (int row : rows) {
+        if (row >= int(m_tasks.size())) break;
+        m_converting_row = row;
         m_task_start_clock = clock_ms();
-        m_window.HighlightRow(i);
+        m_window.HighlightRow(row);
         // A stop that arrived since the last task's final packet is handled here, before anything starts.
         pump_host_messages();
         if (m_stop_requested) break;
-        ConvertTask(i, folder);
+        ConvertTask(row, folder);
     }
     FinishRun();
 }
@@ -133,9 +143,11 @@ void ConversionDriver::ConvertTask(int row, const std::string& folder) {
 
 void ConversionDriver::FinishRun() {
     RunSummary summary;
-    summary.task_count = int(m_tasks.size());
     summary.stop_requested = m_stop_requested;
-    for (const TaskRecord& task : m_tasks) {
+    for (int row : m_run_rows) {
+        if (row >= int(m_tasks.size())) break;
+        const TaskRecord& task = m_tasks[size_t(row)];
+        ++summary.task_count;
         summary.finished += task.status == task_finished;
         summary.failed += task.status == task_failed;
         summary.stopped += task.status == task_stopped;

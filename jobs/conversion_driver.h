@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CVideoEdit;
 class QEventLoop;
@@ -62,7 +63,8 @@ class ConversionDriver {
     ConversionDriver(const ConversionDriver&) = delete;
     ConversionDriver& operator=(const ConversionDriver&) = delete;
 
-    // The Start Converting command: converts every task, then shows the final message or shuts the computer
+    // The Start Converting command: converts every checked task that has not finished, then shows the final
+    // message (counting those tasks) or shuts the computer down. Says so when there is nothing to convert.
     // down. Returns when the run is over; nothing happens while a run is going on or the list is empty.
     void StartConverting();
     // The Stop Converting command, also used when the window closes during a run: the engine stops after its
@@ -107,6 +109,7 @@ class ConversionDriver {
     bool m_converting = false;
     bool m_stop_requested = false;
     int m_converting_row = -1;
+    std::vector<int> m_run_rows; // the rows the current (or last) run converts, in order
     int64_t m_task_start_clock = 0;
     std::string m_output_path;
     RunSummary m_last_run;

@@ -43,17 +43,24 @@ void RemoveAllTasks(TaskArray& tasks) {
 }
 
 void ResetProgress(TaskArray& tasks) {
-    for (TaskRecord& task : tasks) {
-        task.status = task_not_converted;
-        task.output_kb = 0;
-        task.speed = 0;
-        task.done_seconds = 0;
-        task.preconversion_phase = 0;
-        task.preconversion_finished = 0;
-        task.preconversion_seconds = 0;
-        task.preconversion_percent = 0;
-        task.preconversion_remaining = 0;
-    }
+    for (TaskRecord& task : tasks) ResetTaskProgress(task);
+}
+
+void ResetTaskProgress(TaskRecord& task) {
+    task.status = task_not_converted;
+    task.output_kb = 0;
+    task.speed = 0;
+    task.done_seconds = 0;
+    task.preconversion_phase = 0;
+    task.preconversion_finished = 0;
+    task.preconversion_seconds = 0;
+    task.preconversion_percent = 0;
+    task.preconversion_remaining = 0;
+    task.failure_reason.clear();
+}
+
+bool TaskTakesPartInRun(const TaskRecord& task) {
+    return task.checked && task.status != task_finished;
 }
 
 long long WholeSeconds(double seconds) {

@@ -69,6 +69,8 @@ TEST_F(DriverMediaTest, ASecondRunIntoTheSameFolderNumbersTheNames) {
     ASSERT_EQ(tasks[0].status, task_finished);
     EXPECT_EQ(tasks[0].output_name, "clip");
 
+    // A finished task converts again only when asked to, as the list's "Convert again" does.
+    tasks[0].status = task_not_converted;
     driver.StartConverting();
     EXPECT_EQ(tasks[0].status, task_finished);
     EXPECT_EQ(tasks[0].output_name, "clip_2");
@@ -77,6 +79,37 @@ TEST_F(DriverMediaTest, ASecondRunIntoTheSameFolderNumbersTheNames) {
     ASSERT_EQ(window.messages.size(), 2u);
     EXPECT_EQ(window.messages[1].first, CenterMessageText("Conversion finished successfully ."));
     EXPECT_EQ(window.messages[1].second, "Information");
+}
+
+TEST_F(DriverMediaTest, ARunConvertsOnlyCheckedTasksThatHaveNotFinished) {
+    AddClip("done.avi");
+    AddClip("skipped.avi");
+    AddClip("failed.avi");
+    AddClip("waiting.avi");
+    tasks[0].status = task_finished;
+    tasks[0].output_path = out / "done.mp4";
+    tasks[1].checked = false;
+    tasks[2].status = task_failed;
+    tasks[2].failure_reason = "left from the last run";
+    driver.StartConverting();
+
+    EXPECT_EQ(window.highlighted, (std::vector<int>{2, 3}));
+    EXPECT_EQ(tasks[0].status, task_finished);
+    EXPECT_EQ(tasks[0].output_path, out / "done.mp4");
+    EXPECT_FALSE(std::filesystem::exists(out / "done.mp4")); // never written again
+    EXPECT_EQ(tasks[1].status, task_not_converted);
+    EXPECT_EQ(tasks[2].status, task_finished);
+    EXPECT_TRUE(tasks[2].failure_reason.empty());
+    EXPECT_EQ(tasks[3].status, task_finished);
+    EXPECT_EQ(driver.LastRun().task_count, 2);
+    ASSERT_EQ(window.messages.size(), 1u);
+    EXPECT_EQ(window.messages[0].first, CenterMessageText("Conversion finished successfully ."));
+
+    // With nothing left to convert, Start says so and starts nothing.
+    driver.StartConverting();
+    ASSERT_EQ(window.messages.size(), 2u);
+    EXPECT_EQ(window.messages[1].first, CenterMessageText("Every checked video is already converted ."));
+    EXPECT_EQ(window.button_changes.size(), 2u);
 }
 
 TEST_F(DriverMediaTest, ABrokenSourceFailsAloneAndBlocksTheShutdown) {
