@@ -37,8 +37,7 @@ int main(int argc, char** argv) {
     return CQuillonApp::Run(app, [&files, &window_service](CMainFrameDlg& frame, SkinEngine& skin) {
         auto* page = new CQuillonDlg(SettingFolderOf(RunningProgramFolder()),
                                      std::make_unique<LogindPowerOff>(), skin, &frame);
-        auto* report = new DesktopRunReport(*page);
-        QObject::connect(page, &CQuillonDlg::RunFinished, report, &DesktopRunReport::RunFinished);
+        new DesktopRunReport(*page);
         auto* handed = new HandedFiles(*page, frame);
         QObject::connect(&window_service, &WindowService::FilesHanded, handed, &HandedFiles::Hand);
         const QString problem = (new QueueKeeper(*page))->Problem();

@@ -92,6 +92,7 @@ double ProcessCpuSeconds(qint64 pid) {
 class NoPowerOff : public PowerOffAction {
   public:
     void PowerOff(Done done) override { done(false, QString("not in a benchmark")); }
+    void CanPowerOff(Done done) override { done(false, QString("not in a benchmark")); }
 };
 
 // Watches the window's video-edit control through one pre-conversion: its child process appearing (the

@@ -56,6 +56,7 @@ class RecordingPowerOff : public PowerOffAction {
         ++m_requests;
         done(true, QString());
     }
+    void CanPowerOff(Done done) override { done(true, QString()); }
 
   private:
     int& m_requests;

@@ -38,4 +38,6 @@ struct CellInfo {
     int column = 0;
     uint8_t selected = 0;
     uint8_t hot = 0;
+    uint8_t checked = 0;  // the row's check box shows a tick (only drawn when the list has check boxes)
+    std::string tooltip; // shown when the pointer rests on the cell; empty for none
 };

@@ -33,11 +33,6 @@ bool EmptyFile(const std::string& path) {
            !error;
 }
 
-bool SameFolder(const std::filesystem::path& a, const std::filesystem::path& b) {
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error) && !error;
-}
-
 std::string Files(int count) {
     return std::to_string(count) + (count == 1 ? " file" : " files");
 }
@@ -45,20 +40,6 @@ std::string Files(int count) {
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The figures of one task go back to nothing before it converts again; its name, range and flags stay.
-void ResetTaskProgress(TaskRecord& task) {
-    task.status = task_not_converted;
-    task.failure_reason.clear();
-    task.output_kb = 0;
-    task.speed = 0;
-    task.done_seconds = 0;
-    task.preconversion_phase = 0;
-    task.preconversion_finished = 0;
-    task.preconversion_seconds = 0;
-    task.preconversion_percent = 0;
-    task.preconversion_remaining = 0;
 }
 
 constexpr const char* killed_after_stop =
@@ -121,11 +102,11 @@ void ConversionDriver::StartConverting() {
         m_window.ShowMessage(CenterMessageText("Please set the output directory firstly !"), "Error");
         return;
     }
-    // A finished task converts again only when the user asks for it (its status is then reset); an
-    // unchecked one is left out.
+    // Finished rows keep their files and unchecked rows sit this run out, so a Start after a Stop goes on
+    // where the run ended instead of writing every file once more.
     std::vector<int> rows;
-    for (size_t i = 0; i < m_tasks.size(); ++i)
-        if (m_tasks[i].checked && m_tasks[i].status != task_finished) rows.push_back(int(i));
+    for (int i = 0; i < int(m_tasks.size()); ++i)
+        if (TaskTakesPartInRun(m_tasks[size_t(i)])) rows.push_back(i);
     if (rows.empty()) {
         m_window.ShowMessage(CenterMessageText("Every checked video is already converted ."), "Information");
         return;
@@ -138,16 +119,16 @@ void ConversionDriver::StartConverting() {
     m_stop_requested = false;
     m_run_rows = rows;
     m_queue.assign(rows.begin(), rows.end());
+    ResetOutputSettings(m_output_settings);
+    m_window.ApplyOutputSettings(m_output_settings);
     m_redo_paths.clear();
     for (const int row : rows) {
         TaskRecord& task = m_tasks[size_t(row)];
-        const bool unfinished = task.status == task_stopped || task.status == task_failed;
-        if (unfinished && !task.output_path.empty()) m_redo_paths[row] = task.output_path;
+        const std::string left = UnfinishedOutputToRewrite(task, EnginePath(folder), m_output_settings.format);
+        if (!left.empty()) m_redo_paths[row] = left;
         ResetTaskProgress(task);
     }
     m_window.RedrawColumn(4);
-    ResetOutputSettings(m_output_settings);
-    m_window.ApplyOutputSettings(m_output_settings);
     m_slot_count = ResolveSimultaneousConversions(m_simultaneous);
     m_run_start_clock = clock_ms();
     EmitRunProgress();
@@ -206,8 +187,7 @@ void ConversionDriver::StartEngine(int row) {
     // user asked for this task's output, and a pile of unfinished copies is nobody's wish.
     std::string output_path;
     const auto redo = m_redo_paths.find(row);
-    if (redo != m_redo_paths.end() && RegularFileExists(redo->second) &&
-        SameFolder(std::filesystem::path(redo->second).parent_path(), EnginePath(m_folder))) {
+    if (redo != m_redo_paths.end() && RegularFileExists(redo->second)) {
         output_path = redo->second;
         std::filesystem::path name(output_path);
         task.output_name = name.stem().string();

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace {
@@ -18,6 +19,10 @@ bool NameTaken(const std::string& path) {
     const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
     return std::filesystem::status_known(status) && status.type() != std::filesystem::file_type::not_found &&
            status.type() != std::filesystem::file_type::none;
+}
+
+std::string FolderWithSlash(const std::string& folder) {
+    return folder.empty() || folder.back() == '/' ? folder : folder + '/';
 }
 
 } // namespace
@@ -56,4 +61,34 @@ std::string ReserveOutputPath(const std::string& folder, TaskRecord& task, const
     }
     error = "Cannot find a free name for " + task.title + " in " + folder;
     return {};
+}
+
+std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string& folder,
+                                      const std::string& extension) {
+    if (task.status != task_stopped && task.status != task_failed) return {};
+    const std::filesystem::path left(task.output_path);
+    std::error_code error;
+    if (left.extension() != "." + extension || !std::filesystem::is_regular_file(left, error)) return {};
+    if (!std::filesystem::equivalent(left.parent_path(), folder, error) || error) return {};
+    return task.output_path;
+}
+
+void PlanOutputNames(TaskArray& tasks, const std::string& folder, const std::string& extension) {
+    const std::string base = FolderWithSlash(folder);
+    std::set<std::string> promised; // file names of earlier tasks
+    for (TaskRecord& task : tasks) {
+        if (task.status == task_finished) continue;
+        const std::string left = UnfinishedOutputToRewrite(task, folder, extension);
+        if (!left.empty()) {
+            task.output_name = std::filesystem::path(left).stem().string();
+            continue; // its own file, already there: no other task takes the name
+        }
+        std::string name = task.title;
+        for (long long n = 2; promised.count(name + "." + extension) != 0 ||
+                              NameTaken(base + name + "." + extension);
+             ++n)
+            name = task.title + "_" + std::to_string(n);
+        if (task.checked) promised.insert(name + "." + extension); // a row left out writes nothing
+        task.output_name = name;
+    }
 }

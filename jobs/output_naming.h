@@ -16,3 +16,15 @@ std::string MakeOutputPath(const std::string& folder, TaskRecord& task, const st
 // reason in `error` when no file can be created in `folder`.
 std::string ReserveOutputPath(const std::string& folder, TaskRecord& task, const std::string& extension,
                               std::string& error);
+
+// The file a stopped or failed `task` left, when its next conversion writes over it rather than beside it:
+// the user asked for this task's output once, and a pile of unfinished copies is nobody's wish. Only a
+// regular file in `folder` with `extension` qualifies; else empty, and the task gets a new name.
+std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string& folder,
+                                      const std::string& extension);
+
+// Sets the output_name of every task a run would convert (all but the finished ones), in list order, to the
+// name it will be written to in `folder` with `extension`: the file a stopped or failed task left, else the
+// name MakeOutputPath will choose, with the names earlier checked tasks of the list will have written by then
+// counted as taken too.
+void PlanOutputNames(TaskArray& tasks, const std::string& folder, const std::string& extension);

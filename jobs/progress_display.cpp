@@ -93,6 +93,19 @@ ProgressCell ProgressCellOf(const TaskRecord& task) {
     return {};
 }
 
+Colour ProgressBarColour(int status) {
+    switch (status) {
+    case task_finished:
+        return finished_bar_colour;
+    case task_failed:
+        return failed_bar_colour;
+    case task_stopped:
+        return stopped_bar_colour;
+    default:
+        return progress_bar_colour;
+    }
+}
+
 void FillTaskCell(const TaskArray& tasks, const std::string& output_format, CellInfo& cell) {
     const bool even = cell.row % 2 == 0;
     cell.hot_text_colour = hot_text;
@@ -104,6 +117,9 @@ void FillTaskCell(const TaskArray& tasks, const std::string& output_format, Cell
 
     if (cell.row < 0 || cell.row >= int(tasks.size())) return;
     const TaskRecord& task = tasks[size_t(cell.row)];
+    cell.checked = task.checked ? 1 : 0;
+    if (task.status == task_failed)
+        cell.tooltip = task.failure_reason.empty() ? "Failed" : "Failed: " + task.failure_reason;
     if (cell.column >= 0 && cell.column <= 3) {
         cell.text = TaskCellText(task, cell.column, output_format);
     } else if (cell.column == 4) {
@@ -112,7 +128,9 @@ void FillTaskCell(const TaskArray& tasks, const std::string& output_format, Cell
         if (progress.bar_position >= 0) {
             cell.progress_max = 100;
             cell.progress_pos = progress.bar_position;
-            cell.progress_colour = progress_bar_colour;
+            cell.progress_colour = ProgressBarColour(task.status);
+            // White on the three ends' full bars, so their words read on every colour.
+            if (task.status != task_not_converted) cell.progress_text_colour = Rgb(255, 255, 255);
         }
     }
 }

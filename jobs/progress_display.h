@@ -11,8 +11,15 @@
 #include <string>
 #include <vector>
 
-// Colour of every progress bar.
+// Colour of the bar of a task on its way.
 inline constexpr Colour progress_bar_colour = Rgb(154, 30, 28);
+// The bars of the three ends, told apart at a glance: a calm green for a finished task, a clear red for a
+// failed one, a neutral grey for one the user stopped.
+inline constexpr Colour finished_bar_colour = Rgb(46, 125, 70);
+inline constexpr Colour failed_bar_colour = Rgb(205, 30, 30);
+inline constexpr Colour stopped_bar_colour = Rgb(118, 118, 128);
+// The colour a task's bar takes for its status.
+Colour ProgressBarColour(int status);
 
 // Stores one engine report in `task`: size, seconds of the trim range done (0 while the position lies beyond
 // the range or is unknown) and speed, with `elapsed_ms` the wall-clock time since the task started.
@@ -23,7 +30,8 @@ void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t
 void ApplyPreconversionProgress(TaskRecord& task, double position, double total, int64_t elapsed_ms);
 
 // Fills the colours of `cell` for its row and, for columns 0 to 4, its text and progress bar from `tasks`
-// (`output_format` decides the Output column's extension). A row outside the array gets colours only.
+// (`output_format` decides the Output column's extension), the row's check box from the task's `checked`, and
+// for a failed task the reason as every cell's tooltip. A row outside the array gets colours only.
 void FillTaskCell(const TaskArray& tasks, const std::string& output_format, CellInfo& cell);
 
 // The Progress cell of `task` as FillTaskCell makes it: text, and bar position (-1: no bar).

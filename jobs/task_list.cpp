@@ -43,17 +43,24 @@ void RemoveAllTasks(TaskArray& tasks) {
 }
 
 void ResetProgress(TaskArray& tasks) {
-    for (TaskRecord& task : tasks) {
-        task.status = task_not_converted;
-        task.output_kb = 0;
-        task.speed = 0;
-        task.done_seconds = 0;
-        task.preconversion_phase = 0;
-        task.preconversion_finished = 0;
-        task.preconversion_seconds = 0;
-        task.preconversion_percent = 0;
-        task.preconversion_remaining = 0;
-    }
+    for (TaskRecord& task : tasks) ResetTaskProgress(task);
+}
+
+void ResetTaskProgress(TaskRecord& task) {
+    task.status = task_not_converted;
+    task.output_kb = 0;
+    task.speed = 0;
+    task.done_seconds = 0;
+    task.preconversion_phase = 0;
+    task.preconversion_finished = 0;
+    task.preconversion_seconds = 0;
+    task.preconversion_percent = 0;
+    task.preconversion_remaining = 0;
+    task.failure_reason.clear();
+}
+
+bool TaskTakesPartInRun(const TaskRecord& task) {
+    return task.checked && task.status != task_finished;
 }
 
 long long WholeSeconds(double seconds) {
@@ -73,6 +80,10 @@ std::string FormatHms(long long seconds) {
     return text;
 }
 
+std::string OutputExtension(const std::string& output_format) {
+    return output_format == "mp4" ? "mp4" : "wmv";
+}
+
 std::string TaskCellText(const TaskRecord& task, int column, const std::string& output_format) {
     switch (column) {
     case 0: {
@@ -83,8 +94,13 @@ std::string TaskCellText(const TaskRecord& task, int column, const std::string& 
         return FormatHms(WholeSeconds(task.begin_seconds));
     case 2:
         return FormatHms(WholeSeconds(task.end_seconds));
-    case 3:
-        return task.output_name + (output_format == "mp4" ? ".mp4" : ".wmv");
+    case 3: {
+        // A task that was converted shows the file it was written to, whatever format is chosen now.
+        const size_t slash = task.output_path.rfind('/');
+        if (task.status != task_not_converted && !task.output_path.empty())
+            return slash == std::string::npos ? task.output_path : task.output_path.substr(slash + 1);
+        return task.output_name + "." + OutputExtension(output_format);
+    }
     default:
         return {};
     }

@@ -49,11 +49,19 @@ int AppendTask(TaskArray& tasks, const TaskRecord& task);
 // Removes the record at `index` and moves the later ones up; an index outside the array does nothing.
 void RemoveTaskAt(TaskArray& tasks, int index);
 void RemoveAllTasks(TaskArray& tasks);
-// Zeroes the status and progress figures of every task (names, times and the RealMedia flag stay). The caller
-// redraws the Progress column.
+// Zeroes the status, progress figures and failure reason of every task (names, times and the RealMedia flag
+// stay). The caller redraws the Progress column.
 void ResetProgress(TaskArray& tasks);
-// Text of column 0 (source file name), 1 (begin), 2 (end) or 3 (output name with ".mp4" when
-// `output_format` is "mp4", else ".wmv") of `task`; empty for any other column.
+// The same for one task.
+void ResetTaskProgress(TaskRecord& task);
+// true when the next run converts `task`: its check box is ticked and it has not finished yet. A finished task
+// converts again only once the user asks for it, which sets it back to not converted.
+bool TaskTakesPartInRun(const TaskRecord& task);
+// The extension of the files of `output_format`: "mp4" for "mp4", else "wmv".
+std::string OutputExtension(const std::string& output_format);
+// Text of column 0 (source file name), 1 (begin), 2 (end) or 3 (output name with the extension of
+// `output_format`; for a task the last run reached, the name of the file it wrote) of `task`; empty for any
+// other column.
 std::string TaskCellText(const TaskRecord& task, int column, const std::string& output_format);
 
 // Whole seconds as "%02d:%02d:%02d" (hours, minutes, seconds).

@@ -17,6 +17,9 @@ class PowerOffAction {
     // Asks for the power-off without waiting; `done` runs on the calling thread, later from its event loop
     // (or at once when the request cannot even be sent).
     virtual void PowerOff(Done done) = 0;
+    // Asks, without waiting and without switching anything off, whether a PowerOff would be granted;
+    // `done` as for PowerOff (`ok` true: it would).
+    virtual void CanPowerOff(Done done) = 0;
 };
 
 // The real action: logind's PowerOff, without an interactive authentication prompt. A refusal (no right
@@ -25,6 +28,8 @@ class LogindPowerOff : public PowerOffAction {
   public:
     explicit LogindPowerOff(QDBusConnection bus = QDBusConnection::systemBus());
     void PowerOff(Done done) override;
+    // logind's CanPowerOff: only "yes" counts, since the run's power-off never prompts for a password.
+    void CanPowerOff(Done done) override;
 
   private:
     QDBusConnection m_bus;

@@ -1,5 +1,5 @@
 // What the frame window needs of the page it holds: the widget, and the page's stop routine and preview
-// refresh for closing and moving.
+// refresh for closing and moving, and the help for F1.
 #pragma once
 
 class QWidget;
@@ -19,4 +19,6 @@ class FramePage {
     }
     // Shows the preview picture at the selected task's begin again.
     virtual void PreviewRefresh() = 0;
+    // Opens the help book (the frame's F1).
+    virtual void ShowHelp() = 0;
 };

@@ -1,6 +1,6 @@
 #include "shell/main_frame_dlg.h"
 
-#include "platform/help_book.h"
+#include "shell/window_settings.h"
 #include "shell/artwork_picture.h"
 #include "shell/skin_engine.h"
 
@@ -10,13 +10,18 @@
 CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QWidget(parent) {
     setWindowTitle("Quillon");
     setWindowIcon(ProgramIcon());
-    setFixedSize(kWidth, kHeight);
-    move(0, 0);
+    // The designed layout is the smallest the window gets; enlarged, the task list grows with it.
+    setMinimumSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    // Where the user left it last time; a first start leaves the place to the window manager.
+    WindowSettings().RestoreGeometry(*this);
 
     auto* help = new QAction(this);
     help->setShortcut(QKeySequence::HelpContents);
     help->setShortcutContext(Qt::WindowShortcut);
-    connect(help, &QAction::triggered, this, [] { OpenHelpBook(); });
+    connect(help, &QAction::triggered, this, [this] {
+        if (m_page) m_page->ShowHelp();
+    });
     addAction(help);
 }
 
@@ -29,7 +34,7 @@ void CMainFrameDlg::SetPage(FramePage* page, SkinEngine& skin) {
     m_page = page;
     QWidget* widget = page->PageWidget();
     widget->setParent(this);
-    widget->setGeometry(2, 2, 778, 598);
+    PlacePage();
     widget->show();
     skin.DecorateWindow(widget, 0);
 }
@@ -39,7 +44,18 @@ void CMainFrameDlg::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    WindowSettings().RememberGeometry(*this);
     event->accept();
+}
+
+void CMainFrameDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlacePage();
+}
+
+void CMainFrameDlg::PlacePage() {
+    // The page's designed height reaches 18 pixels below the frame's; its bottom edge stays clipped.
+    if (m_page) m_page->PageWidget()->setGeometry(2, 2, width() - 2, height() + 18);
 }
 
 void CMainFrameDlg::moveEvent(QMoveEvent* event) {

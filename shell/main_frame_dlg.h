@@ -1,5 +1,6 @@
-// The program's frame window: a fixed-size top-level window whose only content is the main window page.
-// Closing it asks the page first (which stops or keeps a running conversion); moving it refreshes the preview picture; F1 opens the help.
+// The program's frame window: a top-level window whose only content is the main window page, at least of the
+// designed size and remembered in size and place. Closing it asks the page first (which stops or keeps a
+// running conversion); moving it refreshes the preview picture; F1 opens the help.
 #pragma once
 
 #include "shell/frame_page.h"
@@ -17,15 +18,18 @@ class CMainFrameDlg : public QWidget {
     explicit CMainFrameDlg(QWidget* parent = nullptr);
     ~CMainFrameDlg() override;
 
-    // Takes the page in (its widget becomes the frame's child at (2, 2), 778 by 598 pixels, clipped at the
-    // frame's bottom edge) and hands it to the skin's window call. The page outlives nothing of the frame.
+    // Takes the page in (its widget becomes the frame's child at (2, 2), as wide as the frame less 2 pixels
+    // and 18 pixels taller, clipped at the frame's bottom edge) and hands it to the skin's window call. The page outlives nothing of the frame.
     void SetPage(FramePage* page, SkinEngine& skin);
     FramePage* Page() const { return m_page; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void PlacePage();
+
     FramePage* m_page = nullptr;
 };

@@ -53,6 +53,12 @@ void CRangeSlider::SetMinMax(double a, double b) {
     update();
 }
 
+void CRangeSlider::SetPlayPosition(double value) {
+    if (std::isnan(value) && std::isnan(m_play_position)) return;
+    m_play_position = value;
+    update();
+}
+
 void CRangeSlider::SetSelection(double l, double r) {
     m_model.SetSelection(l, r);
     update();
@@ -93,6 +99,15 @@ void CRangeSlider::paintEvent(QPaintEvent*) {
     const int bar_width = rp - lp + 2;
     if (bar_width > 0) m_bar.Draw(painter, QRectF(lp + tw - 1, bar_top, bar_width, bar_height));
 
+    if (!std::isnan(m_play_position)) {
+        // The playing preview's place: a thin line across the track, in the thumbs' middle coordinate.
+        const int x = m_model.PixelOfValue(m_play_position) + tw;
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(QColor(255, 255, 255), 2));
+        painter.drawLine(x, 1, x, h - 2);
+        painter.setRenderHint(QPainter::Antialiasing);
+    }
+
     if (m_keyboard_focus && hasFocus()) {
         // Only keyboard users need to see where the focus is; a click shows it by the drag itself.
         QPen pen(palette().color(QPalette::Highlight), 1, Qt::DotLine);
@@ -132,12 +147,16 @@ void CRangeSlider::mouseReleaseEvent(QMouseEvent* event) {
 
 void CRangeSlider::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if ((key != Qt::Key_Left && key != Qt::Key_Right) || (event->modifiers() & Qt::ControlModifier)) {
+    const bool ours = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+    if (!ours || (event->modifiers() & Qt::ControlModifier)) {
         QWidget::keyPressEvent(event);
         return;
     }
     SyncGeometry();
-    m_model.Arrow(key == Qt::Key_Right ? 1 : -1, event->modifiers() & Qt::ShiftModifier);
+    if (key == Qt::Key_Home || key == Qt::Key_End)
+        m_model.ToEnd(key == Qt::Key_End);
+    else
+        m_model.Arrow(key == Qt::Key_Right ? 1 : -1, event->modifiers() & Qt::ShiftModifier);
     update();
 }
 

@@ -1,7 +1,8 @@
 // A horizontal slider with two thumbs selecting [left, right] inside [min, max] (64-bit floats; the window
 // uses seconds). The user drags either thumb, drags the bar between them to move the whole selection, or
-// uses the Left and Right arrow keys (with Shift only the right end moves). Every change is reported through
-// RangeChanged. Drawn from artwork pictures 212 (track), 213 and 214 (left and right thumb) and 215 (bar).
+// uses the keys on the part last pressed (the left thumb at first): Left and Right move it by a step (Shift:
+// the big step), Home and End as far as it goes. The left value never passes the right one. Every change is
+// reported through RangeChanged; a play position can be marked on the track. Drawn from artwork pictures 212 (track), 213 and 214 (left and right thumb) and 215 (bar).
 #pragma once
 
 #include "shell/artwork_picture.h"
@@ -9,6 +10,8 @@
 
 #include <QPixmap>
 #include <QWidget>
+
+#include <limits>
 
 class CRangeSlider : public QWidget {
     Q_OBJECT
@@ -25,6 +28,12 @@ class CRangeSlider : public QWidget {
     void GetSelection(double& l, double& r) const { m_model.GetSelection(l, r); }
     double GetMin() const { return m_model.Min(); }
     double GetMax() const { return m_model.Max(); }
+    // How far the arrow keys move the selection's part, in value units (plain and with Shift).
+    void SetKeySteps(double step, double big_step) { m_model.SetKeySteps(step, big_step); }
+    RangePart KeyPart() const { return m_model.KeyPart(); }
+    // A mark on the track at `value` (a playing preview's position); a NaN takes it away.
+    void SetPlayPosition(double value);
+    double PlayPosition() const { return m_play_position; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -32,8 +41,8 @@ class CRangeSlider : public QWidget {
   signals:
     // The selection changed or was touched. `part`: Left or Right for a value that SetMinMax or SetSelection
     // pulled into the range; for each move of a drag the part dragged (Left, Right, Both for the bar), except
-    // that a right-thumb move that left the right value as it was says Left; Both for a plain arrow key and
-    // Left for Shift+arrow. Arrow keys report even when the selection is at an end and did not move.
+    // that a right-thumb move that left the right value as it was says Left; for a key, the part it moves.
+    // Keys report even when the selection is at an end and did not move.
     // `finished` is true only for the report that ends a mouse drag (sent when the button is released, naming
     // the part dragged). Emitted synchronously, before the change's caller returns: keep the connection
     // direct (the default within the UI thread). A handler may call SetSelection; the corrections that call
@@ -60,4 +69,5 @@ class CRangeSlider : public QWidget {
     ArtworkPicture m_bar;
     QPixmap m_background; // the track across the whole control, at the size and scale it was made for
     bool m_keyboard_focus = false; // focus came from the keyboard: show it
+    double m_play_position = std::numeric_limits<double>::quiet_NaN();
 };

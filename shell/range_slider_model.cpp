@@ -40,6 +40,11 @@ void RangeSliderModel::Normalise() {
             Emit(RangePart::Left, false);
         }
     }
+    // A selection given the wrong way round ends where it begins: the end never lies before the begin.
+    if (m_right < m_left) {
+        m_right = m_left;
+        Emit(RangePart::Right, false);
+    }
 }
 
 void RangeSliderModel::SetClientSize(int width, int height) {
@@ -88,6 +93,7 @@ bool RangeSliderModel::Press(int x, int y) {
         return false;
     }
     m_dragging = true;
+    m_key_part = m_drag_part; // the keys go on with what the mouse took
     m_drag_offset_x = x - (hit.left + hit.right) / 2;
     return true;
 }
@@ -152,27 +158,39 @@ void RangeSliderModel::Release() {
     Emit(m_drag_part, true);
 }
 
-void RangeSliderModel::Arrow(int step, bool shift) {
-    if (m_track_width <= 0) return;
-    const double unit = (m_max - m_min) / m_track_width; // value per pixel
-    if (!(unit > 0)) return;
-    // The selection inside [min, max] gives whole pixels in [0, track_width]; the same bounds keep the
-    // conversion defined for anything else.
-    const auto to_pixel = [&](double value) {
-        const double pixel = (value - m_min) / unit + 0.5;
-        if (!(pixel > -1.0)) return -1;
-        if (pixel > m_track_width + 1.0) return m_track_width + 1;
-        return int(pixel);
-    };
-    int lp = to_pixel(m_left);
-    int rp = to_pixel(m_right);
-    rp += step;
-    if (!shift) lp += step;
-    // Both ends must stay on the track. Shift+Left may take the right end past the left one, but never below
-    // min, and a later plain arrow never takes the left end beyond max.
-    if (lp >= 0 && lp <= m_track_width && rp >= 0 && rp <= m_track_width) {
-        m_left = m_min + lp * unit;
-        m_right = m_min + rp * unit;
+void RangeSliderModel::SetKeySteps(double step, double big_step) {
+    m_key_step = step;
+    m_key_big_step = big_step;
+}
+
+void RangeSliderModel::Arrow(int direction, bool big) {
+    const double step = (big ? m_key_big_step : m_key_step) * (direction < 0 ? -1 : 1);
+    if (!(m_max > m_min) || m_track_width <= 0) return;
+    MoveKeyPart(step, false);
+}
+
+void RangeSliderModel::ToEnd(bool far_end) {
+    if (!(m_max > m_min) || m_track_width <= 0) return;
+    MoveKeyPart(far_end ? m_max - m_min : m_min - m_max, true);
+}
+
+// Moves the part the keys move by `delta`, held by the other thumb and the range's ends: the left thumb
+// never passes the right one, whatever the keys ask.
+void RangeSliderModel::MoveKeyPart(double delta, bool to_end) {
+    switch (m_key_part) {
+    case RangePart::Left:
+        m_left = std::clamp(m_left + delta, m_min, m_right);
+        break;
+    case RangePart::Right:
+        m_right = std::clamp(m_right + delta, m_left, m_max);
+        break;
+    case RangePart::Both: {
+        const double width = m_right - m_left;
+        const double left = std::clamp(m_left + delta, m_min, m_max - width);
+        m_left = left;
+        m_right = to_end && delta > 0 ? m_max : left + width;
+        break;
     }
-    Emit(shift ? RangePart::Left : RangePart::Both, false);
+    }
+    Emit(m_key_part, false);
 }

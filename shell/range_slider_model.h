@@ -1,5 +1,6 @@
 // The two-thumb slider's values and their pixel geometry, without any drawing: the range [min, max], the
-// selection [left, right], the mapping of values to thumb positions, hit-testing, drags and arrow keys.
+// selection [left, right] (left never beyond right), the mapping of values to thumb positions, hit-testing,
+// drags and keys.
 // The widget (range_slider.h) feeds it its size and the user's input and paints what it says.
 #pragma once
 
@@ -55,6 +56,8 @@ class RangeSliderModel {
     // min) / (max - min) + 0.5, truncated. With min == max both are 0, so the thumbs sit at the left end.
     int LeftPixel() const { return ValueToPixel(m_left); }
     int RightPixel() const { return ValueToPixel(m_right); }
+    // The track pixel of any value, mapped like the thumbs'.
+    int PixelOfValue(double value) const { return ValueToPixel(value); }
     // Where the thumbs are hit: [lp, lp + thumb_width) and [rp + thumb_width, rp + 2 * thumb_width), full
     // height; at left == right they touch. The bar is what lies strictly between them.
     PixelRect LeftThumbRect() const;
@@ -73,16 +76,25 @@ class RangeSliderModel {
     bool Dragging() const { return m_dragging; }
     RangePart DragPart() const { return m_drag_part; }
 
-    // The Left (step -1) or Right (step +1) arrow key: moves both ends by one pixel's worth of value, or with
-    // `shift` only the right end (which may then pass the left one). The values snap to whole pixels and stay
-    // as they are when an end would leave the track; the notification follows even then. Does nothing at all
-    // when the range is empty or there is no track.
-    void Arrow(int step, bool shift);
+    // The part the keys move: the part the last press took (the left thumb until then).
+    RangePart KeyPart() const { return m_key_part; }
+    void SetKeyPart(RangePart part) { m_key_part = part; }
+    // How far an arrow key moves, in value units: `step`, and `big_step` with Shift (1 and 10 at first).
+    void SetKeySteps(double step, double big_step);
+    // The Left (direction -1) or Right (+1) arrow key: moves the key part by the step (`big`: the big step).
+    // A thumb stops at the other thumb and at the range's ends; the bar keeps its width. Notifies with the key
+    // part (finished = false), even when nothing moved. Does nothing at all when the range is empty or there is
+    // no track.
+    void Arrow(int direction, bool big);
+    // Home (far_end false) or End: the key part as far as it goes that way (a thumb to the range's end or to
+    // the other thumb, the bar to the range's end), notified like Arrow.
+    void ToEnd(bool far_end);
 
   private:
     int ValueToPixel(double value) const;
     void Normalise();
     void Emit(RangePart part, bool finished) const;
+    void MoveKeyPart(double delta, bool to_end);
 
     Notify m_notify;
     double m_min = 0.0;
@@ -93,5 +105,8 @@ class RangeSliderModel {
     int m_height = 0;
     bool m_dragging = false;
     RangePart m_drag_part = RangePart::Left;
+    RangePart m_key_part = RangePart::Left;
+    double m_key_step = 1.0;
+    double m_key_big_step = 10.0;
     int m_drag_offset_x = 0; // from the grabbed part's centre to where the button went down
 };

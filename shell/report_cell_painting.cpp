@@ -82,12 +82,12 @@ QImage Blended(const QImage& image, const QColor& colour, double share) {
     return blended;
 }
 
-void DrawCheckBox(QPainter& painter, const QRect& rect, const ReportCellContext& context) {
+void DrawCheckBox(QPainter& painter, const QRect& rect, const ReportCellContext& context, bool checked) {
     if (!context.style) return;
     QStyleOptionViewItem option;
     option.rect = rect;
     option.palette = context.palette;
-    option.state = QStyle::State_Enabled | QStyle::State_Off;
+    option.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
     option.features = QStyleOptionViewItem::HasCheckIndicator;
     context.style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &option, &painter, context.widget);
 }
@@ -194,7 +194,7 @@ void PaintReportCell(QPainter& painter, const CellInfo& cell, const ReportCellCo
         FillIfColour(painter,
                      QRect(context.bounds.topLeft(), QPoint(after_check_box - 1, context.bounds.bottom())),
                      background);
-        DrawCheckBox(painter, rects.check_box, context);
+        DrawCheckBox(painter, rects.check_box, context, cell.checked != 0);
     }
 
     if (!rects.image.isNull()) {

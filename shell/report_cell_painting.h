@@ -23,7 +23,7 @@ struct ReportCellContext {
     Qt::Alignment alignment = Qt::AlignLeft; // the column header's horizontal alignment
     bool list_has_focus = false;
     bool full_row_select = false;
-    bool check_box = false; // an unchecked check box at the cell's left (column 0 only)
+    bool check_box = false; // a check box at the cell's left (column 0 only), ticked by CellInfo::checked
     QPalette palette;       // where the colour_default fields take their colours from
     QFont font;
     const QStyle* style = nullptr; // draws the check box

@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QStyle>
 #include <QStyleOptionViewItem>
@@ -16,6 +17,8 @@
 CReportListCtrl::CReportListCtrl(QWidget* parent) : QTableView(parent) {
     m_model = new ReportListModel(
         [this](int row, int column) { return QString::fromStdString(GetCellInfo(row, column).text); }, this);
+    m_model->SetCellToolTip(
+        [this](int row, int column) { return QString::fromStdString(GetCellInfo(row, column).tooltip); });
     setModel(m_model);
     setItemDelegate(new ReportCellDelegate(this));
 
@@ -88,7 +91,12 @@ void CReportListCtrl::SelectRow(int row) {
         return;
     }
     const QModelIndex index = m_model->index(row, 0);
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // A row already among several selected ones becomes current and the others stay selected, so that the
+    // owner's highlight after a Ctrl+click keeps what the user chose.
+    const bool keep_others = selectionModel()->isRowSelected(row, {});
+    selectionModel()->setCurrentIndex(index, keep_others ? QItemSelectionModel::NoUpdate
+                                                         : QItemSelectionModel::ClearAndSelect |
+                                                               QItemSelectionModel::Rows);
     if (!visualRect(index).intersects(viewport()->rect())) scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
@@ -106,6 +114,34 @@ void CReportListCtrl::SetCheckBoxes(bool on) {
     m_check_boxes = on;
     UpdateRowHeight();
     viewport()->update();
+}
+
+void CReportListCtrl::SetMultipleSelection(bool on) {
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+std::vector<int> CReportListCtrl::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void CReportListCtrl::SetEmptyText(const QString& text) {
+    m_empty_text = text;
+    viewport()->update();
+}
+
+void CReportListCtrl::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (GetItemCount() != 0 || m_empty_text.isEmpty()) return;
+    QPainter painter(viewport());
+    QColor colour = palette().color(QPalette::Text);
+    colour.setAlphaF(0.55);
+    painter.setPen(colour);
+    painter.drawText(viewport()->rect().adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap,
+                     m_empty_text);
 }
 
 void CReportListCtrl::SetShowSelectionAlways(bool on) {
@@ -207,6 +243,10 @@ void CReportListCtrl::mouseReleaseEvent(QMouseEvent* event) {
         if (hit.isValid()) {
             const ReportCellRects rects =
                 CellRects(GetCellInfo(hit.row(), hit.column()), CellContext(hit.column(), visualRect(hit)));
+            if (rects.check_box.contains(event->position().toPoint())) {
+                emit CheckBoxClicked(hit.row());
+                if (!alive) return;
+            }
             emit CellClicked(hit.row(), hit.column(), rects.image.contains(event->position().toPoint()));
         }
     }

@@ -11,6 +11,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <vector>
 
 class ReportImageList;
 class ReportListModel;
@@ -48,7 +49,8 @@ class CReportListCtrl : public QTableView {
     // The row the user or SelectRow last made current; -1 when there is none.
     int GetSelectionMark() const;
     // Makes `row` the selected and current row and scrolls it into view (a partly visible row stays put);
-    // a row outside the list clears the selection.
+    // a row already selected becomes current and the other selected rows stay selected; a row outside the
+    // list clears the selection.
     void SelectRow(int row);
 
     // The image list a cell's image index refers to unless the owner names another; nullptr for none. The
@@ -59,9 +61,18 @@ class CReportListCtrl : public QTableView {
     // Selection over the whole row; without it only the first column's text shows the selection.
     void SetFullRowSelect(bool on);
     bool GetFullRowSelect() const { return m_full_row_select; }
-    // A check box at the left of every row. The list keeps no cell data, so the boxes stay unchecked.
+    // A check box at the left of every row, ticked as the owner's answer says (CellInfo::checked); a click on
+    // it is reported with CheckBoxClicked and the owner decides.
     void SetCheckBoxes(bool on);
     bool GetCheckBoxes() const { return m_check_boxes; }
+    // Several rows selectable with Ctrl and Shift clicks; off, one row at a time.
+    void SetMultipleSelection(bool on);
+    // The selected rows in ascending order.
+    std::vector<int> SelectedRows() const;
+    // A text shown in the middle of the list while it has no rows (a hint for the user); empty for none.
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const { return m_empty_text; }
+
     // Whether the selection shows while the list has not the focus (in the no-focus colours).
     void SetShowSelectionAlways(bool on);
     bool GetShowSelectionAlways() const { return m_show_selection_always; }
@@ -90,6 +101,8 @@ class CReportListCtrl : public QTableView {
   signals:
     // A left click that hit a cell; `image_hit` is whether it lay on the cell's image.
     void CellClicked(int row, int column, bool image_hit);
+    // A left click on the check box of `row` (before CellClicked for the same click).
+    void CheckBoxClicked(int row);
     // Every left or right click and double click in the rows' area, hit or not, after CellClicked.
     void ListClicked(Qt::MouseButton button, bool double_click);
     // A right click on the header: the column under the cursor (-1 outside every column) and the cursor's
@@ -102,6 +115,7 @@ class CReportListCtrl : public QTableView {
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -123,6 +137,7 @@ class CReportListCtrl : public QTableView {
     bool m_check_boxes = false;
     bool m_show_selection_always = false;
     int m_hot_row = -1;
+    QString m_empty_text;
     // The button of a press in the rows' area until it is released, and whether that press was the second
     // of a double click.
     Qt::MouseButton m_pressed_button = Qt::NoButton;

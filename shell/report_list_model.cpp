@@ -53,6 +53,12 @@ QVariant ReportListModel::data(const QModelIndex& index, int role) const {
         return m_cell_text(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return int(ColumnAlignment(index.column()) | Qt::AlignVCenter);
+    case Qt::ToolTipRole:
+        if (m_cell_tooltip) {
+            const QString tip = m_cell_tooltip(index.row(), index.column());
+            if (!tip.isEmpty()) return tip;
+        }
+        return {};
     default:
         return {};
     }

@@ -16,6 +16,10 @@ class ReportListModel : public QAbstractTableModel {
     // `cell_text` answers the text of (row, column); it is called for every text the view asks for.
     ReportListModel(std::function<QString(int row, int column)> cell_text, QObject* parent);
 
+    // `cell_tooltip` answers the tooltip of (row, column), empty for none.
+    void SetCellToolTip(std::function<QString(int row, int column)> cell_tooltip) {
+        m_cell_tooltip = std::move(cell_tooltip);
+    }
     // Sets the number of rows; rows beyond the new count go, new rows follow the old ones.
     void SetRowCount(int count);
     // Inserts a column before `column` (at the end when it is out of range); returns its index.
@@ -38,6 +42,7 @@ class ReportListModel : public QAbstractTableModel {
         Qt::Alignment alignment;
     };
     std::function<QString(int, int)> m_cell_text;
+    std::function<QString(int, int)> m_cell_tooltip;
     std::vector<Column> m_columns;
     int m_rows = 0;
 };

@@ -6,7 +6,10 @@
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFrame>
@@ -15,26 +18,74 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
-// All supported types first, so the dialog opens showing every video it can add.
-const QStringList video_file_filters = {
-    "All Supported Video Media Format (*.avi *.divx *.div *.xvid *.mpeg *.mpg *.wmv *.asf *.rm *.rmvb *.dat "
-    "*.mov *.swf *.flv *.mpeg4 *.vob *.nsv)",
-    "AVI (*.avi)",
-    "DivX (*.divx *.div)",
-    "Xvid (*.xvid)",
-    "MPEG (*.mpeg *.mpg)",
-    "WMV (*.wmv)",
-    "ASF (*.asf)",
-    "Real Player Fomat (*.rm *.rmvb)",
-    "VCD Format (*.dat)",
-    "Quick Time Format (*.mov)",
-    "SWF (*.swf)",
-    "FLV (*.flv)",
-    "Decrypted VOB (*.vob)",
-    "Nullsoft Video (*.nsv)",
-};
+// The containers the engine reads, by extension: what the Add dialog offers and what a folder's search takes.
+const QStringList video_extensions = {"avi", "divx", "div", "xvid", "mpeg", "mpg", "wmv", "asf", "rm",
+                                      "rmvb", "dat",  "mov", "swf",  "flv", "mpeg4", "vob", "nsv", "mp4",
+                                      "m4v",  "mkv",  "webm", "3gp", "ts",  "mts", "m2ts", "ogv", "mxf"};
+
+QString Patterns(const QStringList& extensions) {
+    QStringList patterns;
+    for (const QString& extension : extensions)
+        patterns << "*." + extension;
+    return patterns.join(' ');
+}
+
+// All supported types first, so the dialog opens showing every video it can add; "All files" last, for a
+// video whose name says nothing.
+QStringList VideoFileFilters() {
+    return {
+        QString("All Supported Video Media Format (%1)").arg(Patterns(video_extensions)),
+        "AVI (*.avi)",
+        "DivX (*.divx *.div)",
+        "Xvid (*.xvid)",
+        "MPEG (*.mpeg *.mpg)",
+        "MPEG-4 (*.mp4 *.m4v *.mpeg4)",
+        "Matroska (*.mkv)",
+        "WebM (*.webm)",
+        "3GP (*.3gp)",
+        "MPEG Transport Stream (*.ts *.mts *.m2ts)",
+        "Ogg Video (*.ogv)",
+        "MXF (*.mxf)",
+        "WMV (*.wmv)",
+        "ASF (*.asf)",
+        "Real Player Fomat (*.rm *.rmvb)",
+        "VCD Format (*.dat)",
+        "Quick Time Format (*.mov)",
+        "SWF (*.swf)",
+        "FLV (*.flv)",
+        "Decrypted VOB (*.vob)",
+        "Nullsoft Video (*.nsv)",
+        "All files (*)",
+    };
+}
+
+// The videos inside `folder` and its subfolders, by their extension, in name order.
+QStringList VideosInFolder(const QString& folder) {
+    QStringList patterns;
+    for (const QString& extension : video_extensions)
+        patterns << "*." + extension;
+    QStringList videos;
+    QDirIterator found(folder, patterns, QDir::Files | QDir::Readable,
+                       QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (found.hasNext())
+        videos << found.next();
+    videos.sort();
+    return videos;
+}
+
+// One message for everything that could not be added, each with its reason; a long list is cut.
+QString ProblemsText(const QStringList& problems) {
+    constexpr int shown_at_most = 15;
+    QString text = problems.size() == 1 ? QString("This file could not be added:\n\n")
+                                        : QString("These %1 files could not be added:\n\n").arg(problems.size());
+    text += problems.mid(0, shown_at_most).join('\n');
+    if (problems.size() > shown_at_most) text += QString("\n... and %1 more").arg(problems.size() - shown_at_most);
+    return text;
+}
 
 QStringList LocalFiles(const QMimeData* data) {
     QStringList paths;
@@ -50,33 +101,51 @@ void CQuillonDlg::AddVideos() {
     if (IsConverting()) return;
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(video_file_filters);
-    dialog.selectNameFilter(video_file_filters.first());
+    const QStringList filters = VideoFileFilters();
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
     if (dialog.exec() != QDialog::Accepted) return;
     AddVideoFiles(dialog.selectedFiles());
 }
 
 void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
     if (IsConverting() || paths.isEmpty()) return;
-    for (const QString& path : paths)
-        AddVideo(path);
+    QStringList problems;
+    auto add = [&](const QString& path) {
+        if (const QString reason = AddVideo(path); !reason.isEmpty())
+            problems << QString("%1: %2").arg(QDir::toNativeSeparators(path), reason);
+    };
+    for (const QString& path : paths) {
+        const QFileInfo file(path);
+        if (file.isDir()) {
+            const QStringList videos = VideosInFolder(path);
+            if (videos.isEmpty())
+                problems << QString("%1: a folder with no videos").arg(QDir::toNativeSeparators(path));
+            for (const QString& video : videos)
+                add(video);
+        } else if (!file.exists()) {
+            problems << QString("%1: the file does not exist").arg(QDir::toNativeSeparators(path));
+        } else {
+            add(path);
+        }
+    }
+    RefreshOutputNames();
     // The task at the selection mark, after a successful add the one added last, becomes the shown one.
     const int mark = c.task_list->GetSelectionMark();
     if (mark >= 0 && mark < int(m_tasks.size())) {
         preview_loaded = false;
         SelectTask(mark);
     }
+    if (!problems.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, "information", ProblemsText(problems), QMessageBox::Ok, this);
+        box.exec();
+    }
 }
 
-bool CQuillonDlg::AddVideo(const QString& path) {
+QString CQuillonDlg::AddVideo(const QString& path) {
+    if (!QFileInfo(path).isReadable()) return "the file cannot be read";
     MediaInfo info;
-    if (!m_settings.ProbeFile(path.toStdString(), info)) {
-        QMessageBox box(QMessageBox::NoIcon, "information",
-                        QString("the file %1 could not be opened , sorry !").arg(path), QMessageBox::Ok,
-                        this);
-        box.exec();
-        return false;
-    }
+    if (!m_settings.ProbeFile(path.toStdString(), info)) return "not a video the program can read";
     const TaskRecord task = NewTaskFromProbe(path.toStdString(), info);
     const int row = AppendTask(m_tasks, task);
     slider_guard = true;
@@ -86,15 +155,29 @@ bool CQuillonDlg::AddVideo(const QString& path) {
     RefreshTaskList();
     current_row = row;
     HighlightRow(current_row);
-    return true;
+    return {};
 }
 
 void CQuillonDlg::RemoveSelectedVideo() {
     if (IsConverting()) return;
-    const int selected = c.task_list->GetSelectionMark();
-    if (selected < 0 || selected >= int(m_tasks.size())) return;
-    RemoveTaskAt(m_tasks, selected);
+    std::vector<int> rows = c.task_list->SelectedRows();
+    if (rows.empty()) rows.push_back(c.task_list->GetSelectionMark());
+    RemoveRows(std::move(rows));
+}
+
+void CQuillonDlg::RemoveRows(std::vector<int> rows) {
+    if (IsConverting()) return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    rows.erase(std::remove_if(rows.begin(), rows.end(),
+                              [&](int row) { return row < 0 || row >= int(m_tasks.size()); }),
+               rows.end());
+    if (rows.empty()) return;
+    const int selected = rows.front();
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row)
+        RemoveTaskAt(m_tasks, *row);
     RefreshTaskList();
+    RefreshOutputNames(); // a name a removed task held is free again
     if (!m_tasks.empty()) {
         current_row = std::min(selected, int(m_tasks.size()) - 1);
         preview_loaded = false;

@@ -1,7 +1,21 @@
 #include "ui/combo_choice_box.h"
 
+#include <QAbstractItemView>
+#include <QFont>
+#include <QHelpEvent>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+#include <QToolTip>
+
+#include <algorithm>
+
 ComboChoiceBox::ComboChoiceBox(QWidget* parent) : QComboBox(parent) {
     setEditable(false);
+    // The designed boxes' type size, a point below the page's: a size with its name ("480x272 (Zune HD)")
+    // fits the box whole.
+    QFont small = font();
+    if (small.pointSizeF() > 0) small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
+    setFont(small);
 }
 
 void ComboChoiceBox::Clear() {
@@ -34,4 +48,59 @@ bool ComboChoiceBox::IsEnabled() const {
 
 void ComboChoiceBox::SetEnabled(bool enabled) {
     setEnabled(enabled);
+}
+
+void ComboChoiceBox::ShowText(const std::string& text) {
+    setPlaceholderText(QString::fromStdString(text));
+    setCurrentIndex(-1);
+}
+
+QString ComboChoiceBox::ShownText() const {
+    return currentIndex() >= 0 ? currentText() : placeholderText();
+}
+
+namespace {
+
+// Where the style draws the box's text.
+QRect TextRect(const QComboBox& box, const QStyleOptionComboBox& option) {
+    return box.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &box);
+}
+
+} // namespace
+
+QString ComboChoiceBox::PaintedText() const {
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QString text = ShownText().simplified();
+    return fontMetrics().elidedText(text, Qt::ElideRight, std::max(0, TextRect(*this, option).width() - 2));
+}
+
+void ComboChoiceBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    // A value ShowText gave is painted like an item's, not greyed like a hint: it is the value written.
+    option.currentText = PaintedText();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+bool ComboChoiceBox::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // The whole text where the box shows less of it.
+        const QString whole = ShownText().simplified();
+        if (PaintedText() != whole) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), whole, this);
+            return true;
+        }
+    }
+    return QComboBox::event(event);
+}
+
+void ComboChoiceBox::showPopup() {
+    int widest = width();
+    for (int i = 0; i < count(); ++i)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(itemText(i)) + 32);
+    view()->setMinimumWidth(widest);
+    QComboBox::showPopup();
 }

@@ -1,5 +1,6 @@
 // A drop-down list of the window as the profile and choice-list code sees it: a QComboBox that cannot be
-// edited, read and filled through ChoiceBox.
+// edited, read and filled through ChoiceBox. Its text is never cut off mid-letter: too long, it ends with
+// "..." and the whole text is its tooltip; the opened list is as wide as its longest item.
 #pragma once
 
 #include "profiles/choice_box.h"
@@ -19,4 +20,17 @@ class ComboChoiceBox : public QComboBox, public ChoiceBox {
     void SetSelectedIndex(int index) override;
     bool IsEnabled() const override;
     void SetEnabled(bool enabled) override;
+
+    // Shows `text` in the box with no item selected: a value none of the items holds (a profile's).
+    void ShowText(const std::string& text);
+    // The text the box shows: the selected item's, else the text ShowText gave.
+    QString ShownText() const;
+    // The shown text as painted: runs of blanks (the lists' own alignment padding) made one, and an ending
+    // "..." where the box is too narrow for it; the whole text is then the box's tooltip.
+    QString PaintedText() const;
+
+  protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void showPopup() override;
 };

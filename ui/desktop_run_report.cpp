@@ -1,9 +1,7 @@
 #include "ui/desktop_run_report.h"
 
-#include "jobs/task_list_progress.h"
 #include "platform/desktop_entry.h"
 #include "platform/run_notifier.h"
-#include "shell/report_list_ctrl.h"
 #include "ui/quillon_dlg.h"
 
 #include <algorithm>
@@ -11,17 +9,15 @@
 DesktopRunReport::DesktopRunReport(CQuillonDlg& page, QDBusConnection bus)
     : QObject(&page), m_page(page), m_notifier(new RunNotifier(this, bus)),
       m_launcher(QString(desktop_entry_name) + ".desktop", bus) {
-    const QAbstractItemModel* model = page.Controls().task_list->model();
-    connect(model, &QAbstractItemModel::dataChanged, this, &DesktopRunReport::OnListChanged);
+    connect(&page, &CQuillonDlg::RunProgressed, this, &DesktopRunReport::OnRunProgressed);
+    connect(&page, &CQuillonDlg::RunFinished, this, &DesktopRunReport::OnRunFinished);
 }
 
-void DesktopRunReport::OnListChanged() {
-    if (!m_page.IsConverting()) return;
-    const TaskListProgress progress = TaskListProgressOf(m_page.Tasks());
-    m_launcher.ShowProgress(progress.fraction, progress.tasks_left);
+void DesktopRunReport::OnRunProgressed(const RunProgress& progress) {
+    m_launcher.ShowProgress(progress.percent / 100, progress.task_count - progress.tasks_done);
 }
 
-void DesktopRunReport::RunFinished(const RunSummary& summary) {
+void DesktopRunReport::OnRunFinished(const RunSummary& summary) {
     m_launcher.Clear();
     RunCounts counts;
     counts.converted = summary.finished;

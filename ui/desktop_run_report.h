@@ -1,6 +1,5 @@
 // What the desktop shows of the window's runs: the run's progress and the count of tasks left on the
-// launcher icon while it goes on, and one notification with its counts when it ends. The progress follows
-// the task list's model, so it moves with every cell a run redraws.
+// launcher icon while it goes on, and one notification with its counts when it ends.
 #pragma once
 
 #include "jobs/conversion_driver.h"
@@ -15,16 +14,15 @@ class RunNotifier;
 class DesktopRunReport : public QObject {
     Q_OBJECT
   public:
-    // A child of `page`; `bus` is the session bus (tests give a private one).
+    // A child of `page`, following its runs; `bus` is the session bus (tests give a private one).
     explicit DesktopRunReport(CQuillonDlg& page, QDBusConnection bus = QDBusConnection::sessionBus());
 
     RunNotifier& Notifier() { return *m_notifier; }
 
-    // The run is over: the launcher icon is cleared and the notification shown.
-    void RunFinished(const RunSummary& summary);
-
   private:
-    void OnListChanged();
+    void OnRunProgressed(const RunProgress& progress);
+    // The run is over: the launcher icon is cleared and the notification shown.
+    void OnRunFinished(const RunSummary& summary);
 
     CQuillonDlg& m_page;
     RunNotifier* m_notifier; // a child

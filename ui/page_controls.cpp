@@ -66,21 +66,21 @@ CSkinButton* BitmapButton(QWidget* page, int hover, int normal, const char* tool
 struct BoxPlace {
     SettingList list;
     const char* label;
-    int x, y, width; // of the box; its label lies 75 pixels to its left
+    int x, y; // of the box; its label lies to its left
 };
 
-// The ten setting boxes with their labels, in two columns inside the "Output Setting" group.
+// The ten setting boxes with their labels, in two columns inside the "Output Setting" group. The group is
+// wider than first drawn (318 to 770 rather than 320 to 730) so that every box holds its longest usual text
+// ("320x240 (QVGA)", "29.97 fps") and no label touches its box.
+constexpr int setting_box_width = 134;
+constexpr int setting_label_width = 74;
+constexpr int label_gap = 4;
 constexpr BoxPlace setting_box_places[] = {
-    {SettingList::vcodec, "Video Codec", 410, 258, 110},
-    {SettingList::vsize, "Video Size", 410, 288, 110},
-    {SettingList::vbitrate, "Video Quality", 410, 318, 110},
-    {SettingList::framerate, "Frame Rate", 410, 348, 110},
-    {SettingList::aspect, "Aspect Ratio", 410, 378, 110},
-    {SettingList::acodec, "Audio Codec", 610, 258, 110},
-    {SettingList::achannel, "Audio Channel", 610, 288, 110},
-    {SettingList::abitrate, "Audio Quality", 610, 318, 110},
-    {SettingList::asample, "Sample Rate", 610, 348, 110},
-    {SettingList::avolume, "Audio Volume", 610, 378, 110},
+    {SettingList::vcodec, "Video Codec", 406, 258},   {SettingList::vsize, "Video Size", 406, 288},
+    {SettingList::vbitrate, "Video Quality", 406, 318}, {SettingList::framerate, "Frame Rate", 406, 348},
+    {SettingList::aspect, "Aspect Ratio", 406, 378},  {SettingList::acodec, "Audio Codec", 628, 258},
+    {SettingList::achannel, "Audio Channel", 628, 288}, {SettingList::abitrate, "Audio Quality", 628, 318},
+    {SettingList::asample, "Sample Rate", 628, 348},  {SettingList::avolume, "Audio Volume", 628, 378},
 };
 
 } // namespace
@@ -95,7 +95,7 @@ SettingBoxes PageControls::Boxes() const {
 PageControls BuildPageControls(QWidget* page) {
     PageControls c;
     // The group box first: the boxes inside it are its later siblings and draw over it.
-    c.settings_group = Place(new QGroupBox("Output Setting", page), 320, 206, 410, 235);
+    c.settings_group = Place(new QGroupBox("Output Setting", page), 318, 206, 452, 235);
 
     c.task_list = Place(new CReportListCtrl(page), 10, 13, 700, 160);
     c.task_list->InsertColumn(0, "Source", Qt::AlignLeft, 120);
@@ -126,17 +126,18 @@ PageControls BuildPageControls(QWidget* page) {
     c.pause = BitmapButton(page, pause_hover, pause_normal, "Stop preview", {30, 425, 20, 20});
     c.slider = Place(new CRangeSlider(page), 51, 425, 260, 20);
 
-    Label(page, "Select Profile:", 335, 230, 75, 15);
-    c.profile = Place(new ComboChoiceBox(page), 410, 228, 310, 20);
+    Label(page, "Select Profile:", 406 - label_gap - setting_label_width, 230, setting_label_width, 15);
+    c.profile = Place(new ComboChoiceBox(page), 406, 228, 628 + setting_box_width - 406, 20);
     for (const BoxPlace& place : setting_box_places) {
-        Label(page, place.label, place.x - 75, place.y + 2, 75, 15);
+        Label(page, place.label, place.x - label_gap - setting_label_width, place.y + 2, setting_label_width,
+              15);
         c.setting_boxes[static_cast<size_t>(place.list)] =
-            Place(new ComboChoiceBox(page), place.x, place.y, place.width, 20);
+            Place(new ComboChoiceBox(page), place.x, place.y, setting_box_width, 20);
     }
     c.shutdown = Place(new QCheckBox("Automatically Shut Down the computer when converting finished", page),
-                       335, 410, 375, 15);
-    Label(page, "Simultaneous conversions:", 335, 452, 130, 15);
-    c.simultaneous = Place(new ComboChoiceBox(page), 470, 450, 90, 20);
+                       328, 410, 430, 15);
+    Label(page, "Simultaneous conversions:", 328, 452, 140, 15);
+    c.simultaneous = Place(new ComboChoiceBox(page), 472, 450, 90, 20);
     c.simultaneous->setToolTip("How many videos are converted at once; Auto suits this computer");
 
     c.help = Place(new CSkinButton("Help", page), 155, 480, 70, 30);

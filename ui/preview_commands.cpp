@@ -2,13 +2,19 @@
 // buttons. The player decodes on its own thread; its pictures and the end of a play come back here.
 #include "ui/quillon_dlg.h"
 
+#include "jobs/task_list.h"
 #include "preview/picture_view.h"
 #include "preview/preview_player.h"
 #include "shell/fading_bitmap.h"
+#include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
 
 void CQuillonDlg::SetUpPreview() {
     m_preview = new PreviewPlayer(this);
@@ -17,8 +23,14 @@ void CQuillonDlg::SetUpPreview() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_preview_view);
     connect(m_preview, &PreviewPlayer::LoadFinished, this, &CQuillonDlg::OnPreviewLoaded);
-    connect(m_preview, &PreviewPlayer::PictureShown, m_preview_view,
-            [view = m_preview_view](const QImage& picture, double) { view->SetPicture(picture); });
+    m_position_label = new QLabel(c.preview_frame);
+    m_position_label->setObjectName("play position");
+    m_position_label->setStyleSheet("QLabel { color: white; background: rgba(0, 0, 0, 150); padding: 1px 4px; }");
+    m_position_label->hide();
+    connect(m_preview, &PreviewPlayer::PictureShown, this, [this](const QImage& picture, double seconds) {
+        m_preview_view->SetPicture(picture);
+        if (play_state != 0) ShowPlayPosition(seconds);
+    });
     connect(m_preview, &PreviewPlayer::Completed, this, &CQuillonDlg::PreviewDrainEvents);
 }
 
@@ -76,12 +88,28 @@ void CQuillonDlg::PreviewPlay() {
 void CQuillonDlg::PreviewPause() {
     if (IsConverting() || play_state != 2) return;
     m_preview->Pause();
-    play_state = 1;
+    play_state = 1; // the position stays shown where the play paused
 }
 
 void CQuillonDlg::PreviewStop() {
     m_preview->Stop();
     play_state = 0;
+    ShowPlayPosition(std::numeric_limits<double>::quiet_NaN());
+}
+
+void CQuillonDlg::ShowPlayPosition(double seconds) {
+    // While a play goes on its place shows on the slider and, as a time, in the picture's corner.
+    c.slider->SetPlayPosition(seconds);
+    if (std::isnan(seconds)) {
+        m_position_label->hide();
+        return;
+    }
+    m_position_label->setText(QString::fromStdString(FormatHms(WholeSeconds(seconds))));
+    m_position_label->adjustSize();
+    m_position_label->move(c.preview_frame->width() - m_position_label->width() - 4,
+                           c.preview_frame->height() - m_position_label->height() - 4);
+    m_position_label->show();
+    m_position_label->raise();
 }
 
 void CQuillonDlg::PreviewSeek(double seconds) {
@@ -93,6 +121,7 @@ void CQuillonDlg::PreviewSeek(double seconds) {
     // A source still opening takes the request when it is open.
     if (m_preview->HasSource()) {
         play_state = 0; // a picture request ends a play
+        ShowPlayPosition(std::numeric_limits<double>::quiet_NaN());
         m_preview->ShowPicture(seconds, c.preview_frame->size());
     }
 }

@@ -52,4 +52,5 @@ void CQuillonDlg::RestoreTasks(const TaskArray& tasks) {
     if (IsConverting() || !m_tasks.empty() || tasks.empty()) return;
     m_tasks = tasks;
     RefreshTaskList();
+    RefreshOutputNames(); // the names the kept rows will get in today's folder
 }

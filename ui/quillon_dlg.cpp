@@ -4,7 +4,6 @@
 #include "jobs/output_folder_setting.h"
 #include "jobs/progress_display.h"
 #include "jobs/video_edit.h"
-#include "platform/help_book.h"
 #include "platform/power_off.h"
 #include "platform/system_timeout_guard.h"
 #include "profiles/choice_lists.h"
@@ -18,6 +17,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -42,23 +43,36 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     window()->setWindowTitle(QString("%1 %2").arg(product_name, version_text));
 
     ReadOutputFolder();
+    // Every drop-down list gets the skin's look, the profile and audio codec boxes too: one look for all.
     for (SettingList list : AllSettingLists())
-        if (list != SettingList::acodec) skin.DecorateComboBox(c.Box(list), 1);
+        skin.DecorateComboBox(c.Box(list), 1);
+    skin.DecorateComboBox(c.profile, 1);
     skin.DecorateComboBox(c.simultaneous, 1);
     for (QWidget* control : std::initializer_list<QWidget*>{c.add, c.remove, c.remove_all, c.start, c.stop,
                                                             c.play, c.pause, c.help, c.preview_frame})
         skin.DecorateWindow(control, 1);
 
-    c.task_list->SetCellRequest(
-        [this](CellInfo& cell) { FillTaskCell(m_tasks, output_settings.format, cell); });
+    m_open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    // While a run goes on the names end as the run's format says; before, as the boxes say now.
+    c.task_list->SetCellRequest([this](CellInfo& cell) {
+        FillTaskCell(m_tasks, IsConverting() ? output_settings.format : m_shown_format, cell);
+    });
+    c.task_list->SetMultipleSelection(true);
+    c.slider->SetKeySteps(1.0, 10.0); // seconds
+    c.task_list->SetEmptyText("Drop videos here, or click Add");
+    c.task_list->setContextMenuPolicy(Qt::CustomContextMenu);
     c.task_list->installEventFilter(this);
     c.task_list->viewport()->installEventFilter(this);
     c.output_folder->setText(QString::fromStdString(m_output_folder));
     m_catalog.FillBoxes(*c.profile, c.Boxes());
+    RestoreRememberedChoices();
     SetUpPreview();
     SetUpSimultaneousBox();
     ConnectCommands();
     ConnectRun();
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        m_designed_places.emplace_back(child, child->geometry());
+    RefreshOutputNames();
 }
 
 CQuillonDlg::~CQuillonDlg() = default;
@@ -73,9 +87,23 @@ void CQuillonDlg::ConnectCommands() {
     connect(c.help, &QAbstractButton::clicked, this, &CQuillonDlg::ShowHelp);
     connect(c.play, &QAbstractButton::clicked, this, &CQuillonDlg::PreviewPlay);
     connect(c.pause, &QAbstractButton::clicked, this, &CQuillonDlg::PreviewPause);
-    connect(c.profile, &QComboBox::currentIndexChanged, this,
-            [this](int index) { EnableSettingBoxes(c.Boxes(), index == 0); });
-    connect(c.task_list, &CReportListCtrl::ListClicked, this, [this] { SelectClickedTask(); });
+    connect(c.profile, &QComboBox::currentIndexChanged, this, &CQuillonDlg::OnProfileChanged);
+    for (SettingList list : AllSettingLists())
+        connect(c.Box(list), &QComboBox::currentIndexChanged, this, [this] {
+            if (m_filling_boxes || !m_custom_shown) return;
+            ShowSettingsInBoxes(); // the video codec decides the audio codec and the container
+            RememberChoices();
+        });
+    connect(c.shutdown, &QCheckBox::toggled, this, &CQuillonDlg::OnShutdownToggled);
+    connect(c.task_list, &CReportListCtrl::ListClicked, this, [this](Qt::MouseButton button, bool twice) {
+        SelectClickedTask();
+        const int row = c.task_list->GetSelectionMark();
+        if (button == Qt::LeftButton && twice && !IsConverting() && row >= 0 && row < int(m_tasks.size()) &&
+            m_tasks[size_t(row)].status == task_finished)
+            PlayOutput(row);
+    });
+    connect(c.task_list, &CReportListCtrl::CheckBoxClicked, this, &CQuillonDlg::ToggleChecked);
+    connect(c.task_list, &QWidget::customContextMenuRequested, this, &CQuillonDlg::ShowRowMenu);
     connect(c.slider, &CRangeSlider::RangeChanged, this,
             [this](RangePart part, bool finished) { OnRangeChanged(int(part), finished); });
 }
@@ -93,8 +121,10 @@ std::string CQuillonDlg::OutputFolderText() {
 void CQuillonDlg::ShowConvertingButtons(bool converting) {
     c.start->setVisible(!converting);
     c.stop->setVisible(converting);
-    // The run keeps the number it started with.
-    c.simultaneous->setEnabled(!converting);
+    m_run_shown = converting;
+    // What a run would ignore is not offered while it goes on.
+    UpdateControlStates();
+    if (!converting) RefreshOutputNames();
     // The driver puts Start back once the run's summary is made, before the final message.
     if (!converting) emit RunFinished(m_driver.LastRun());
 }
@@ -128,18 +158,6 @@ bool CQuillonDlg::ShutdownChecked() {
     return c.shutdown->isChecked();
 }
 
-void CQuillonDlg::ShutDownComputer() {
-    m_power_off->PowerOff([page = QPointer<CQuillonDlg>(this)](bool ok, const QString& reason) {
-        if (ok || !page) return;
-        QMessageBox::critical(page, "Warning",
-                              QString::fromStdString(CenterMessageText("Your computer cannot shutdown")));
-        emit page->ShutdownRefused(reason);
-    });
-}
-
-void CQuillonDlg::ShowHelp() {
-    OpenHelpBook();
-}
 
 void CQuillonDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -153,7 +171,7 @@ void CQuillonDlg::paintEvent(QPaintEvent*) {
 
 bool CQuillonDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == c.task_list && event->type() == QEvent::KeyPress)
-        return HandleListKey(static_cast<QKeyEvent*>(event)->key());
+        return HandleListKey(static_cast<QKeyEvent*>(event));
     // During a run a click on the list changes nothing: not even the list's own selection.
     if (watched == c.task_list->viewport() && IsConverting()) {
         switch (event->type()) {

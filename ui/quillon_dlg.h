@@ -16,7 +16,15 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
+
+class QKeyEvent;
+class QLabel;
+class QUrl;
 
 class CVideoEdit;
 class PowerOffAction;
@@ -39,12 +47,22 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     ConversionDriver& Driver() { return m_driver; }
     int CurrentRow() const { return current_row; }
 
-    // Adds each file as a task (one message per file that cannot be opened), then shows the last one
-    // added. The road of the file dialog, of files dropped on the window and of the command line; refused
-    // while converting.
+    // Adds each file as a task, and the videos inside each folder (searched through its subfolders), then
+    // shows the last one added. Whatever cannot be added is named with its reason in one message at the end.
+    // The road of the file dialog, of files dropped on the window and of the command line; refused while
+    // converting.
     void AddVideoFiles(const QStringList& paths);
     // Puts the list kept from the last start into the list while it is still empty (QueueKeeper).
     void RestoreTasks(const TaskArray& tasks);
+
+    // How the page asks the desktop to open a file or folder (the help book, an output, its folder); false
+    // when nothing opened it. The desktop's own handler unless a test puts another in its place.
+    using DesktopOpener = std::function<bool(const QUrl&)>;
+    void SetDesktopOpener(DesktopOpener opener) { m_open_url = std::move(opener); }
+    // The window showing the help book when the desktop has no browser for it; null until then.
+    QWidget* HelpWindow() const { return m_help_window; }
+    // The settings the next run will use, as the profile box and the setting boxes say now.
+    OutputSettings ShownOutputSettings();
 
     // FramePage
     QWidget* PageWidget() override { return this; }
@@ -54,6 +72,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     // files) or keep converting.
     bool CloseRequested() override;
     void PreviewRefresh() override;
+    void ShowHelp() override;
 
     // ConversionWindow
     std::string OutputFolderText() override;
@@ -73,6 +92,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     CVideoEdit& VideoEdit() override { return *m_video_edit; }
 
   signals:
+    // The run has come further: a task's position, or a task started or ended.
+    void RunProgressed(const RunProgress& progress);
     // A run has ended, before its final message shows (or the computer goes off).
     void RunFinished(const RunSummary& summary);
     // A power-off was asked for and refused; the warning has been shown.
@@ -83,21 +104,44 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     void ConnectCommands();
     // Adding and removing videos.
     void AddVideos();
-    bool AddVideo(const QString& path);
+    // Adds one file; the reason it cannot be added, or empty.
+    QString AddVideo(const QString& path);
     void RemoveSelectedVideo();
+    void RemoveRows(std::vector<int> rows);
     void RemoveAllVideos();
     void RefreshTaskList();
     void ShowIdlePicture();
+    // The task list's own commands: the row menu, double click, the check boxes, Delete.
+    void ShowRowMenu(const QPoint& position);
+    void ConvertAgain(const std::vector<int>& rows);
+    void OpenOutputFolder(int row);
+    void PlayOutput(int row);
+    void ToggleChecked(int row);
+    // Names and formats: the Output column shows the name each task will get.
+    void RefreshOutputNames();
+    // The profile and setting boxes: what they show and whether they take a choice.
+    void OnProfileChanged(int index);
+    void ShowSettingsInBoxes();
+    void UpdateControlStates();
+    void RestoreRememberedChoices();
+    void RememberChoices();
+    // Shut-down: whether the machine can, asked as the box is ticked.
+    void OnShutdownToggled(bool checked);
+    // Lays the controls out for the page's size: the designed places at the designed size.
+    void PlaceControls();
     // Selection and trim range.
     void SelectTask(int index);
     void SelectClickedTask();
     void OnRangeChanged(int which, bool finished);
-    bool HandleListKey(int key);
+    void ShowPlayPosition(double seconds);
+    bool HandleListKey(QKeyEvent* event);
     // Preview.
     void SetUpPreview();
     const TaskRecord* PreviewTask() const;
@@ -111,7 +155,6 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     // Output folder, help, start.
     void ReadOutputFolder();
     void BrowseOutputFolder();
-    void ShowHelp();
     void StartConverting();
     // The run's glue: the title while it goes on, the row it ends on, the Simultaneous conversions box.
     void ConnectRun();
@@ -133,8 +176,17 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     CVideoEdit* m_video_edit;           // control 1064, never shown: a child, released with the page
     PreviewPlayer* m_preview = nullptr; // a child
     PreviewPictureView* m_preview_view = nullptr; // inside the preview frame
+    QLabel* m_position_label = nullptr;            // the playing preview's time, over the picture
     bool slider_guard = false;
     QPixmap m_background; // the background picture at the page's size and scale
     QString m_idle_title;  // the window's title outside a run
     bool m_quit_after_run = false; // the user chose to stop and quit
+    DesktopOpener m_open_url;
+    QWidget* m_help_window = nullptr; // a child window, made the first time the desktop cannot show the help
+    std::string m_shown_format;       // the container the Output column's names end with while idle
+    bool m_run_shown = false;         // the page shows a run: Stop, and the run's controls locked
+    bool m_custom_shown = true;       // the setting boxes show the user's own choices (not a profile's)
+    std::array<int, kSettingListCount> m_custom_choices{}; // the user's choices while a profile is shown
+    bool m_filling_boxes = false;     // the page itself changes the boxes: no reaction, nothing remembered
+    std::vector<std::pair<QWidget*, QRect>> m_designed_places; // every control at the designed size
 };

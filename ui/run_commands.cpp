@@ -29,6 +29,7 @@ void CQuillonDlg::ConnectRun() {
 void CQuillonDlg::OnRunProgressed(const RunProgress& progress) {
     if (!m_driver.Converting()) return;
     window()->setWindowTitle(QString::fromStdString(RunTitle(product_name, progress)));
+    emit RunProgressed(progress);
 }
 
 void CQuillonDlg::OnRunFinished(const RunSummary&) {

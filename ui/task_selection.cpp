@@ -4,6 +4,8 @@
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <optional>
 
@@ -80,11 +82,23 @@ void CQuillonDlg::SelectClickedTask() {
     }
 }
 
-bool CQuillonDlg::HandleListKey(int key) {
+bool CQuillonDlg::HandleListKey(QKeyEvent* event) {
+    const int key = event->key();
     // Enter and Escape do nothing on this page.
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
     // During a run the list takes no key that could change its selection (Tab still moves the focus on).
     if (IsConverting()) return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    if (key == Qt::Key_Delete) {
+        RemoveSelectedVideo();
+        return true;
+    }
+    if (key == Qt::Key_Space) {
+        std::vector<int> rows = c.task_list->SelectedRows();
+        if (rows.empty() && current_row >= 0) rows.push_back(current_row);
+        for (int row : rows)
+            ToggleChecked(row);
+        return true;
+    }
     if (!IsListNavigationKey(key)) return false;
     const int count = int(m_tasks.size());
     const std::optional<int> target = KeyTarget(key, c.task_list->GetSelectionMark(), count);
@@ -108,6 +122,9 @@ void CQuillonDlg::OnRangeChanged(int which, bool finished) {
     const int first = std::min(current_row, selected), last = std::max(current_row, selected);
     c.task_list->RedrawCells(std::max(first, 0), last, begin_column);
     c.task_list->RedrawCells(std::max(first, 0), last, end_column);
-    // At the end of a drag: the picture at the moved thumb; the whole range shows its begin.
-    if (finished) PreviewSeek(which == int(RangePart::Right) ? right : left);
+    // The picture follows the moved thumb as it moves, by drag or key (the preview keeps only the newest
+    // request while it decodes); the whole range shows its begin. The end of a drag asks once more, so the
+    // picture left on screen is the one at the thumb's last place.
+    (void)finished;
+    PreviewSeek(which == int(RangePart::Right) ? right : left);
 }

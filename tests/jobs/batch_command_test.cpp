@@ -341,8 +341,9 @@ TEST_F(BatchCommandTest, NoIntermediateOutlivesCtrlCOrAKilledCommand) {
     const std::string clip = RealMediaClip("long.rm", 30, 640, 480);
     const std::string next = Clip("next.avi");
 
-    // Ctrl-C during the pre-conversion: the task stops, nothing of it stays.
-    pid_t pid = Start({"--output", out.Path(), clip, next});
+    // Ctrl-C during the pre-conversion: the task stops, nothing of it stays. One at a time, so the next task
+    // has not started either.
+    pid_t pid = Start({"--jobs", "1", "--output", out.Path(), clip, next});
     ASSERT_FALSE(WaitForIntermediate().empty());
     kill(pid, SIGINT);
     EXPECT_EQ(Wait(pid), 130) << stderr_text << stdout_text;

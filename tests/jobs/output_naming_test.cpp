@@ -65,4 +65,62 @@ TEST(MakeOutputPath, AMissingFolderGivesTheFirstCandidate) {
     EXPECT_EQ(MakeOutputPath(out / "missing", task, "mp4"), out / "missing/clip.mp4");
 }
 
+TEST(PlanOutputNames, EachRowToBeConvertedGetsTheNameItWillBeWrittenTo) {
+    TempFolder out;
+    out.Touch("taken.mp4");
+    TaskArray tasks = {Titled("taken"), Titled("twin"), Titled("twin"), Titled("done"), Titled("twin"),
+                       Titled("twin")};
+    tasks[3].status = task_finished; // written last run: keeps its name
+    tasks[3].output_name = "done_7";
+    tasks[4].checked = false;        // left out: promises no name to the rows after it
+    PlanOutputNames(tasks, out.Path(), "mp4");
+    const std::vector<std::string> want = {"taken_2", "twin", "twin_2", "done_7", "twin_3", "twin_3"};
+    for (size_t i = 0; i < tasks.size(); ++i)
+        EXPECT_EQ(tasks[i].output_name, want[i]) << "row " << i;
+    // What the run then chooses agrees, row by row, as the files appear.
+    for (size_t i : {0u, 1u, 2u}) {
+        TaskRecord task = tasks[i];
+        const std::string path = MakeOutputPath(out.Path(), task, "mp4");
+        EXPECT_EQ(task.output_name, want[i]) << "row " << i;
+        out.Touch(std::filesystem::path(path).filename().string());
+    }
+}
+
+TEST(UnfinishedOutputToRewrite, AStoppedOrFailedTaskWritesOverItsOwnFileOnlyWhenItIsStillThatFile) {
+    TempFolder out;
+    out.Touch("left.mp4");
+    out.Touch("left.wmv");
+    std::filesystem::create_directory(out / "elsewhere");
+    out.Touch("elsewhere/left.mp4");
+    struct Case {
+        int status;
+        std::string output_path;
+        std::string extension;
+        bool rewritten;
+    } cases[] = {
+        {task_stopped, out / "left.mp4", "mp4", true},
+        {task_failed, out / "left.wmv", "wmv", true},
+        {task_finished, out / "left.mp4", "mp4", false},       // finished: "Convert again" writes beside it
+        {task_stopped, out / "left.mp4", "wmv", false},        // the format changed since
+        {task_stopped, out / "gone.mp4", "mp4", false},        // removed since
+        {task_stopped, out / "elsewhere/left.mp4", "mp4", false}, // another output folder chosen since
+        {task_stopped, "", "mp4", false},
+    };
+    for (const Case& c : cases) {
+        TaskRecord task = Titled("left");
+        task.status = c.status;
+        task.output_path = c.output_path;
+        EXPECT_EQ(UnfinishedOutputToRewrite(task, out.Path(), c.extension), c.rewritten ? c.output_path : "")
+            << c.output_path << " as " << c.extension;
+    }
+
+    // The Output column shows that name, and no other row is promised it.
+    TaskArray tasks = {Titled("left"), Titled("left")};
+    tasks[0].status = task_stopped;
+    tasks[0].output_path = out / "left.mp4";
+    PlanOutputNames(tasks, out.Path(), "mp4");
+    EXPECT_EQ(tasks[0].output_name, "left");
+    EXPECT_EQ(tasks[1].output_name, "left_2");
+}
+
 } // namespace

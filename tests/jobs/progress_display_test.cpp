@@ -89,6 +89,53 @@ TEST(ProgressCellOf, OutcomesWinOverFigures) {
     }
 }
 
+TEST(FillTaskCell, TheThreeEndsAreToldApartByColourAndWordAndAFailureGivesItsReason) {
+    struct Case {
+        int status;
+        const char* word;
+        Colour bar;
+        const char* reason;
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {task_finished, "Finished", finished_bar_colour, "", ""},
+        {task_failed, "Failed", failed_bar_colour, "Invalid data found when processing input",
+         "Failed: Invalid data found when processing input"},
+        {task_failed, "Failed", failed_bar_colour, "", "Failed"},
+        {task_stopped, "Stopped", stopped_bar_colour, "", ""},
+    };
+    EXPECT_NE(finished_bar_colour, failed_bar_colour);
+    EXPECT_NE(finished_bar_colour, stopped_bar_colour);
+    EXPECT_NE(failed_bar_colour, stopped_bar_colour);
+    for (const Case& c : cases) {
+        TaskArray tasks(1, Span(0, 10));
+        tasks[0].status = c.status;
+        tasks[0].failure_reason = c.reason;
+        tasks[0].output_name = "clip";
+        for (int column = 0; column <= 4; ++column) {
+            CellInfo cell;
+            cell.column = column;
+            FillTaskCell(tasks, "mp4", cell);
+            EXPECT_EQ(cell.tooltip, c.tooltip) << c.word << " column " << column;
+            EXPECT_EQ(cell.checked, 1);
+            if (column != 4) continue;
+            EXPECT_EQ(cell.text, c.word);
+            EXPECT_EQ(cell.progress_colour, c.bar) << c.word;
+            EXPECT_EQ(cell.progress_pos, 100);
+        }
+    }
+    // A task on its way keeps the run's colour; an unchecked row shows its box empty.
+    TaskArray tasks(1, Span(0, 100));
+    tasks[0].done_seconds = 10;
+    tasks[0].output_kb = 10;
+    tasks[0].checked = false;
+    CellInfo cell;
+    cell.column = 4;
+    FillTaskCell(tasks, "mp4", cell);
+    EXPECT_EQ(cell.progress_colour, progress_bar_colour);
+    EXPECT_EQ(cell.checked, 0);
+}
+
 TEST(ProgressCellOf, RealMediaPhases) {
     TaskRecord pre = Span(0, 60);
     pre.needs_preconversion = 1;

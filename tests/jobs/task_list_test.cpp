@@ -141,6 +141,13 @@ TEST(TaskCellText, ColumnsShowNameTimesAndOutput) {
     EXPECT_EQ(TaskCellText(task, 3, ""), "clip.wmv"); // before the first run
     EXPECT_EQ(TaskCellText(task, 3, "MP4"), "clip.wmv");
     EXPECT_EQ(TaskCellText(task, 4, "mp4"), "");
+    // A task the last run reached shows the file it was written to, whatever format is chosen since.
+    for (int status : {task_finished, task_failed, task_stopped}) {
+        TaskRecord reached = task;
+        reached.status = status;
+        reached.output_path = "/out/clip_2.mp4";
+        EXPECT_EQ(TaskCellText(reached, 3, "wmv"), "clip_2.mp4") << status;
+    }
 
     task.source_path = "clip.avi";
     EXPECT_EQ(TaskCellText(task, 0, ""), "clip.avi");

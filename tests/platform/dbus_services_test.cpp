@@ -69,6 +69,40 @@ TEST_F(DBusServicesTest, PowerOffAsksLogindWithoutPromptingAndChecksItsAnswer) {
     EXPECT_TRUE(refused.reason.contains("AccessDenied")) << refused.reason.toStdString();
 }
 
+PowerOffOutcome AskCanPowerOff(PowerOffAction& action) {
+    PowerOffOutcome outcome;
+    action.CanPowerOff([&](bool ok, const QString& reason) {
+        outcome.ok = ok;
+        outcome.reason = reason;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.ok.has_value(); }, 20000));
+    return outcome;
+}
+
+TEST_F(DBusServicesTest, CanPowerOffCountsOnlyAPlainYesAndNeverSwitchesOff) {
+    OfferLoginManager();
+    LogindPowerOff action(client);
+    struct Case {
+        const char* answer;
+        bool can;
+    };
+    for (const Case& answer : {Case{"yes", true}, Case{"challenge", false}, Case{"no", false},
+                               Case{"na", false}}) {
+        login_manager.can_power_off = answer.answer;
+        const PowerOffOutcome outcome = AskCanPowerOff(action);
+        EXPECT_EQ(outcome.ok, answer.can) << answer.answer;
+        if (!answer.can) {
+            EXPECT_TRUE(outcome.reason.contains(answer.answer)) << outcome.reason.toStdString();
+        }
+    }
+    EXPECT_FALSE(login_manager.calls.contains("PowerOff(false)"));
+
+    login_manager.refusal = "org.freedesktop.DBus.Error.AccessDenied";
+    EXPECT_EQ(AskCanPowerOff(action).ok, false);
+    LogindPowerOff no_bus(QDBusConnection("not connected"));
+    EXPECT_EQ(AskCanPowerOff(no_bus).ok, false);
+}
+
 TEST_F(DBusServicesTest, PowerOffWithoutLogindFails) {
     LogindPowerOff nobody_answers(client);
     EXPECT_EQ(AskPowerOff(nobody_answers).ok, false);

@@ -11,6 +11,12 @@ void FakeLoginManager::PowerOff(bool interactive) {
     if (!refusal.isEmpty()) sendErrorReply(refusal, "refused by the test");
 }
 
+QString FakeLoginManager::CanPowerOff() {
+    calls << "CanPowerOff()";
+    if (!refusal.isEmpty()) sendErrorReply(refusal, "refused by the test");
+    return can_power_off;
+}
+
 QDBusUnixFileDescriptor FakeLoginManager::Inhibit(const QString& what, const QString& who, const QString& why,
                                                   const QString& mode) {
     calls << QString("Inhibit(%1,%2,%3,%4)").arg(what, who, why, mode);

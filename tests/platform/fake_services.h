@@ -12,6 +12,7 @@ class FakeLoginManager : public QObject, protected QDBusContext {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
   public:
     QString refusal;           // an error name to answer with instead of success
+    QString can_power_off = "yes"; // CanPowerOff's answer
     QStringList calls;         // "PowerOff(false)", "Inhibit(idle,Quillon,...,block)"
     int inhibitor_reader = -1; // our end of the descriptor handed out by Inhibit
 
@@ -19,6 +20,7 @@ class FakeLoginManager : public QObject, protected QDBusContext {
 
   public slots:
     void PowerOff(bool interactive);
+    QString CanPowerOff();
     QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
                                     const QString& mode);
 };

@@ -305,6 +305,7 @@ TEST_F(RangeSliderTest, HandlerChangingTheSelectionDuringADragIsReportedInsideTh
 }
 
 struct KeyCase {
+    RangePart grabbed; // the part pressed (and released in place) before the key
     double left, right;
     Qt::Key key;
     Qt::KeyboardModifiers modifiers;
@@ -312,46 +313,65 @@ struct KeyCase {
     std::vector<RangePart> parts;
 };
 
-TEST_F(RangeSliderTest, ArrowKeysMoveBothEndsOrWithShiftOnlyTheRightOne) {
+TEST_F(RangeSliderTest, KeysMoveThePartLastPressedByItsStepsAndTheBeginNeverPassesTheEnd) {
+    using P = RangePart;
     const std::vector<KeyCase> cases = {
-        {10, 20, Qt::Key_Right, {}, 11, 21, {RangePart::Both}},
-        {10, 20, Qt::Key_Left, {}, 9, 19, {RangePart::Both}},
-        {10, 20, Qt::Key_Right, Qt::ShiftModifier, 10, 21, {RangePart::Left}},
-        {10, 20, Qt::Key_Left, Qt::ShiftModifier, 10, 19, {RangePart::Left}},
+        {P::Left, 10, 20, Qt::Key_Right, {}, 11, 20, {P::Left}},
+        {P::Left, 10, 20, Qt::Key_Left, {}, 9, 20, {P::Left}},
+        {P::Left, 10, 20, Qt::Key_Right, Qt::ShiftModifier, 20, 20, {P::Left}}, // held at the end thumb
+        {P::Left, 15, 40, Qt::Key_Left, Qt::ShiftModifier, 5, 40, {P::Left}},
+        {P::Left, 5, 40, Qt::Key_Left, Qt::ShiftModifier, 0, 40, {P::Left}},
+        {P::Left, 10, 20, Qt::Key_Home, {}, 0, 20, {P::Left}},
+        {P::Left, 10, 20, Qt::Key_End, {}, 20, 20, {P::Left}},
+        {P::Right, 10, 20, Qt::Key_Left, {}, 10, 19, {P::Right}},
+        {P::Right, 15, 20, Qt::Key_Left, Qt::ShiftModifier, 15, 15, {P::Right}}, // never before the begin
+        {P::Right, 10, 20, Qt::Key_Right, Qt::ShiftModifier, 10, 30, {P::Right}},
+        {P::Right, 10, 240, Qt::Key_Right, Qt::ShiftModifier, 10, 244, {P::Right}},
+        {P::Right, 10, 20, Qt::Key_Home, {}, 10, 10, {P::Right}},
+        {P::Right, 10, 20, Qt::Key_End, {}, 10, 244, {P::Right}},
+        {P::Both, 10, 30, Qt::Key_Right, {}, 11, 31, {P::Both}},
+        {P::Both, 10, 30, Qt::Key_Left, Qt::ShiftModifier, 0, 20, {P::Both}},
+        {P::Both, 10, 30, Qt::Key_End, {}, 224, 244, {P::Both}},
+        {P::Both, 10, 30, Qt::Key_Home, {}, 0, 20, {P::Both}},
         // At an end nothing moves, and the notification still comes.
-        {10, 244, Qt::Key_Right, {}, 10, 244, {RangePart::Both}},
-        {0, 10, Qt::Key_Left, {}, 0, 10, {RangePart::Both}},
-        // Shift+Left may take the right end below the left one, but not below min.
-        {10, 10, Qt::Key_Left, Qt::ShiftModifier, 10, 9, {RangePart::Left}},
-        {0, 0, Qt::Key_Left, Qt::ShiftModifier, 0, 0, {RangePart::Left}},
-        // Values between pixels snap to whole pixels.
-        {10.3, 19.6, Qt::Key_Right, {}, 11, 21, {RangePart::Both}},
-        // Ctrl leaves the keys alone.
-        {10, 20, Qt::Key_Right, Qt::ControlModifier, 10, 20, {}},
-        {10, 20, Qt::Key_Up, {}, 10, 20, {}},
+        {P::Left, 0, 10, Qt::Key_Left, {}, 0, 10, {P::Left}},
+        {P::Right, 10, 244, Qt::Key_Right, {}, 10, 244, {P::Right}},
+        // Ctrl, and the other keys, leave the slider alone.
+        {P::Left, 10, 20, Qt::Key_Right, Qt::ControlModifier, 10, 20, {}},
+        {P::Left, 10, 20, Qt::Key_Up, {}, 10, 20, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.left << ".." << c.right << " key " << c.key << " modifiers "
-                                        << c.modifiers.toInt());
+        SCOPED_TRACE(testing::Message() << "part " << int(c.grabbed) << " " << c.left << ".." << c.right
+                                        << " key " << c.key << " modifiers " << c.modifiers.toInt());
         Start(0, 244, c.left, c.right);
+        // Pixel x of a value is the value itself here (track 244 pixels for 0..244).
+        const int grab = c.grabbed == P::Left    ? int(c.left) + 4
+                         : c.grabbed == P::Right ? int(c.right) + 12
+                                                 : int(c.left + c.right) / 2 + 8;
+        Press(grab);
+        Release(grab);
+        ASSERT_EQ(slider->KeyPart(), c.grabbed);
+        notes.clear();
         QTest::keyClick(slider, c.key, c.modifiers);
         EXPECT_EQ(Selection(), std::make_pair(c.want_left, c.want_right));
         EXPECT_EQ(UnfinishedParts(), c.parts);
+        const auto [left, right] = Selection();
+        EXPECT_LE(left, right);
     }
 }
 
-TEST_F(RangeSliderTest, ArrowKeysStepOnePixelOfValueOnAnyScale) {
+TEST_F(RangeSliderTest, KeysStepByTheOwnersStepsOnAnyScaleAndAGivenSelectionNeverEndsBeforeItBegins) {
     Start(0, 90.5, 12.25, 60);
-    const double unit = 90.5 / track;
+    slider->SetKeySteps(0.5, 5);
     QTest::keyClick(slider, Qt::Key_Right);
-    const auto [left, right] = Selection();
-    EXPECT_DOUBLE_EQ(left, (std::floor(12.25 / unit + 0.5) + 1) * unit);
-    EXPECT_DOUBLE_EQ(right, (std::floor(60 / unit + 0.5) + 1) * unit);
-    // Each step moves the thumbs by exactly one pixel.
-    QTest::keyClick(slider, Qt::Key_Right);
-    const auto [left2, right2] = Selection();
-    EXPECT_EQ(PixelOf(left2, 0, 90.5), PixelOf(left, 0, 90.5) + 1);
-    EXPECT_EQ(PixelOf(right2, 0, 90.5), PixelOf(right, 0, 90.5) + 1);
+    EXPECT_EQ(Selection(), std::make_pair(12.75, 60.0));
+    QTest::keyClick(slider, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(Selection(), std::make_pair(7.75, 60.0));
+
+    notes.clear();
+    slider->SetSelection(30, 20);
+    EXPECT_EQ(Selection(), std::make_pair(30.0, 30.0));
+    EXPECT_EQ(UnfinishedParts(), std::vector<RangePart>{RangePart::Right});
 }
 
 TEST_F(RangeSliderTest, KeyboardAloneReachesAndMovesTheSliderAndSeesWhereTheFocusIs) {
@@ -376,7 +396,7 @@ TEST_F(RangeSliderTest, KeyboardAloneReachesAndMovesTheSliderAndSeesWhereTheFocu
     ASSERT_TRUE(slider->hasFocus());
     EXPECT_GT(highlighted_in_bottom_row(), 50);
     QTest::keyClick(slider, Qt::Key_Right);
-    EXPECT_EQ(Selection(), std::make_pair(11.0, 21.0));
+    EXPECT_EQ(Selection(), std::make_pair(11.0, 20.0));
 
     // Focus taken by a click is not marked: the thumb being dragged shows it.
     before->setFocus();

@@ -59,8 +59,7 @@ TEST_F(DesktopPageTest, ARunShowsOnTheLauncherAndEndsWithOneNotificationOfItsCou
     LauncherListener launcher(services);
     QDBusConnection window_bus = bus.Connect("window");
     ASSERT_TRUE(launcher.WaitUntilHearing(window_bus));
-    auto* report = new DesktopRunReport(*page, window_bus);
-    QObject::connect(page, &CQuillonDlg::RunFinished, report, &DesktopRunReport::RunFinished);
+    new DesktopRunReport(*page, window_bus);
 
     const QStringList clips = MakeClips(3, 2.0);
     page->AddVideoFiles(clips);

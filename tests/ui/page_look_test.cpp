@@ -29,7 +29,7 @@ TEST(PageLook, TheBackgroundPictureFillsThePageBehindItsControls) {
     ASSERT_EQ(shown.size(), background.size());
     // Places where no control lies: the strip right of the buttons, between the list and the folder row,
     // below the settings group, the bottom left corner.
-    for (const QPoint place : {QPoint(760, 300), QPoint(760, 20), QPoint(400, 175), QPoint(400, 470),
+    for (const QPoint place : {QPoint(774, 300), QPoint(760, 20), QPoint(400, 175), QPoint(400, 470),
                                QPoint(60, 560), QPoint(770, 590)})
         EXPECT_TRUE(Near(shown.pixel(place), background.pixel(place)))
             << "at (" << place.x() << ", " << place.y() << "): " << std::hex << shown.pixel(place) << " vs "

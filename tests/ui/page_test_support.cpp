@@ -75,6 +75,14 @@ void RecordingPowerOff::PowerOff(Done done) {
     });
 }
 
+void RecordingPowerOff::CanPowerOff(Done done) {
+    ++m_log->can_calls;
+    const bool cannot = m_log->cannot;
+    QTimer::singleShot(0, qApp, [done = std::move(done), cannot] {
+        done(!cannot, cannot ? QString("logind answers \"no\" to CanPowerOff") : QString());
+    });
+}
+
 ModalDriver::ModalDriver() {
     m_timer.setInterval(modal_poll_ms);
     connect(&m_timer, &QTimer::timeout, this, &ModalDriver::Poll);
@@ -132,6 +140,20 @@ ModalDriver::Handler ModalDriver::ClickOk() {
         QAbstractButton* ok = box->button(QMessageBox::Ok);
         ASSERT_NE(ok, nullptr) << "the message box has no OK button";
         QTest::mouseClick(ok, Qt::LeftButton);
+    };
+}
+
+ModalDriver::Handler ModalDriver::ClickButton(const QString& text) {
+    return [text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr) << "expected a message box, got " << modal->metaObject()->className();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == text) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                return;
+            }
+        ADD_FAILURE() << "the message box has no button " << text.toStdString();
+        box->reject();
     };
 }
 

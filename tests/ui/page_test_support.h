@@ -50,6 +50,8 @@ class TestHome {
 struct PowerOffLog {
     int calls = 0;
     bool refuse = false; // answer "not ok", as logind does without the right to power off
+    int can_calls = 0;
+    bool cannot = false; // CanPowerOff answers "not ok"
 };
 
 // Counts the requests and answers them from the event loop, as the real action does; never switches
@@ -58,6 +60,7 @@ class RecordingPowerOff : public PowerOffAction {
   public:
     explicit RecordingPowerOff(std::shared_ptr<PowerOffLog> log) : m_log(std::move(log)) {}
     void PowerOff(Done done) override;
+    void CanPowerOff(Done done) override;
 
   private:
     std::shared_ptr<PowerOffLog> m_log;
@@ -96,6 +99,8 @@ class ModalDriver : public QObject {
     static Handler ChooseFiles(const std::string& folder, const QStringList& names);
     // The folder dialog: `folder` chosen.
     static Handler ChooseFolder(const std::string& folder);
+    // A message box: the button with `text` clicked.
+    static Handler ClickButton(const QString& text);
     // Any dialog: Escape pressed on it.
     static Handler PressEscape();
 

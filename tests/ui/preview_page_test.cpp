@@ -1,6 +1,7 @@
 // The preview area of the main window page, driven as a user does: adding files, clicking rows, dragging
 // the range slider's thumbs and the play and pause buttons; the picture is read back from the preview.
 #include "page_test_support.h"
+#include "jobs/task_list.h"
 #include "preview/picture_view.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QFrame>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -194,6 +196,85 @@ TEST_F(PreviewPage, PlayAndPauseButtonsRunTheTrimRangeAndPlayRunsAgainAfterTheEn
     QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return FrameIndexOf(m_view->Picture()) == last; }, 10000))
         << "still " << FrameIndexOf(m_view->Picture()) << ", not " << last;
+}
+
+// The trim range by keys: a second a step (Shift: ten), Home and End, the begin never past the end, and
+// the picture follows every move; while a thumb is dragged the picture follows it before the release.
+TEST_F(PreviewPage, KeysAndDragsMoveTheTrimRangeAndThePictureFollowsThem) {
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 24.0;
+    spec.width = 160;
+    spec.height = 120;
+    m_page->AddVideoFiles({MakeClip("long.avi", spec)});
+    ExpectPicture(QSize(280, 210), 0);
+    CRangeSlider* slider = m_page->Controls().slider;
+    const TaskRecord& task = m_page->Tasks()[0];
+    const double end = task.end_seconds;
+    struct KeyCase {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        double begin;
+    };
+    // The left thumb takes the keys until another part is pressed.
+    slider->setFocus();
+    for (const KeyCase& key : {KeyCase{Qt::Key_Right, {}, 1}, KeyCase{Qt::Key_Right, Qt::ShiftModifier, 11},
+                               KeyCase{Qt::Key_Left, {}, 10}, KeyCase{Qt::Key_End, {}, end},
+                               KeyCase{Qt::Key_Right, Qt::ShiftModifier, end}, KeyCase{Qt::Key_Home, {}, 0},
+                               KeyCase{Qt::Key_Right, Qt::ShiftModifier, 10}}) {
+        SCOPED_TRACE(::testing::Message() << "key " << key.key << " to " << key.begin);
+        QTest::keyClick(slider, key.key, key.modifiers);
+        EXPECT_DOUBLE_EQ(task.begin_seconds, key.begin);
+        EXPECT_DOUBLE_EQ(task.end_seconds, end);
+        ExpectPicture(QSize(280, 210), int(std::floor(std::min(key.begin, end - 0.04) * 25 + 1e-9)));
+    }
+    // The right thumb, pressed, takes the keys: Shift+Left three times stops at the begin, never before it.
+    const RangeSliderModel layout = SliderLayout();
+    const PixelRect right_thumb = layout.RightThumbRect();
+    const QPoint on_right((right_thumb.left + right_thumb.right) / 2, slider->height() / 2);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, on_right);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(slider, Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(task.begin_seconds, 10);
+    EXPECT_DOUBLE_EQ(task.end_seconds, 10);
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(task.end_seconds, 11);
+    ExpectPicture(QSize(280, 210), 275);
+
+    // A drag of the right thumb: the picture follows before the button is released.
+    const RangeSliderModel now = SliderLayout();
+    const PixelRect thumb = now.RightThumbRect();
+    const int y = slider->height() / 2;
+    QTest::mousePress(slider, Qt::LeftButton, {}, QPoint((thumb.left + thumb.right) / 2, y));
+    QTest::mouseMove(slider, QPoint(now.TrackWidth() - 10, y));
+    double left = 0, right = 0;
+    slider->GetSelection(left, right);
+    ASSERT_GT(right, 15);
+    ExpectPicture(QSize(280, 210), int(std::floor(right * 25 + 1e-9)));
+    QTest::mouseRelease(slider, Qt::LeftButton, {}, QPoint(now.TrackWidth() - 10, y));
+}
+
+TEST_F(PreviewPage, APlayShowsItsPositionOnTheSliderAndOverThePicture) {
+    mediagen::ClipSpec spec;
+    spec.duration_seconds = 3.0;
+    m_page->AddVideoFiles({MakeClip("clip.avi", spec)});
+    ExpectPicture(QSize(280, 210), 0);
+    CRangeSlider* slider = m_page->Controls().slider;
+    auto* position = m_page->Controls().preview_frame->findChild<QLabel*>("play position");
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(std::isnan(slider->PlayPosition()));
+    EXPECT_FALSE(position->isVisible());
+
+    QTest::mouseClick(m_page->Controls().play, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slider->PlayPosition() >= 1.0; }, 10000));
+    EXPECT_TRUE(position->isVisible());
+    EXPECT_EQ(position->text(), "00:00:01");
+    QTest::mouseClick(m_page->Controls().pause, Qt::LeftButton);
+    EXPECT_FALSE(std::isnan(slider->PlayPosition()));
+    // A picture asked for (a thumb moved) ends the play and its mark.
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_TRUE(std::isnan(slider->PlayPosition()));
+    EXPECT_FALSE(position->isVisible());
 }
 
 TEST_F(PreviewPage, ASourceWithoutPicturesKeepsTheFadingPicture) {

@@ -149,8 +149,9 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         EXPECT_EQ(modals.Seen()[1].kind, "QMessageBox");
         EXPECT_EQ(modals.Seen()[1].title, "information");
         EXPECT_EQ(modals.Seen()[1].text,
-                  QString("the file %1 could not be opened , sorry !").arg(QString::fromStdString(broken)));
-        EXPECT_EQ(modals.Seen()[1].icon, QMessageBox::NoIcon);
+                  QString("This file could not be added:\n\n%1: not a video the program can read")
+                      .arg(QString::fromStdString(broken)));
+        EXPECT_EQ(modals.Seen()[1].icon, QMessageBox::Warning);
         ASSERT_EQ(RowCount(page), 3);
         EXPECT_EQ(CellText(page, 0, 0), "1-first.avi");
         EXPECT_EQ(CellText(page, 1, 0), "2-long.avi");
@@ -180,11 +181,11 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
             during.stop();
             EXPECT_EQ(c.task_list->GetSelectionMark(), 1);
             TryEverythingThatMustBeRefused(frame, page, modals, sources / "1-first.avi");
-            // The profile box still works, for the next run: this one keeps the settings it started with.
+            // What the run would ignore is not offered while it goes on: the profile box takes no key.
+            EXPECT_FALSE(c.profile->isEnabled());
             c.profile->setFocus();
-            for (int i = 0; i < 4; ++i)
-                QTest::keyClick(c.profile, Qt::Key_Down);
-            EXPECT_EQ(c.profile->currentText(), "Zune HD - WMV 480x272");
+            QTest::keyClick(c.profile, Qt::Key_Down);
+            EXPECT_EQ(c.profile->currentIndex(), 1);
             EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.stop);
             stop_pressed = true;
         });

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTextBrowser>
 #include <QTest>
 
 #include <cctype>
@@ -29,6 +30,7 @@ struct RunEndCase {
     bool source_gone;   // the second source deleted before Start: that task fails
     bool stop_at_start; // Stop pressed as soon as the run shows it
     bool refuse;        // the power-off is refused
+    const char* countdown_button; // pressed on the shut-down countdown; null: no countdown comes
     int power_offs;
     const char* caption; // of the one message that follows; null: none
     const char* text;
@@ -36,15 +38,16 @@ struct RunEndCase {
 };
 
 const RunEndCase run_end_cases[] = {
-    {"every task finished, shutdown asked", true, false, false, false, 1, nullptr, nullptr, 0},
-    {"every task finished, no shutdown", false, false, false, false, 0, "Information",
+    {"every task finished, shutdown asked", true, false, false, false, "Shut Down Now", 1, nullptr, nullptr, 0},
+    {"shutdown cancelled in the countdown", true, false, false, false, "Cancel", 0, nullptr, nullptr, 0},
+    {"every task finished, no shutdown", false, false, false, false, nullptr, 0, "Information",
      "Conversion finished successfully .", QMessageBox::NoIcon},
-    {"a task failed", true, true, false, false, 0, "Error", "Conversion finished , 1 of 2 files failed .",
-     QMessageBox::NoIcon},
-    {"stopped", true, false, true, false, 0, "Information", "Conversion stopped , 0 of 2 files finished .",
-     QMessageBox::NoIcon},
-    {"power-off refused", true, false, false, true, 1, "Warning", "Your computer cannot shutdown",
-     QMessageBox::Critical},
+    {"a task failed", true, true, false, false, nullptr, 0, "Error",
+     "Conversion finished , 1 of 2 files failed .", QMessageBox::NoIcon},
+    {"stopped", true, false, true, false, nullptr, 0, "Information",
+     "Conversion stopped , 0 of 2 files finished .", QMessageBox::NoIcon},
+    {"power-off refused", true, false, false, true, "Shut Down Now", 1, "Warning",
+     "Your computer cannot shutdown", QMessageBox::Critical},
 };
 
 void PrintTo(const RunEndCase& run, std::ostream* out) {
@@ -83,6 +86,7 @@ TEST_P(RunEndTest, ThePowerOffComesOnlyAfterARunThatFinishedEveryTask) {
 
     QSignalSpy refused(page, &CQuillonDlg::ShutdownRefused);
     ModalDriver modals;
+    if (run.countdown_button) modals.Expect(ModalDriver::ClickButton(run.countdown_button));
     if (run.caption) modals.Expect(ModalDriver::ClickOk());
     EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
     EXPECT_TRUE(WaitForRunEnd(*page, modals, run_wait_ms));
@@ -90,13 +94,20 @@ TEST_P(RunEndTest, ThePowerOffComesOnlyAfterARunThatFinishedEveryTask) {
     QTest::qWait(50); // room for a message that should not come
 
     EXPECT_EQ(power_off->calls, run.power_offs);
+    const size_t countdowns = run.countdown_button ? 1 : 0;
+    if (run.countdown_button) {
+        ASSERT_GE(modals.Seen().size(), 1u);
+        // A minute to keep the work of other programs, and a way out.
+        EXPECT_EQ(modals.Seen()[0].title, "Shut Down");
+        EXPECT_TRUE(modals.Seen()[0].text.contains("shut down in 60 seconds")) << modals.Seen()[0].text.toStdString();
+    }
     if (run.caption) {
-        ASSERT_EQ(modals.Seen().size(), 1u);
-        EXPECT_EQ(modals.Seen()[0].title, run.caption);
-        EXPECT_EQ(modals.Seen()[0].text, run.text);
-        EXPECT_EQ(modals.Seen()[0].icon, run.icon);
+        ASSERT_EQ(modals.Seen().size(), countdowns + 1);
+        EXPECT_EQ(modals.Seen()[countdowns].title, run.caption);
+        EXPECT_EQ(modals.Seen()[countdowns].text, run.text);
+        EXPECT_EQ(modals.Seen()[countdowns].icon, run.icon);
     } else {
-        EXPECT_TRUE(modals.Seen().empty());
+        EXPECT_EQ(modals.Seen().size(), countdowns);
     }
     EXPECT_EQ(refused.count(), run.refuse ? 1 : 0);
     EXPECT_FALSE(page->IsConverting());
@@ -156,6 +167,60 @@ TEST(HelpBook, TheHelpButtonAndF1OpenTheHelpBookEvenDuringARun) {
     EXPECT_TRUE(WaitForRunEnd(*page, modals, run_wait_ms));
     during.stop();
     EXPECT_EQ(opened.urls.size(), 6);
+}
+
+TEST(HelpBook, WithoutABrowserTheHelpBookOpensInTheProgramsOwnWindow) {
+    TestHome home;
+    PageWindow window;
+    CQuillonDlg* page = window.page;
+    QList<QUrl> asked;
+    page->SetDesktopOpener([&](const QUrl& url) {
+        asked << url;
+        return false; // no browser on this desktop
+    });
+    EXPECT_EQ(page->HelpWindow(), nullptr);
+    EXPECT_EQ(ClickAt(page, page_place::help), page->Controls().help);
+    ASSERT_EQ(asked.size(), 1);
+    auto* book = qobject_cast<QTextBrowser*>(page->HelpWindow());
+    ASSERT_NE(book, nullptr);
+    EXPECT_TRUE(book->isVisible());
+    EXPECT_TRUE(book->isWindow());
+    EXPECT_EQ(book->source(), QUrl::fromLocalFile(ProgramFile(kHelpBookFile)));
+    EXPECT_FALSE(book->toPlainText().trimmed().isEmpty());
+
+    // F1 again shows the same window rather than another.
+    book->close();
+    QTest::keyClick(page->Controls().task_list, Qt::Key_F1);
+    EXPECT_EQ(page->HelpWindow(), book);
+    EXPECT_TRUE(book->isVisible());
+}
+
+TEST(ShutDownBox, AMachineThatCannotPowerOffIsToldAsTheBoxIsTicked) {
+    for (bool cannot : {false, true}) {
+        SCOPED_TRACE(cannot ? "cannot" : "can");
+        TestHome home;
+        auto power_off = std::make_shared<PowerOffLog>();
+        power_off->cannot = cannot;
+        PageWindow window(power_off);
+        const PageControls& c = window.page->Controls();
+        QSignalSpy refused(window.page, &CQuillonDlg::ShutdownRefused);
+        ModalDriver modals;
+        if (cannot) modals.Expect(ModalDriver::ClickOk());
+        QTest::mouseClick(c.shutdown, Qt::LeftButton, Qt::NoModifier, QPoint(6, c.shutdown->height() / 2));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return power_off->can_calls == 1 && modals.Pending() == 0; },
+                                    answer_wait_ms));
+        QTest::qWait(20);
+        EXPECT_EQ(power_off->calls, 0); // asking never switches anything off
+        EXPECT_EQ(c.shutdown->isChecked(), !cannot);
+        EXPECT_EQ(refused.count(), cannot ? 1 : 0);
+        if (cannot) {
+            ASSERT_EQ(modals.Seen().size(), 1u);
+            EXPECT_EQ(modals.Seen()[0].title, "Warning");
+            EXPECT_EQ(modals.Seen()[0].text, "Your computer cannot shutdown");
+        } else {
+            EXPECT_TRUE(modals.Seen().empty());
+        }
+    }
 }
 
 } // namespace

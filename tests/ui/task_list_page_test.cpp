@@ -215,7 +215,8 @@ TEST_F(TaskListPageTest, FilesDroppedOnThePageAreAddedLikeChosenOnes) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0 && RowCount(*page) == 2; }, 20000));
     ASSERT_EQ(modals.Seen().size(), 1u);
     EXPECT_EQ(modals.Seen()[0].text,
-              QString("the file %1 could not be opened , sorry !").arg(QString::fromStdString(broken)));
+              QString("This file could not be added:\n\n%1: not a video the program can read")
+                  .arg(QString::fromStdString(broken)));
     ASSERT_EQ(RowCount(*page), 2);
     EXPECT_EQ(CellText(*page, 0, 0), "first.avi");
     EXPECT_EQ(CellText(*page, 1, 0), "last.avi");

@@ -1,0 +1,101 @@
+// The end of a run that asked for the computer to go off, the shut-down box, and the help book.
+#include "ui/quillon_dlg.h"
+
+#include "jobs/conversion_driver.h"
+#include "platform/help_book.h"
+#include "platform/power_off.h"
+#include "platform/program_files.h"
+#include "shell/window_settings.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int shutdown_countdown_seconds = 60;
+
+QString CountdownText(int seconds) {
+    return QString("Converting finished. The computer will shut down in %1 seconds.\n\n"
+                   "Save your work in other programs, or cancel the shut-down.")
+        .arg(seconds);
+}
+
+void ShowCannotShutDown(QWidget* parent) {
+    QMessageBox::critical(parent, "Warning",
+                          QString::fromStdString(CenterMessageText("Your computer cannot shutdown")));
+}
+
+} // namespace
+
+void CQuillonDlg::ShutDownComputer() {
+    // A power-off closes every program of the session: the user gets a minute to keep their work, and the
+    // run's end stays cancellable.
+    auto* countdown = new QMessageBox(QMessageBox::Warning, "Shut Down", CountdownText(shutdown_countdown_seconds),
+                                      QMessageBox::Cancel, this);
+    countdown->setObjectName("shutdown countdown");
+    countdown->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* now = countdown->addButton("Shut Down Now", QMessageBox::AcceptRole);
+    countdown->setDefaultButton(QMessageBox::Cancel);
+    auto* tick = new QTimer(countdown);
+    tick->setInterval(1000);
+    auto left = std::make_shared<int>(shutdown_countdown_seconds);
+
+    auto power_off = [page = QPointer<CQuillonDlg>(this)] {
+        if (!page) return;
+        page->m_power_off->PowerOff([page](bool ok, const QString& reason) {
+            if (ok || !page) return;
+            ShowCannotShutDown(page);
+            emit page->ShutdownRefused(reason);
+        });
+    };
+    connect(tick, &QTimer::timeout, countdown, [countdown, left, power_off] {
+        if (--*left > 0) {
+            countdown->setText(CountdownText(*left));
+            return;
+        }
+        countdown->close();
+        power_off();
+    });
+    connect(countdown, &QMessageBox::buttonClicked, countdown, [now, tick, power_off](QAbstractButton* button) {
+        tick->stop();
+        if (button == now) power_off();
+    });
+    tick->start();
+    countdown->open();
+}
+
+void CQuillonDlg::OnShutdownToggled(bool checked) {
+    if (m_filling_boxes) return;
+    WindowSettings().SetShutDown(checked);
+    if (!checked) return;
+    // Told now rather than after a long run: a machine that cannot go off unticks the box.
+    m_power_off->CanPowerOff([page = QPointer<CQuillonDlg>(this)](bool ok, const QString& reason) {
+        if (ok || !page || !page->c.shutdown->isChecked()) return;
+        page->c.shutdown->setChecked(false);
+        ShowCannotShutDown(page);
+        emit page->ShutdownRefused(reason);
+    });
+}
+
+void CQuillonDlg::ShowHelp() {
+    const QString book = ProgramFile(kHelpBookFile);
+    if (m_open_url(QUrl::fromLocalFile(book))) return;
+    // No browser on this desktop: the book in a window of our own.
+    if (!m_help_window) {
+        auto* browser = new QTextBrowser(this);
+        browser->setWindowFlag(Qt::Window);
+        browser->setWindowTitle("Quillon Help");
+        browser->setOpenExternalLinks(false);
+        browser->resize(720, 560);
+        browser->setSource(QUrl::fromLocalFile(book));
+        m_help_window = browser;
+    }
+    m_help_window->show();
+    m_help_window->raise();
+    m_help_window->activateWindow();
+}
