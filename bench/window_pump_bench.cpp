@@ -20,6 +20,9 @@
 #include "ui/page_controls.h"
 #include "ui/quillon_dlg.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,7 +106,8 @@ double Percentile(const std::vector<double>& sorted, double fraction) {
     return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
 }
 
-// A 1280x720 25 fps H.264 clip with AAC sound in MP4, `seconds` long.
+// A 1280x720 25 fps H.264 clip with AAC sound in MP4, `seconds` long. Written by a child process, so that
+// the encoder's memory is not counted as the window's.
 bool MakeSource(const QString& path, double seconds) {
     mediagen::ClipSpec spec;
     spec.container = "mp4";
@@ -111,7 +115,11 @@ bool MakeSource(const QString& path, double seconds) {
     spec.width = 1280;
     spec.height = 720;
     spec.video_bitrate_kbps = 4000;
-    return MakeSourceClip(path.toStdString(), spec);
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) _exit(MakeSourceClip(path.toStdString(), spec) ? 0 : 1);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Handles events until `done` holds or `limit_ms` has passed.

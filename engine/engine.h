@@ -25,6 +25,7 @@ struct HostHooks {
     MessagePump message_pump = nullptr;
     void* pump_context = nullptr;
     int stop_flag = 0;
+    int default_threads = 0; // codec threads of a run whose vector gives no -threads; 0: one per core
 };
 
 // What probe_media_file reports about a source file.
@@ -54,6 +55,9 @@ void reset_engine_settings();
 void set_progress_hook(ProgressCallback callback, void* context);
 // The pump is called between packets so that the host's window stays alive. Either may be null.
 void set_message_pump(MessagePump pump, void* context);
+// The codec thread count of the runs whose vector gives no -threads (0, the default: the libraries take one
+// per core). A host running several engines at once gives each its share of the cores. Survives runs.
+void set_default_thread_count(int count);
 // Safe to call from a handler the message pump runs; acts only on the run in progress.
 void request_engine_stop();
 // Runs the host's pump once, if one is set.

@@ -14,6 +14,11 @@ void set_message_pump(MessagePump pump, void* context)
     host_hooks.pump_context = context;
 }
 
+void set_default_thread_count(int count)
+{
+    host_hooks.default_threads = count > 0 ? count : 0;
+}
+
 void request_engine_stop() { host_hooks.stop_flag = 1; }
 
 void pump_host_messages()

@@ -84,7 +84,7 @@ AVRational codec_time_base(const AVStream* stream) {
 }
 
 int codec_thread_count() {
-    return engine.settings.threads_given ? engine.settings.threads : 0;
+    return engine.settings.threads_given ? engine.settings.threads : host_hooks.default_threads;
 }
 
 namespace {

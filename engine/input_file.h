@@ -23,5 +23,6 @@ AVCodecID find_codec_id(const char* name, int media_type, int encoder);
 // rate when the demuxer knows it, else the stream's own time base.
 AVRational codec_time_base(const AVStream* stream);
 
-// The thread count for a codec context: the -threads value when given, else 0 (the library's automatic).
+// The thread count for a codec context: the -threads value when given, else the host's default (0, the
+// library's automatic, unless set_default_thread_count said otherwise).
 int codec_thread_count();

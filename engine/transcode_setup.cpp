@@ -1,6 +1,7 @@
 // Everything the transcode does before its main loop: run state, stream mapping, codec set-up, encoder and
 // decoder opening, input clocks, metadata maps and headers.
 #include "engine/decodable_seek.h"
+#include "engine/input_file.h"
 #include "engine/source_span.h"
 #include "engine/transcode.h"
 #include "engine/transcode_state.h"
@@ -35,11 +36,6 @@ struct SetupResult {
     int code = 0;
     bool failed() const { return code != 0; }
 };
-
-int codec_thread_count() {
-    const EngineSettings& s = engine.settings;
-    return s.threads_given ? s.threads : 0; // 0: the library picks one thread per core
-}
 
 void set_default_layout(AVCodecContext* context, int channels) {
     av_channel_layout_uninit(&context->ch_layout);

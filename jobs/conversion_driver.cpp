@@ -4,6 +4,7 @@
 #include "jobs/engine_path.h"
 #include "jobs/output_naming.h"
 #include "jobs/progress_display.h"
+#include "jobs/thread_share.h"
 #include "jobs/video_edit.h"
 
 #include <QThread>
@@ -48,9 +49,10 @@ constexpr const char* killed_after_stop =
 } // namespace
 
 int AutoSimultaneousConversions(int cores) {
-    // Each child's encoders already use every core, but much of a conversion runs on one thread (reading,
-    // decoding, sound, scaling): a second child fills the cores the first leaves idle. More than half the
-    // cores gains little more and costs a child's memory each.
+    // One child with every core spends much of them waiting (reading, sound and the picture path run on one
+    // thread; the codecs' threads wait on each other): two children with a core each finished a batch in
+    // 0.78 of the time on two cores, a third child gained nothing more. Peers settle on about half the cores;
+    // more children each cost a child's memory.
     if (cores <= 1) return 1;
     return std::clamp(cores / 2, 2, 8);
 }
@@ -247,7 +249,7 @@ void ConversionDriver::StartEngine(int row) {
             [this, row](double time_seconds, qint64 size_kb) { OnChildProgress(row, time_seconds, size_kb); });
     connect(child, &EngineChild::Finished, this,
             [this, row](const ChildOutcome& outcome) { OnChildFinished(row, outcome); });
-    if (!child->Start(m_engine_program, arguments)) {
+    if (!child->Start(m_engine_program, arguments, ThreadShare(QThread::idealThreadCount(), m_slot_count))) {
         const std::string reason = child->FailureText();
         delete child;
         EndTask(row, task_failed, reason);

@@ -1,6 +1,7 @@
 #include "jobs/engine_child.h"
 
 #include "jobs/progress_channel.h"
+#include "jobs/thread_share.h"
 
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
@@ -74,7 +75,7 @@ qint64 EngineChild::ProcessId() const {
     return m_process ? m_process->processId() : 0;
 }
 
-bool EngineChild::Start(const std::string& program, const std::vector<std::string>& arguments) {
+bool EngineChild::Start(const std::string& program, const std::vector<std::string>& arguments, int threads) {
     if (m_process) return false;
     int channel[2];
     if (pipe2(channel, O_CLOEXEC) != 0) {
@@ -90,6 +91,8 @@ bool EngineChild::Start(const std::string& program, const std::vector<std::strin
         argument_list << QString::fromStdString(argument);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(progress_fd_variable, QString::number(child_end));
+    environment.remove(thread_share_variable);
+    if (threads > 0) environment.insert(thread_share_variable, QString::number(threads));
 
     m_process = new QProcess(this);
     m_process->setProgram(QString::fromStdString(program));

@@ -29,9 +29,10 @@ class EngineChild : public QObject {
     EngineChild(const EngineChild&) = delete;
     EngineChild& operator=(const EngineChild&) = delete;
 
-    // Starts `program` with `arguments` (the engine's vector without its program name). False when the
-    // child could not be started; FailureText() says why and no signal follows.
-    bool Start(const std::string& program, const std::vector<std::string>& arguments);
+    // Starts `program` with `arguments` (the engine's vector without its program name) and, when `threads`
+    // is above 0, that share of the cores (jobs/thread_share.h). False when the child could not be started;
+    // FailureText() says why and no signal follows.
+    bool Start(const std::string& program, const std::vector<std::string>& arguments, int threads = 0);
     // Asks the child to finish its file and end, as the engine's own stop does (SIGTERM, which the engine
     // program turns into its stop). Finished follows, normally with the result 255.
     void RequestStop();

@@ -24,6 +24,8 @@ QString StatusName(int status) {
         return "finished";
     case task_failed:
         return "failed";
+    case task_stopped:
+        return "stopped";
     default:
         return "waiting";
     }
@@ -91,10 +93,12 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task) {
     task.checked = ReadFlag(object, "checked", true);
     task.needs_preconversion = ReadFlag(object, "needs_preconversion", false) ? 1 : 0;
     const QString status = object.value("status").toString();
-    // Anything that did not end, a task the run was in the middle of included, waits for the next run.
-    task.status = status == "finished" ? task_finished
-                  : status == "failed" ? task_failed
-                                       : task_not_converted;
+    // Anything that did not end, a task the run was in the middle of included, waits for the next run. A
+    // stopped task stays stopped: its next run writes over the file it left rather than beside it.
+    task.status = status == "finished"  ? task_finished
+                  : status == "failed"  ? task_failed
+                  : status == "stopped" ? task_stopped
+                                        : task_not_converted;
     if (task.status != task_failed) task.failure_reason.clear();
     task.source_missing = !SourceExists(task.source_path);
     return true;

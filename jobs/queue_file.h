@@ -13,13 +13,13 @@
 QString DefaultQueueFilePath();
 
 // The file's text for `tasks`: sources, trim ranges, titles, output names and paths, check state, and the
-// outcome of rows that finished or failed with the reason. Progress figures are not kept.
+// outcome of rows that finished, failed (with the reason) or were stopped. Progress figures are not kept.
 QByteArray QueueFileText(const TaskArray& tasks);
 
-// Reads `text` into `tasks` as the list comes back at a start: finished and failed rows keep their state,
-// every other row waits to be converted (a run that was cut off shows its unfinished rows waiting), and rows
-// whose source file is no longer there are marked. Returns false with the reason in `error` when the text
-// is not a queue this program wrote (the tasks are then left empty).
+// Reads `text` into `tasks` as the list comes back at a start: finished, failed and stopped rows keep their
+// state, every other row waits to be converted (a run that was cut off shows its unfinished rows waiting),
+// and rows whose source file is no longer there are marked. Returns false with the reason in `error` when the
+// text is not a queue this program wrote (the tasks are then left empty).
 bool ReadQueueFileText(const QByteArray& text, TaskArray& tasks, std::string& error);
 
 // Writes `tasks` to `path` (through a temporary file, so a crash never leaves half a file), making the

@@ -5,10 +5,12 @@
 #     loop calls swscale itself, where the engine's picture path runs the same swscale inside a filter graph),
 #  3. a 5 s trim starting at 50 s of a 60 s 1280x720 source against one starting at 0 (target: at most 1.3x
 #     the CPU time); the deinterlacer's cost and the PSNR of deinterlaced and shape-kept pictures,
-#  4. how long the window goes without handling its events while it converts a 60 s 1280x720 H.264 clip,
+#  4. how long the window goes without handling its events while two tasks of a 60 s 1280x720 H.264 clip
+#     convert in children, its memory before, during and after, and a Stop until every child has ended,
 #  5. the preview on a 1280x720 H.264 clip: thumb release to picture, and the window's events during a drag,
 #  6. a RealMedia clip's pre-conversion: the window's CPU while its child writes the intermediate file, and the
-#     two-step road against a direct conversion of the same source (wall time and PSNR).
+#     two-step road against a direct conversion of the same source (wall time and PSNR),
+#  7. a batch of eight mixed sources through quillon-batch with 1, 2, 3 and auto conversions at once.
 # Each job runs in its own process; the numbers are wall and CPU seconds, frames per second and peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +21,8 @@ if ! command -v perf >/dev/null && [ "$(id -u)" -eq 0 ]; then
 fi
 build=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
-cmake --build "$build" --target transcode_bench window_pump_bench preview_bench preconversion_bench >/dev/null
+cmake --build "$build" --target transcode_bench window_pump_bench preview_bench preconversion_bench \
+    quillon-batch quillon-engine quillon-mediagen >/dev/null
 bench="$build/bin/transcode_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -83,9 +86,9 @@ if command -v perf >/dev/null && perf record -q -o "$work/perf.data" "$bench" en
     perf report -i "$work/perf.data" --no-children --sort dso --stdio -g none 2>/dev/null | grep '%' | head -12
 fi
 
-# The window converts on its own thread and handles its events only when the engine pumps them between two
-# packets: the gaps between two pump calls are how long a click or a repaint waits. Target: none above 50 ms.
-echo "Window event pump while converting (the real page, offscreen, profile \"Zune - H.264 320x240\"):"
+# The window's conversions run in child processes: its events wait only for painting. Targets: no gap above
+# 16 ms (99th percentile at most 8 ms) and at most 100 MB resident at every point.
+echo "Window events while two tasks convert (the real page, offscreen, profile \"Zune - H.264 320x240\"):"
 if ! "$build/bin/window_pump_bench" 60 2>"$work/pump.err"; then
     echo "window_pump_bench failed:" >&2
     tail -20 "$work/pump.err" >&2
@@ -110,3 +113,7 @@ if ! "$build/bin/preconversion_bench" 60 2>"$work/precon.err"; then
     tail -20 "$work/precon.err" >&2
     exit 1
 fi
+
+# Several conversions at once: the batch's wall time for 1, 2, 3 and auto (target: auto at most 0.8x of 1).
+echo "Batch of eight mixed sources through quillon-batch:"
+bash bench/batch_jobs_bench.sh "$build/bin"

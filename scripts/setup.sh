@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
     libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev libswscale-dev libswresample-dev
     qt6-multimedia-dev
-    libgtest-dev libgmock-dev libbenchmark-dev time bc
+    libgtest-dev libgmock-dev libbenchmark-dev time bc mediainfo
     qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-wayland libgl-dev fonts-dejavu-core dbus-daemon
     appstream desktop-file-utils parallel dpkg-dev
 )

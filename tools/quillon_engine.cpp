@@ -5,9 +5,11 @@
 // A driver that runs it as a child names a file descriptor in QUILLON_PROGRESS_FD: the reports then go
 // there in the progress channel's form instead, with the run's result last, and standard error keeps only
 // the diagnostics. SIGTERM, and a first SIGINT, ask the run to stop the way the host's Stop does: the
-// output file is completed with what was written so far.
+// output file is completed with what was written so far. A driver that runs several at once names each one's
+// share of the cores in QUILLON_ENGINE_THREADS (jobs/thread_share.h).
 #include "engine/engine.h"
 #include "jobs/progress_channel.h"
+#include "jobs/thread_share.h"
 
 #include <unistd.h>
 
@@ -84,6 +86,7 @@ int main(int argc, char** argv) {
     static int terminal_marker = 0;
     CatchStopSignals();
     set_message_pump(StopPump, nullptr);
+    set_default_thread_count(ThreadShareFromEnvironment());
     progress_fd = ProgressFdFromEnvironment();
     if (progress_fd >= 0)
         set_progress_hook(SendReport, nullptr);

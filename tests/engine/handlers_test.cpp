@@ -1,6 +1,7 @@
 // Option handlers: parsed values, what stays stored after a rejection, and the exact messages.
 #include "engine_test_support.h"
 
+#include "engine/input_file.h"
 #include "engine/option_handlers.h"
 
 extern "C" {
@@ -254,6 +255,13 @@ TEST(Misc, VerbosityThreadsFormatAndStatistics) {
     EXPECT_EQ(engine.log_level, 3);
     EXPECT_EQ(engine.settings.threads, 4);
     EXPECT_EQ(engine.settings.threads_given, 1);
+    // A host's default thread count serves only runs whose vector gives none.
+    set_default_thread_count(2);
+    EXPECT_EQ(codec_thread_count(), 4);
+    reset_engine_settings();
+    EXPECT_EQ(codec_thread_count(), 2);
+    set_default_thread_count(0);
+    EXPECT_EQ(codec_thread_count(), 0);
 
     EXPECT_EQ(run.parse_capturing({"-f", "nosuchformat"}), "Unknown input or output format: nosuchformat\n");
     EXPECT_EQ(run.parse_capturing({"-f", "mp4"}), "");

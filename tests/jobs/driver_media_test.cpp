@@ -3,11 +3,14 @@
 #include "jobs/conversion_driver.h"
 #include "jobs/engine_child.h"
 #include "jobs/progress_display.h"
+#include "jobs/thread_share.h"
 #include "small_clip.h"
 #include "temp_folder.h"
 #include "tools/decoded_clip.h"
 
 #include <gtest/gtest.h>
+
+#include <QThread>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -65,6 +69,13 @@ struct DriverMediaTest : ::testing::Test {
     }
 };
 
+std::string ReadAll(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
 // Whether the file at `path` opens and decodes, with at least one picture.
 ::testing::AssertionResult Plays(const std::string& path) {
     std::string error;
@@ -83,6 +94,10 @@ TEST_F(DriverMediaTest, AFullRunFinishesEveryTaskAndShutsDownWhenAsked) {
     window.shutdown_checked = true;
     std::vector<RunProgress> progress;
     std::vector<RunSummary> finished;
+    std::string child_environment;
+    WhenReported(0, [&] {
+        child_environment = ReadAll("/proc/" + std::to_string(driver.ChildProcessId(0)) + "/environ");
+    });
     QObject::connect(&driver, &ConversionDriver::RunProgressed,
                      [&](const RunProgress& p) { progress.push_back(p); });
     QObject::connect(&driver, &ConversionDriver::RunFinished, [&](const RunSummary& s) { finished.push_back(s); });
@@ -109,6 +124,10 @@ TEST_F(DriverMediaTest, AFullRunFinishesEveryTaskAndShutsDownWhenAsked) {
         most_running = std::max(most_running, p.running);
     }
     EXPECT_EQ(most_running, 2);
+    // Each child takes its share of the cores, not every core.
+    const std::string share = std::string(thread_share_variable) + "=" +
+                              std::to_string(ThreadShare(QThread::idealThreadCount(), 2));
+    EXPECT_NE(child_environment.find(share + '\0'), std::string::npos);
     EXPECT_EQ(progress.back().tasks_done, 3);
     EXPECT_DOUBLE_EQ(progress.back().percent, 100);
     ASSERT_EQ(finished.size(), 1u);

@@ -1,5 +1,6 @@
 // The picture through the product's own road: quillon-batch with a shipped device profile on sources as
-// phones and cameras write them, read back with the tests' own decoder.
+// phones and cameras write them, read back with the tests' own decoder and with an independent reader.
+#include "independent_reading.h"
 #include "temp_folder.h"
 #include "tests/tools/decoded_clip.h"
 #include "tools/mediagen/mediagen.h"
@@ -84,6 +85,16 @@ TEST(PictureRoad, PhoneClipThroughTheBatchCommandPlaysUprightInItsShape) {
     ASSERT_FALSE(clip->video->indexes.empty());
     EXPECT_EQ(clip->video->indexes.front(), 0);
     EXPECT_EQ(clip->video->indexes.back(), 24); // 25 source pictures, some repeated for 29.97 fps
+
+    // No turn is left for the player to apply a second time, and the pixels are square.
+    const std::optional<IndependentReading> other = ReadIndependently(output, &error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_EQ(other->width, 480);
+    EXPECT_EQ(other->height, 272);
+    EXPECT_EQ(other->rotation_degrees, 0);
+    EXPECT_NEAR(other->pixel_aspect, 1.0, 1e-3);
+    EXPECT_EQ(other->chroma_subsampling, "4:2:0");
+    EXPECT_EQ(other->bit_depth, 8);
 }
 
 } // namespace

@@ -28,7 +28,7 @@ std::string ReadAll(const std::string& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
-TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheRestWaiting) {
+TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMiddleWaiting) {
     TempFolder folder;
     TaskArray saved;
     saved.push_back(Task(folder.Touch("finished clip.avi"), task_finished));
@@ -59,7 +59,7 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheRestWaiting)
     };
     const Expected expected[] = {{task_finished, "Finished", false},
                                  {task_failed, "Failed", false},
-                                 {task_not_converted, "", false},
+                                 {task_stopped, "Stopped", false},
                                  {task_not_converted, "", false},
                                  {task_finished, "Finished", true}};
     for (size_t i = 0; i < saved.size(); ++i) {

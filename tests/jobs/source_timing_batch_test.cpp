@@ -1,7 +1,9 @@
 // Whole sources whose timing other producers write their own way, through the product's own road: the task
 // made by the task list's probe, converted by quillon-batch (a separate program) with a shipped profile, and
 // the file it wrote read back with the libraries. What a player shows must be the whole source: its length
-// within a picture, every picture, sound ending with the picture, and a rate the player takes.
+// within a picture, every picture, sound ending with the picture, and a rate the player takes; and a reader
+// with parsers of its own finds the same length, rate and picture.
+#include "independent_reading.h"
 #include "temp_folder.h"
 #include "tools/decoded_clip.h"
 #include "tools/mediagen/mediagen.h"
@@ -141,6 +143,18 @@ TEST_P(WholeSourceThroughTheBatchCommand, GivesAllOfItAtARateThePlayerTakes) {
     const DecodedAudio& audio = *clip->audio;
     const double sound_end = audio.first_time_seconds + double(audio.first_channel.size()) / audio.sample_rate;
     EXPECT_NEAR(sound_end, picture_end, c.sound_end_tolerance);
+
+    const std::optional<IndependentReading> other = ReadIndependently(output, &error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_NEAR(other->duration_seconds, c.seconds, frame + c.sound_end_tolerance);
+    EXPECT_EQ(other->video_format, "AVC");
+    EXPECT_EQ(other->width, 320);
+    EXPECT_EQ(other->height, 240);
+    EXPECT_NEAR(other->frame_rate, c.rate, 0.01);
+    EXPECT_EQ(other->chroma_subsampling, "4:2:0");
+    EXPECT_EQ(other->bit_depth, 8);
+    EXPECT_EQ(other->rotation_degrees, 0);
+    EXPECT_EQ(other->audio_format, "AAC");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, WholeSourceThroughTheBatchCommand, ::testing::ValuesIn(road_cases),

@@ -2,6 +2,10 @@
 #include "page_test_support.h"
 
 #include "shell/artwork_picture.h"
+#include "shell/main_frame_dlg.h"
+#include "shell/quillon_app.h"
+#include "shell/skin_engine.h"
+#include "ui/combo_choice_box.h"
 #include "ui/quillon_dlg.h"
 
 #include <QImage>
@@ -36,6 +40,30 @@ TEST(PageLook, TheBackgroundPictureFillsThePageBehindItsControls) {
             << background.pixel(place);
     // The picture is no single colour, so a plain fill would not pass for it.
     EXPECT_NE(background.pixel(QPoint(760, 20)), background.pixel(QPoint(60, 560)));
+}
+
+// Every choice of every drop-down list shows whole in its box, in the skin's font, as the program shows them:
+// "480x272 (Zune HD)" was painted as "480x272 (Zune ...".
+TEST(PageLook, EveryChoiceShowsWholeInItsSkinnedBox) {
+    TestHome home;
+    SkinEngine skin;
+    CQuillonApp::StartSkin(skin);
+    CMainFrameDlg frame;
+    CQuillonDlg* page = MakeProgramPage(frame, skin, std::make_shared<PowerOffLog>());
+    frame.SetPage(page, skin);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    const PageControls& c = page->Controls();
+    std::vector<ComboChoiceBox*> boxes(c.setting_boxes.begin(), c.setting_boxes.end());
+    boxes.push_back(c.profile);
+    boxes.push_back(c.simultaneous);
+    for (ComboChoiceBox* box : boxes) {
+        ASSERT_EQ(box->property("skin").toString(), "combo");
+        for (int i = 0; i < box->ItemCount(); ++i) {
+            box->SetSelectedIndex(i);
+            EXPECT_EQ(box->PaintedText().toStdString(), box->ShownText().simplified().toStdString());
+        }
+    }
 }
 
 } // namespace
