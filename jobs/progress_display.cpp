@@ -150,6 +150,7 @@ RunProgress RunProgressOf(const TaskArray& tasks, const std::vector<int>& rows, 
     RunProgress progress;
     progress.running = running;
     double total = 0, done = 0;
+    double converted = 0, left = 0; // the seconds really converted so far, and those still to convert
     for (const int row : rows) {
         if (row < 0 || row >= int(tasks.size())) continue;
         const TaskRecord& task = tasks[size_t(row)];
@@ -157,15 +158,19 @@ RunProgress RunProgressOf(const TaskArray& tasks, const std::vector<int>& rows, 
         progress.tasks_done += task.status != task_not_converted;
         // A task without a known length still counts for something.
         const double weight = std::max(task.end_seconds - task.begin_seconds, 1.0);
+        const double fraction = TaskFraction(task);
         total += weight;
-        done += weight * TaskFraction(task);
+        done += weight * fraction;
+        if (task.status == task_not_converted) left += weight * (1 - fraction);
+        if (task.status == task_not_converted || task.status == task_finished) converted += weight * fraction;
     }
     const double fraction = total > 0 ? done / total : 0;
     progress.percent = 100 * fraction;
-    // The first seconds of a run say little about its pace (children starting, encoders filling up).
+    // The pace is that of the seconds converted: a task that failed or stopped at once ends the run no
+    // sooner. The first seconds of a run say little about it (children starting, encoders filling up).
     constexpr int64_t settled_ms = 5000;
-    if (fraction > 0.005 && fraction < 1 && elapsed_ms >= settled_ms)
-        progress.remaining_seconds = WholeSeconds(double(elapsed_ms) / 1000 * (1 - fraction) / fraction);
+    if (total > 0 && converted / total > 0.005 && fraction < 1 && elapsed_ms >= settled_ms)
+        progress.remaining_seconds = WholeSeconds(double(elapsed_ms) / 1000 * left / converted);
     if (fraction >= 1) progress.remaining_seconds = 0;
     return progress;
 }

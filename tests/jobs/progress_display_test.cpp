@@ -266,7 +266,8 @@ TEST(RunProgress, WeighsTasksByTheirRangeAndCountsEndedTasksWhole) {
 
     run = RunProgressOf(tasks, {0, 1, 2, 3}, 2, 14000);
     EXPECT_DOUBLE_EQ(run.percent, 100.0 * 95 / 200);
-    EXPECT_EQ(run.remaining_seconds, WholeSeconds(14.0 * 105 / 95));
+    // 85 s converted in 14 s, 105 s to go; the failed task's 10 s were never converted and make it no faster.
+    EXPECT_EQ(run.remaining_seconds, WholeSeconds(14.0 * 105 / 85));
 
     tasks[3].preconversion_phase = 2;
     tasks[3].done_seconds = 50;
