@@ -69,7 +69,12 @@ bool PreviewSource::OpenDecoder(int index, CodecContextPtr* decoder) {
     if (!codec) return false;
     decoder->reset(avcodec_alloc_context3(codec));
     if (!*decoder || avcodec_parameters_to_context(decoder->get(), parameters) < 0) return false;
-    (*decoder)->thread_count = 0; // the library's choice
+    // One thread decodes pictures up to 1080 lines faster than the small picture shows them, and a picture
+    // after a seek arrives as soon (a 720p H.264 thumb release: 20 ms against 17 ms with a thread per core);
+    // a thread per core holds a picture pool each, 8 MB of the window's memory at 720p. Larger pictures
+    // get a thread per core, so that they still play in time.
+    constexpr int one_thread_area = 1920 * 1088;
+    (*decoder)->thread_count = parameters->width * parameters->height > one_thread_area ? 0 : 1;
     (*decoder)->pkt_timebase = m_input->streams[index]->time_base;
     return avcodec_open2(decoder->get(), codec, nullptr) >= 0;
 }
