@@ -138,6 +138,14 @@ void EngineChild::Kill(const std::string& reason) {
     m_process->kill();
 }
 
+void EngineChild::EndNow() {
+    m_finished = true; // no Finished follows
+    if (!Running()) return;
+    m_process->disconnect(this);
+    m_process->kill();
+    m_process->waitForFinished(destructor_grace_ms);
+}
+
 void EngineChild::ReadChannel() {
     if (m_channel_fd < 0) return;
     char buffer[4096];

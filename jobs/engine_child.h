@@ -38,6 +38,10 @@ class EngineChild : public QObject {
     void RequestStop();
     // Ends the child at once; Finished follows with a failure that gives `reason`.
     void Kill(const std::string& reason);
+    // Ends the child at once and waits until it has gone, so it writes nothing more; Finished does not
+    // follow. The owner disconnects first when it wants no further Progress either. Safe from a handler of
+    // the child's own signals.
+    void EndNow();
     bool Running() const;
     bool StopRequested() const { return m_stop_requested; }
     qint64 ProcessId() const;

@@ -1,16 +1,11 @@
 #include "jobs/video_edit.h"
 
+#include "jobs/engine_child.h"
 #include "jobs/engine_path.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 }
-
-#include <QProcess>
-#include <QStringList>
-
-#include <signal.h>
-#include <sys/prctl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,8 +24,6 @@ constexpr const char* mp3_sample_rate = "44100";
 // MPEG Layer-2 takes 192 kbit/s in mono and in stereo only at the full sample rates.
 constexpr const char* mp2_bitrate = "192k";
 constexpr const char* mp2_sample_rate = "48000";
-constexpr size_t kept_diagnostic_lines = 12;
-constexpr size_t longest_report_line = 64 * 1024;
 
 bool HasEncoder(const char* name) {
     return avcodec_find_encoder_by_name(name) != nullptr;
@@ -144,31 +137,15 @@ bool CVideoEdit::StartWriting(const std::string& path) {
     if (m_colour_depth != colour_depth_bits) return false;
     if (m_output_kind != output_avi && m_output_kind != output_mpeg) return false;
 
-    QStringList arguments;
-    for (const std::string& argument : ChildArguments(path))
-        arguments << QString::fromStdString(argument);
-
     m_output_path = path;
-    m_pending.clear();
-    m_diagnostics.clear();
     m_failure_text.clear();
-    m_child = new QProcess(this);
-    m_child->setProgram(QString::fromStdString(m_engine_program));
-    m_child->setArguments(arguments);
-    // The engine reads keys from its standard input; the child gets none.
-    m_child->setStandardInputFile(QProcess::nullDevice());
-    m_child->setStandardOutputFile(QProcess::nullDevice());
-    m_child->setChildProcessModifier([] {
-        // A child whose owner died (killed during a pre-conversion) ends with it instead of writing on.
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-    });
-    connect(m_child, &QProcess::readyReadStandardError, this, &CVideoEdit::ReadReport);
-    connect(m_child, &QProcess::finished, this, [this](int exit_code, QProcess::ExitStatus status) {
-        OnChildFinished(exit_code, status == QProcess::CrashExit);
-    });
-    m_child->start();
-    if (!m_child->waitForStarted()) {
-        m_failure_text = "cannot start " + m_engine_program + ": " + m_child->errorString().toStdString();
+    // The child reports on the progress channel like a conversion's; its standard error keeps the
+    // diagnostics a failure is told with.
+    m_child = new EngineChild(this);
+    connect(m_child, &EngineChild::Progress, this, &CVideoEdit::OnChildProgress);
+    connect(m_child, &EngineChild::Finished, this, &CVideoEdit::OnChildFinished);
+    if (!m_child->Start(m_engine_program, ChildArguments(path))) {
+        m_failure_text = m_child->FailureText();
         std::fprintf(stderr, "%s\n", m_failure_text.c_str());
         delete m_child;
         m_child = nullptr;
@@ -179,13 +156,12 @@ bool CVideoEdit::StartWriting(const std::string& path) {
 
 void CVideoEdit::Stop() {
     if (!m_child) return;
-    QProcess* child = m_child;
+    EngineChild* child = m_child;
     m_child = nullptr;
     child->disconnect(this);
-    child->kill();
     // Reaped here, so the child can no longer write once Stop returns. Stop may be called from a handler of
     // the child's own signal, so the object goes later.
-    child->waitForFinished(5000);
+    child->EndNow();
     child->deleteLater();
 }
 
@@ -193,58 +169,26 @@ bool CVideoEdit::Writing() const {
     return m_child != nullptr;
 }
 
-void CVideoEdit::ReadReport() {
-    if (!m_child) return;
-    m_pending += m_child->readAllStandardError().toStdString();
-    size_t start = 0;
-    for (size_t end = m_pending.find_first_of("\r\n"); end != std::string::npos;
-         end = m_pending.find_first_of("\r\n", start)) {
-        if (end > start) TakeReportLine(m_pending.substr(start, end - start));
-        start = end + 1;
-        // A handler of the progress event may have stopped the child: nothing more of it is reported.
-        if (!m_child) {
-            m_pending.clear();
-            return;
-        }
-    }
-    m_pending.erase(0, start);
-    // A report line is a few hundred bytes; text that never ends a line is not one.
-    if (m_pending.size() > longest_report_line) m_pending.clear();
-}
-
-void CVideoEdit::TakeReportLine(const std::string& line) {
-    const size_t at = line.find("time=");
-    if (at == std::string::npos || line.find("size=") == std::string::npos) {
-        m_diagnostics.push_back(line);
-        if (m_diagnostics.size() > kept_diagnostic_lines) m_diagnostics.erase(m_diagnostics.begin());
-        return;
-    }
-    const double position = std::strtod(line.c_str() + at + 5, nullptr);
+void CVideoEdit::OnChildProgress(double position, qint64) {
     // The engine reports a huge position until its first packet is written.
     if (!(position >= 0 && position < 1e9)) return;
     const double total = m_end_seconds > m_begin_seconds ? m_end_seconds - m_begin_seconds : 0;
     emit Progress(position, total);
 }
 
-void CVideoEdit::OnChildFinished(int exit_code, bool crashed) {
+void CVideoEdit::OnChildFinished(const ChildOutcome& outcome) {
     if (!m_child) return;
-    ReadReport();
-    if (m_child && !m_pending.empty()) TakeReportLine(m_pending);
-    m_pending.clear();
-    if (!m_child) return; // a handler of the last report stopped the control
     m_child->deleteLater();
     m_child = nullptr;
 
     std::error_code error;
     const bool written = std::filesystem::file_size(m_output_path, error) > 0 && !error;
-    if (!crashed && exit_code == 0 && written) {
+    if (outcome.result == 0 && written) {
         emit Complete();
         return;
     }
-    for (const std::string& line : m_diagnostics)
-        m_failure_text += line + "\n";
-    m_failure_text += crashed          ? "the engine program crashed"
-                      : exit_code != 0 ? "the engine program ended with code " + std::to_string(exit_code)
-                                       : "the engine program wrote nothing";
+    m_failure_text = !outcome.reason.empty() ? outcome.reason
+                     : outcome.result == 255 ? "the engine program was stopped"
+                                             : "the engine program wrote nothing";
     emit Failed();
 }

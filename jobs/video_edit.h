@@ -1,7 +1,7 @@
 // CVideoEdit: the video-edit control that pre-converts sources the engine is not handed directly. It writes
 // the trim range of a source, scaled to the output size, into an intermediate AVI or MPEG file by running the
-// engine program in a child process, and turns the child's report lines into progress events and its end
-// into the completion (or failure) event. Events arrive on the thread that owns the control, from its event
+// engine program in a child process (an EngineChild), and turns the child's progress reports into progress
+// events and its end into the completion (or failure) event. Events arrive on the thread that owns the control, from its event
 // loop; nothing of the child can take the owner down.
 #pragma once
 
@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-class QProcess;
+class EngineChild;
+struct ChildOutcome;
 
 // One of the control's compressor lists: entry names, each backed by an encoder of the libraries.
 class CompressorList {
@@ -80,7 +81,7 @@ class CVideoEdit : public QObject {
     const std::string& EngineProgram() const { return m_engine_program; }
     // The arguments StartWriting gives the child for `path` with the current properties.
     std::vector<std::string> ChildArguments(const std::string& path) const;
-    // Why the last file failed: the child's last diagnostic lines or how it ended.
+    // Why the last file failed: the engine's last error lines or how the child ended.
     const std::string& FailureText() const { return m_failure_text; }
 
   signals:
@@ -92,9 +93,8 @@ class CVideoEdit : public QObject {
     void Failed();
 
   private:
-    void ReadReport();
-    void OnChildFinished(int exit_code, bool crashed);
-    void TakeReportLine(const std::string& line);
+    void OnChildProgress(double position, qint64 size_kb);
+    void OnChildFinished(const ChildOutcome& outcome);
 
     CompressorList m_video_list;
     CompressorList m_audio_list;
@@ -114,8 +114,6 @@ class CVideoEdit : public QObject {
     std::string m_output_path;
 
     std::string m_engine_program;
-    QProcess* m_child = nullptr; // a child QObject while a file is being written
-    std::string m_pending;       // report text not yet ended by a line break
-    std::vector<std::string> m_diagnostics;
+    EngineChild* m_child = nullptr; // a child QObject while a file is being written
     std::string m_failure_text;
 };

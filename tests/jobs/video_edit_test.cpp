@@ -191,8 +191,8 @@ TEST_F(VideoEditTest, AChildThatFailsOrCrashesEndsAsFailed) {
         const char* says;
     };
     const Case cases[] = {
-        {"a source no demuxer takes", "this is no video at all\n", "", "code"},
-        {"a program that crashes", "", "#!/bin/sh\nkill -SEGV $$\n", "crashed"},
+        {"a source no demuxer takes", "this is no video at all\n", "", "broken.rm"}, // the engine's own line
+        {"a program that crashes", "", "#!/bin/sh\nkill -SEGV $$\n", "stopped unexpectedly (signal 11)"},
         {"a program that succeeds without writing", "", "#!/bin/sh\nexit 0\n", "wrote nothing"},
     };
     const std::string real_program = edit.EngineProgram();
