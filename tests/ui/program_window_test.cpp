@@ -264,21 +264,6 @@ TEST(ProgramWindow, RemembersTheOutputFolderChosenWithBrowseFromOneStartToTheNex
     EXPECT_EQ(modals.Seen().size(), 2u);
 }
 
-// A handler for the question a close during a run asks: the button with `text` clicked.
-ModalDriver::Handler ClickButton(const QString& text) {
-    return [text](QWidget* modal) {
-        auto* box = qobject_cast<QMessageBox*>(modal);
-        ASSERT_NE(box, nullptr);
-        for (QAbstractButton* button : box->buttons())
-            if (button->text() == text) {
-                QTest::mouseClick(button, Qt::LeftButton);
-                return;
-            }
-        ADD_FAILURE() << "no button " << text.toStdString();
-        box->reject();
-    };
-}
-
 TEST(ProgramWindow, ClosingTheWindowDuringARunAsksAndStopsAndQuitsOrKeepsConverting) {
     TestHome home;
     TempFolder sources;
@@ -308,14 +293,14 @@ TEST(ProgramWindow, ClosingTheWindowDuringARunAsksAndStopsAndQuitsOrKeepsConvert
             // The question runs an event loop of its own, where this timer must not ask again.
             during.stop();
             if (closes == 0) {
-                modals.Expect(ClickButton("Keep Converting"));
+                modals.Expect(ModalDriver::ClickButton("Keep Converting"));
                 EXPECT_FALSE(frame.close());
                 EXPECT_TRUE(frame.isVisible());
                 EXPECT_TRUE(page.IsConverting());
                 EXPECT_FALSE(page.Driver().StopRequested());
                 during.start();
             } else {
-                modals.Expect(ClickButton("Stop and Quit"));
+                modals.Expect(ModalDriver::ClickButton("Stop and Quit"));
                 EXPECT_FALSE(frame.close()); // not yet: the child finishes its file first
                 EXPECT_TRUE(page.Driver().StopRequested());
             }

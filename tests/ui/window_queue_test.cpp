@@ -245,6 +245,39 @@ TEST_F(WindowQueueTest, RowsAreChosenRemovedConvertedAgainAndPlayedFromTheList) 
     EXPECT_EQ(RowCount(*page), 1);
 }
 
+// A row that fails says why in its tooltip; the final message names the file with the reason, and its
+// "Open Output Folder" button asks the desktop to show the folder the run wrote into.
+TEST_F(WindowQueueTest, AFailedRowSaysWhyAndTheFinalMessageOpensTheOutputFolder) {
+    const std::string gone = Clip("gone.avi");
+    Add({Clip("good.avi"), gone});
+    ASSERT_EQ(page->Tasks().size(), 2u);
+    std::filesystem::remove(gone); // its conversion fails
+
+    OpenedUrls opened;
+    QString text, details;
+    ModalDriver modals;
+    modals.Expect([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        text = box->text().simplified();
+        details = box->informativeText();
+        ModalDriver::ClickButton("Open Output Folder")(modal);
+    });
+    EXPECT_EQ(ClickAt(page, page_place::start_stop), c().start);
+    ASSERT_TRUE(WaitForRunEnd(*page, modals));
+
+    EXPECT_EQ(text, "Conversion finished , 1 of 2 files failed .");
+    EXPECT_EQ(page->Tasks()[0].status, task_finished);
+    const std::string reason = page->Tasks()[1].failure_reason;
+    ASSERT_FALSE(reason.empty());
+    EXPECT_TRUE(details.contains("gone.avi")) << details.toStdString();
+    EXPECT_TRUE(details.contains(QString::fromStdString(reason))) << details.toStdString();
+    const QModelIndex progress = c().task_list->model()->index(1, 4);
+    EXPECT_EQ(progress.data(Qt::ToolTipRole).toString().toStdString(), "Failed: " + reason);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(out.Path())));
+}
+
 TEST_F(WindowQueueTest, UnreadableFilesAreReportedTogetherAndFoldersGiveTheVideosInside) {
     const std::filesystem::path folder = sources / "holiday";
     std::filesystem::create_directories(folder / "day two");
