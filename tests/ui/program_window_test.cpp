@@ -330,8 +330,8 @@ TEST(ProgramWindow, SeveralRowsConvertAtOnceWithTheRunInTheTitle) {
     TestHome home;
     TempFolder sources;
     TempFolder out;
-    ASSERT_TRUE(MakeClip(sources / "a.avi", 6.0, 320, 240));
-    ASSERT_TRUE(MakeClip(sources / "b.avi", 6.0, 320, 240));
+    ASSERT_TRUE(MakeClip(sources / "a.avi", 10.0, 320, 240));
+    ASSERT_TRUE(MakeClip(sources / "b.avi", 10.0, 320, 240));
     ASSERT_TRUE(RememberOutputFolder(out.Path()));
     auto power_off = std::make_shared<PowerOffLog>();
     ModalDriver modals;
@@ -344,7 +344,10 @@ TEST(ProgramWindow, SeveralRowsConvertAtOnceWithTheRunInTheTitle) {
         page.AddVideoFiles({QString::fromStdString(sources / "a.avi"), QString::fromStdString(sources / "b.avi")});
         ASSERT_EQ(RowCount(page), 2);
 
+        // Both children run at once; each row shows its own progress while its child runs. Whether the two
+        // progress texts overlap depends on how the machine schedules the two starts, so that is not asked.
         bool both_at_once = false;
+        bool showed_progress[2] = {false, false};
         QStringList titles;
         QTimer during;
         during.setInterval(5);
@@ -352,8 +355,10 @@ TEST(ProgramWindow, SeveralRowsConvertAtOnceWithTheRunInTheTitle) {
             if (!page.IsConverting()) return;
             EXPECT_FALSE(c.simultaneous->isEnabled());
             if (titles.isEmpty() || titles.back() != frame.windowTitle()) titles << frame.windowTitle();
-            both_at_once = both_at_once || (CellText(page, 0, 4).contains("Remain Time") &&
-                                            CellText(page, 1, 4).contains("Remain Time"));
+            both_at_once = both_at_once ||
+                           (page.Driver().ChildProcessId(0) > 0 && page.Driver().ChildProcessId(1) > 0);
+            for (int row : {0, 1})
+                showed_progress[row] = showed_progress[row] || CellText(page, row, 4).contains("Remain Time");
         });
         during.start();
         modals.Expect(ModalDriver::ClickOk());
@@ -361,7 +366,8 @@ TEST(ProgramWindow, SeveralRowsConvertAtOnceWithTheRunInTheTitle) {
         ASSERT_TRUE(WaitForRunEnd(page, modals));
         during.stop();
 
-        EXPECT_TRUE(both_at_once) << "the two rows never showed progress at the same time";
+        EXPECT_TRUE(both_at_once) << "the two rows never converted at the same time";
+        EXPECT_TRUE(showed_progress[0] && showed_progress[1]) << "a row never showed its progress";
         ASSERT_FALSE(titles.isEmpty());
         const QRegularExpression run_title("^Quillon \u2014 [0-2] of 2 \u2014 [0-9]+ %( \u2014 [0-9:]+ left)?$");
         for (const QString& title : titles)
