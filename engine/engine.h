@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+// The output position of a report made before any output stream has one.
+inline constexpr double unknown_output_seconds = 1e10;
+
 // Filled by every progress report and handed to the host's callback by address; valid only during the call.
 struct ProgressRecord {
-    double time_seconds = 0;  // output position; 1e10 while no output stream has a position
+    double time_seconds = 0;  // output position; unknown_output_seconds while no output stream has one
     int64_t size_kb = 0;      // size of output file 0
     char report_line[2048] = {};
 };

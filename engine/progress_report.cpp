@@ -79,7 +79,7 @@ void report_progress(TranscodeRun& run, bool is_last_report) {
     int64_t size = pb ? avio_size(pb) : 0;
     if (size < 0) size = avio_tell(pb);
 
-    double time_seconds = 1e10;
+    double time_seconds = unknown_output_seconds;
     for (const OutputStreamState& ost : run.outputs) {
         if (ost.mux_position == AV_NOPTS_VALUE) continue;
         const double position = double(ost.mux_position) * av_q2d(ost.stream->time_base);

@@ -32,7 +32,7 @@ TEST(ApplyEngineProgress, StoresSizeDoneAndSpeed) {
         {"plain", 100, 50, 2048, 20000, 50, 2.5, 2048},
         {"elapsed truncated to whole seconds", 100, 30, 10, 10999, 30, 3, 10},
         {"under a second counts as 0.001 s", 100, 2, 10, 999, 2, 2000, 10},
-        {"position beyond the range", 100, 100.5, 10, 5000, 0, 0, 10},
+        {"position beyond the range counts as all of it", 100, 100.5, 10, 5000, 100, 20, 10},
         {"no position yet", 100, 1e10, 0, 5000, 0, 0, 0},
         {"position at the end", 100, 100, 10, 5000, 100, 20, 10},
         {"size beyond 32 bits keeps its low bits", 100, 1, (int64_t(1) << 32) + 5, 1000, 1, 1, 5},
