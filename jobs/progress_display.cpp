@@ -46,12 +46,11 @@ void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t
     const double span = task.end_seconds - task.begin_seconds;
     task.output_kb = int(uint32_t(uint64_t(record.size_kb)));
     // An unknown position (before the first packet is written) counts as nothing done. A known one past the
-    // range's end, as the last audio frame may reach, is the whole range: the task's progress never falls
-    // back just before it finishes.
-    if (record.time_seconds >= unknown_output_seconds)
-        task.done_seconds = 0;
-    else
-        task.done_seconds = std::min(record.time_seconds, std::max(span, 0.0));
+    // range's end, as the last audio frame may reach, is the whole range. The position is that of the output
+    // stream furthest behind, and a stream that writes its first packet late (sound interleaved a second
+    // after the picture) pulls it back: what was done stays done, so a task's progress never falls.
+    if (record.time_seconds < unknown_output_seconds)
+        task.done_seconds = std::max(task.done_seconds, std::min(record.time_seconds, std::max(span, 0.0)));
     double elapsed = double(elapsed_ms / 1000);
     if (elapsed < 0.001) elapsed = 0.001;
     task.speed = task.done_seconds / elapsed;

@@ -21,8 +21,9 @@ inline constexpr Colour stopped_bar_colour = Rgb(118, 118, 128);
 // The colour a task's bar takes for its status.
 Colour ProgressBarColour(int status);
 
-// Stores one engine report in `task`: size, seconds of the trim range done (0 while the position lies beyond
-// the range or is unknown) and speed, with `elapsed_ms` the wall-clock time since the task started.
+// Stores one engine report in `task`: size, seconds of the trim range done (never fewer than before, at most
+// the range, none while the position is unknown) and speed, with `elapsed_ms` the wall-clock time since the
+// task started. The run resets the task's figures before it starts.
 void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t elapsed_ms);
 
 // Stores one progress event of the pre-conversion in `task`: `position` seconds of its `total` written,

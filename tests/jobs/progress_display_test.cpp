@@ -23,22 +23,24 @@ ProgressRecord Report(double time_seconds, int64_t size_kb) {
 TEST(ApplyEngineProgress, StoresSizeDoneAndSpeed) {
     struct Case {
         const char* name;
-        double span, position;
+        double span, done_before, position;
         int64_t size_kb, elapsed_ms;
         double done, speed;
         int output_kb;
     };
     const std::vector<Case> cases = {
-        {"plain", 100, 50, 2048, 20000, 50, 2.5, 2048},
-        {"elapsed truncated to whole seconds", 100, 30, 10, 10999, 30, 3, 10},
-        {"under a second counts as 0.001 s", 100, 2, 10, 999, 2, 2000, 10},
-        {"position beyond the range counts as all of it", 100, 100.5, 10, 5000, 100, 20, 10},
-        {"no position yet", 100, 1e10, 0, 5000, 0, 0, 0},
-        {"position at the end", 100, 100, 10, 5000, 100, 20, 10},
-        {"size beyond 32 bits keeps its low bits", 100, 1, (int64_t(1) << 32) + 5, 1000, 1, 1, 5},
+        {"plain", 100, 0, 50, 2048, 20000, 50, 2.5, 2048},
+        {"elapsed truncated to whole seconds", 100, 0, 30, 10, 10999, 30, 3, 10},
+        {"under a second counts as 0.001 s", 100, 0, 2, 10, 999, 2, 2000, 10},
+        {"position beyond the range counts as all of it", 100, 90, 100.5, 10, 5000, 100, 20, 10},
+        {"no position yet", 100, 0, 1e10, 0, 5000, 0, 0, 0},
+        {"position at the end", 100, 0, 100, 10, 5000, 100, 20, 10},
+        {"a stream starting late does not take back what was done", 100, 40, 12, 10, 5000, 40, 8, 10},
+        {"size beyond 32 bits keeps its low bits", 100, 0, 1, (int64_t(1) << 32) + 5, 1000, 1, 1, 5},
     };
     for (const Case& c : cases) {
         TaskRecord task = Span(10, 10 + c.span);
+        task.done_seconds = c.done_before;
         ApplyEngineProgress(task, Report(c.position, c.size_kb), c.elapsed_ms);
         EXPECT_DOUBLE_EQ(task.done_seconds, c.done) << c.name;
         EXPECT_DOUBLE_EQ(task.speed, c.speed) << c.name;
