@@ -1,4 +1,5 @@
 // quillon-batch run as a separate program on generated clips, with its own settings location.
+#include "batch_program.h"
 #include "engine/engine.h"
 #include "small_clip.h"
 #include "temp_folder.h"
@@ -14,19 +15,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 int Count(const std::string& text, const std::string& part) {
     int count = 0;
@@ -41,41 +34,13 @@ struct BatchCommandTest : ::testing::Test {
     TempFolder out;
     std::string stdout_text, stderr_text;
 
-    static std::string Program() {
-        return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillon-batch").string();
-    }
-
-    // Starts the command with `arguments`; its output goes to files in the home folder.
-    pid_t Start(const std::vector<std::string>& arguments) {
-        const std::string config = home / ".config";
-        std::filesystem::create_directories(config);
-        const pid_t pid = fork();
-        if (pid == 0) {
-            setenv("HOME", home.Path().c_str(), 1);
-            setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-            setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-            const int out_fd = open((home / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err_fd = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            dup2(out_fd, STDOUT_FILENO);
-            dup2(err_fd, STDERR_FILENO);
-            std::vector<char*> argv;
-            const std::string program = Program();
-            argv.push_back(const_cast<char*>(program.c_str()));
-            for (const std::string& argument : arguments)
-                argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        return pid;
-    }
+    pid_t Start(const std::vector<std::string>& arguments) { return StartBatchProgram(home, arguments); }
 
     int Wait(pid_t pid) {
-        int status = 0;
-        waitpid(pid, &status, 0);
+        const int code = WaitForExit(pid);
         stdout_text = ReadAll(home / "stdout");
         stderr_text = ReadAll(home / "stderr");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return code;
     }
 
     int Run(const std::vector<std::string>& arguments) { return Wait(Start(arguments)); }
@@ -137,29 +102,14 @@ TEST_F(BatchCommandTest, ATerminalGetsOneLineRewrittenInPlacePerTask) {
     ASSERT_EQ(grantpt(master), 0);
     ASSERT_EQ(unlockpt(master), 0);
     const std::string terminal = ptsname(master);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("HOME", home.Path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-        const int slave = open(terminal.c_str(), O_RDWR);
-        dup2(slave, STDOUT_FILENO);
-        const int err_fd = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(err_fd, STDERR_FILENO);
-        const std::string program = Program();
-        execl(program.c_str(), program.c_str(), "--output", out.Path().c_str(), clip.c_str(), nullptr);
-        _exit(127);
-    }
+    const pid_t pid = StartBatchProgram(home, {"--output", out.Path(), clip}, terminal);
     // Read until the program has closed its side of the terminal.
     std::string shown;
     char buffer[4096];
     for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
         shown.append(buffer, size_t(got));
     close(master);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(home / "stderr");
+    EXPECT_EQ(WaitForExit(pid), 0) << ReadAll(home / "stderr");
     EXPECT_NE(shown.find("\r\033[K[1/1] clip.avi -> clip.mp4"), std::string::npos) << shown;
     EXPECT_NE(shown.find("\r\033[K[1/1] clip.avi -> clip.mp4  Finished\r\n"), std::string::npos) << shown;
     // The task's line ends only once: every earlier state was rewritten in place.

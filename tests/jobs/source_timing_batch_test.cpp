@@ -3,6 +3,7 @@
 // the file it wrote read back with the libraries. What a player shows must be the whole source: its length
 // within a picture, every picture, sound ending with the picture, and a rate the player takes; and a reader
 // with parsers of its own finds the same length, rate and picture.
+#include "batch_program.h"
 #include "independent_reading.h"
 #include "temp_folder.h"
 #include "tools/decoded_clip.h"
@@ -10,54 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-std::string BatchProgram() {
-    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillon-batch").string();
-}
-
-// Runs quillon-batch with `arguments`, its settings and output in `home`; returns its exit code.
-int RunBatch(const TempFolder& home, const std::vector<std::string>& arguments) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        setenv("HOME", home.Path().c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-        const int log = open((home / "log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(log, STDOUT_FILENO);
-        dup2(log, STDERR_FILENO);
-        std::vector<char*> argv;
-        const std::string program = BatchProgram();
-        argv.push_back(const_cast<char*>(program.c_str()));
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
 struct RoadCase {
     const char* name;
@@ -67,6 +28,10 @@ struct RoadCase {
     double rate;                                    // the output's rate
     double sound_end_tolerance = 0.05;              // how far the sound's end may lie from the picture's
 };
+
+void PrintTo(const RoadCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const std::vector<std::string> h264_320x240 = {"--profile", "Zune - H.264 320x240"};
 const std::vector<std::string> original_rate = {"--profile", "0", "--set", "framerate=Original"};
@@ -120,7 +85,7 @@ TEST_P(WholeSourceThroughTheBatchCommand, GivesAllOfItAtARateThePlayerTakes) {
 
     std::vector<std::string> arguments = c.profile;
     arguments.insert(arguments.end(), {"--output", out.Path(), source});
-    ASSERT_EQ(RunBatch(home, arguments), 0) << ReadAll(home / "log");
+    ASSERT_EQ(WaitForExit(StartBatchProgram(home, arguments)), 0) << ReadAll(home / "stderr");
     const std::string output = out / "clip.mp4";
     const std::optional<DecodedClip> clip = decode_clip(output, &error);
     ASSERT_TRUE(clip) << error;
