@@ -249,7 +249,10 @@ void ConversionDriver::StartEngine(int row) {
             [this, row](double time_seconds, qint64 size_kb) { OnChildProgress(row, time_seconds, size_kb); });
     connect(child, &EngineChild::Finished, this,
             [this, row](const ChildOutcome& outcome) { OnChildFinished(row, outcome); });
-    if (!child->Start(m_engine_program, arguments, ThreadShare(QThread::idealThreadCount(), m_slot_count))) {
+    // The cores are shared among the children that can run beside this one, not among the slots: a run of
+    // one task, or of fewer tasks than slots, gives its children every core.
+    const int together = std::min(m_slot_count, int(m_slots.size() + m_queue.size()));
+    if (!child->Start(m_engine_program, arguments, ThreadShare(QThread::idealThreadCount(), together))) {
         const std::string reason = child->FailureText();
         delete child;
         EndTask(row, task_failed, reason);

@@ -136,8 +136,15 @@ TEST_F(DriverMediaTest, AFullRunFinishesEveryTaskAndShutsDownWhenAsked) {
 }
 
 TEST_F(DriverMediaTest, StartConvertsOnlyWhatIsNotFinishedAndConvertAgainNumbersTheName) {
-    AddClip("clip.avi");
+    AddClip("clip.avi", 3.0);
+    std::string child_environment;
+    WhenReported(0, [&] {
+        child_environment = ReadAll("/proc/" + std::to_string(driver.ChildProcessId(0)) + "/environ");
+    });
     Run();
+    // The run's only child has every core, whatever number of conversions at once is chosen.
+    ASSERT_FALSE(child_environment.empty());
+    EXPECT_EQ(child_environment.find(thread_share_variable), std::string::npos);
     ASSERT_EQ(tasks[0].status, task_finished);
     EXPECT_EQ(tasks[0].output_name, "clip");
 
