@@ -162,6 +162,10 @@ struct SourceCase {
     int corner_y;
 };
 
+void PrintTo(const SourceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PlayerPixelFormat : public ::testing::TestWithParam<SourceCase> {};
 
 // The player decodes only 8-bit 4:2:0 Baseline in the video range.
@@ -210,6 +214,10 @@ struct TurnCase {
     bool mirrored;
 };
 
+void PrintTo(const TurnCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Orientation : public ::testing::TestWithParam<TurnCase> {};
 
 // A phone clip stored sideways comes out upright: the picture's code strip reads back only when the
@@ -257,6 +265,10 @@ struct ShapeCase {
     int frame_width, frame_height;
     int left, right, top, bottom; // where the picture lies inside the frame
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class KeepShape : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -309,6 +321,10 @@ struct OriginalCase {
     const char* vcodec;
     const char* format;
 };
+
+void PrintTo(const OriginalCase& c, std::ostream* out) {
+    *out << c.container << ' ' << c.vcodec << " to " << c.format;
+}
 
 class OriginalAspect : public ::testing::TestWithParam<OriginalCase> {};
 

@@ -34,6 +34,10 @@ struct RateCase {
     double source_rate, output_rate;
 };
 
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 const RateCase rate_cases[] = {
     {"cover_art_mp4", [](mediagen::ClipSpec& s) {
          s.container = "mp4";
@@ -100,6 +104,10 @@ struct FarKeyFrameCase {
     const char* container;
     double start_time, key_frame_seconds;
 };
+
+void PrintTo(const FarKeyFrameCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class TrimOnFarKeyFrames : public ::testing::TestWithParam<FarKeyFrameCase> {};
 

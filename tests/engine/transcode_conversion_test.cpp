@@ -35,6 +35,10 @@ struct Case {
     const CodecSet* set;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.container << " with " << c.set->name;
+}
+
 std::vector<Case> all_cases() {
     std::vector<Case> cases;
     for (const char* c : containers)

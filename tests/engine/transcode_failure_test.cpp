@@ -17,6 +17,10 @@ struct FailureCase {
     const char* message;              // part of what the run prints
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class FailedRun : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedRun, PrintsWhyAndReturnsNonZero) {

@@ -19,6 +19,10 @@ struct GeometryCase {
     bool index_readable;              // the picture is whole (scaled at most), so its index can be read
 };
 
+void PrintTo(const GeometryCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class Geometry : public ::testing::TestWithParam<GeometryCase> {};
 
 TEST_P(Geometry, GivesTheAskedSizeAndPadColour) {
@@ -133,6 +137,10 @@ struct PresetCase {
     double fps;
     int sample_rate;
 };
+
+void PrintTo(const PresetCase& c, std::ostream* out) {
+    *out << c.target;
+}
 
 class TargetPreset : public ::testing::TestWithParam<PresetCase> {};
 

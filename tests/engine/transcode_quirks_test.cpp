@@ -105,6 +105,10 @@ struct Case {
     const CodecSet* set;
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.quirk->name << " with " << c.set->name;
+}
+
 std::vector<Case> all_cases() {
     std::vector<Case> cases;
     for (const Quirk& q : quirks)

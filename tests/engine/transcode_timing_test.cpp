@@ -26,6 +26,10 @@ struct TrimCase {
     double length;
 };
 
+void PrintTo(const TrimCase& c, std::ostream* out) {
+    *out << c.container << " -ss " << c.ss << " -t " << c.t;
+}
+
 class Trim : public ::testing::TestWithParam<TrimCase> {};
 
 // The output starts with the source's picture at the trim start and lasts the trim length, with sound
@@ -73,6 +77,10 @@ struct RateCase {
     int min_repeat, max_repeat; // how often each source picture may appear
     int min_step, max_step;     // step between the source pictures of consecutive output pictures
 };
+
+void PrintTo(const RateCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class FrameRateSync : public ::testing::TestWithParam<RateCase> {};
 
@@ -153,6 +161,10 @@ struct AsyncCase {
     double silent_until; // the output's sound is silent before this time
     double audio_length; // of the output's sound
 };
+
+void PrintTo(const AsyncCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class AudioSync : public ::testing::TestWithParam<AsyncCase> {};
 
@@ -241,6 +253,10 @@ struct SourceCase {
     int channels;
     double start;
 };
+
+void PrintTo(const SourceCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class SourceKinds : public ::testing::TestWithParam<SourceCase> {};
 

@@ -901,6 +901,10 @@ struct StoredCase {
     StoredPictures expected;
 };
 
+void PrintTo(const StoredCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class PicturesAsStored : public testing::TestWithParam<StoredCase> {};
 
 TEST_P(PicturesAsStored, ClipHoldsThePixelFormatTurnAndFieldsAsked) {
