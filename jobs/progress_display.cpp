@@ -155,6 +155,7 @@ RunProgress RunProgressOf(const TaskArray& tasks, const std::vector<int>& rows, 
     progress.running = running;
     double total = 0, done = 0;
     double converted = 0, left = 0; // the seconds really converted so far, and those still to convert
+    double longest_task = 0;        // the time the slowest converting task needs at its own pace
     for (const int row : rows) {
         if (row < 0 || row >= int(tasks.size())) continue;
         const TaskRecord& task = tasks[size_t(row)];
@@ -167,14 +168,23 @@ RunProgress RunProgressOf(const TaskArray& tasks, const std::vector<int>& rows, 
         done += weight * fraction;
         if (task.status == task_not_converted) left += weight * (1 - fraction);
         if (task.status == task_not_converted || task.status == task_finished) converted += weight * fraction;
+        const bool engine_phase = task.needs_preconversion == 0 || task.preconversion_phase == 2;
+        if (task.status == task_not_converted && engine_phase && task.done_seconds > 0 && task.speed > 0) {
+            const double span = task.end_seconds - task.begin_seconds;
+            longest_task = std::max(longest_task, std::max(span - task.done_seconds, 0.0) / task.speed);
+        }
     }
     const double fraction = total > 0 ? done / total : 0;
     progress.percent = 100 * fraction;
     // The pace is that of the seconds converted: a task that failed or stopped at once ends the run no
-    // sooner. The first seconds of a run say little about it (children starting, encoders filling up).
+    // sooner. The run ends no sooner either than its slowest converting task at that task's own pace: while
+    // several convert, the run's pace is theirs together, and the last task converts alone. The first
+    // seconds of a run say little about it (children starting, encoders filling up).
     constexpr int64_t settled_ms = 5000;
-    if (total > 0 && converted / total > 0.005 && fraction < 1 && elapsed_ms >= settled_ms)
-        progress.remaining_seconds = WholeSeconds(double(elapsed_ms) / 1000 * left / converted);
+    if (total > 0 && converted / total > 0.005 && fraction < 1 && elapsed_ms >= settled_ms) {
+        const double at_run_pace = double(elapsed_ms) / 1000 * left / converted;
+        progress.remaining_seconds = WholeSeconds(std::max(at_run_pace, longest_task));
+    }
     if (fraction >= 1) progress.remaining_seconds = 0;
     return progress;
 }

@@ -274,6 +274,13 @@ TEST(RunProgress, WeighsTasksByTheirRangeAndCountsEndedTasksWhole) {
     tasks[3].preconversion_phase = 2;
     tasks[3].done_seconds = 50;
     EXPECT_DOUBLE_EQ(TaskFraction(tasks[3]), 0.75);
+
+    // Only row 2 still converts, at 1.5 s a second: the run is no sooner done than its 30 s left at that
+    // pace, however fast the run went while several converted.
+    tasks[2].speed = 1.5;
+    tasks[3].status = task_finished;
+    run = RunProgressOf(tasks, {0, 1, 2, 3}, 1, 14000);
+    EXPECT_EQ(run.remaining_seconds, 20);
 }
 
 TEST(RunProgress, TitleShowsTasksPercentAndTimeLeft) {
