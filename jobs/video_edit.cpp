@@ -1,5 +1,6 @@
 #include "jobs/video_edit.h"
 
+#include "engine/engine.h"
 #include "jobs/engine_child.h"
 #include "jobs/engine_path.h"
 
@@ -170,8 +171,8 @@ bool CVideoEdit::Writing() const {
 }
 
 void CVideoEdit::OnChildProgress(double position, qint64) {
-    // The engine reports a huge position until its first packet is written.
-    if (!(position >= 0 && position < 1e9)) return;
+    // The engine reports an unknown position until its first packet is written.
+    if (!(position >= 0 && position < unknown_output_seconds)) return;
     const double total = m_end_seconds > m_begin_seconds ? m_end_seconds - m_begin_seconds : 0;
     emit Progress(position, total);
 }

@@ -1,8 +1,8 @@
 // CVideoEdit: the video-edit control that pre-converts sources the engine is not handed directly. It writes
 // the trim range of a source, scaled to the output size, into an intermediate AVI or MPEG file by running the
 // engine program in a child process (an EngineChild), and turns the child's progress reports into progress
-// events and its end into the completion (or failure) event. Events arrive on the thread that owns the control, from its event
-// loop; nothing of the child can take the owner down.
+// events and its end into the completion (or failure) event. Events arrive on the thread that owns the
+// control, from its event loop; nothing of the child can take the owner down.
 #pragma once
 
 #include <QObject>
