@@ -5,6 +5,7 @@
 
 #include "profiles/choice_lists.h"
 #include "profiles/number_text.h"
+#include "profiles/profile_attributes.h"
 
 std::string VideoEncoderFor(const std::string& display_name) {
     if (display_name == "H.264") return "libx264";
@@ -55,7 +56,9 @@ class ProfileReader {
     const XmlNode& m_profile;
 };
 
-void ApplyProfile(const XmlNode& profile, OutputSettings& settings) {
+} // namespace
+
+void ApplyProfileNode(const XmlNode& profile, OutputSettings& settings) {
     ProfileReader read(profile);
     read.Text("target", settings.target);
     read.Encoder("vcodec", VideoEncoderFor, settings.vcodec);
@@ -82,6 +85,10 @@ void ApplyProfile(const XmlNode& profile, OutputSettings& settings) {
     read.Text("format", settings.format);
 }
 
+namespace {
+
+} // namespace
+
 void ApplySelectedProfile(XmlDocument& profiles, int selected, OutputSettings& settings) {
     profiles.ResetCursor();
     XmlNode* profile = profiles.FindNode(kProfilePath);
@@ -91,8 +98,10 @@ void ApplySelectedProfile(XmlDocument& profiles, int selected, OutputSettings& s
         profile = profiles.NextSibling(true);
         if (profile == nullptr) return;
     }
-    ApplyProfile(*profile, settings);
+    ApplyProfileNode(*profile, settings);
 }
+
+namespace {
 
 // "352x288 (CIF)": width before the first 'x', height after it up to a '(' that is not its first character.
 void ApplyVideoSize(const std::string& size, OutputSettings& settings) {

@@ -1,5 +1,4 @@
-// The output settings every task of a run uses, filled once at the start of the run from the selected
-// profile or from the setting boxes.
+// The output settings of one task, taken from the selected profile or from the setting boxes.
 #pragma once
 
 #include <string>
@@ -23,9 +22,6 @@ struct OutputSettings {
         gop_size = -1;        // -1 = not given
     int video_disabled = -1;
 };
-
-// The run's settings; they hold their reset values at program start.
-extern OutputSettings output_settings;
 
 // Empty strings, zero for the first group of numbers, -1 for the encoder settings.
 void ResetOutputSettings(OutputSettings& settings);
