@@ -14,6 +14,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -256,8 +257,8 @@ SetupResult setup_audio_encoding(OutputStreamState& ost, InputStreamState& ist) 
         ost.audio_resampler.reset(swr);
         if (ret >= 0) ret = swr_init(swr);
         if (ret < 0 || enc_channels <= 0 || ist.unit_channels <= 0) {
-            std::printf("Can't resample.  Aborting.\n");
-            std::fflush(stdout);
+            // On standard error: a host reads the reasons there and discards the output.
+            note_failure("Can't resample.  Aborting.");
             return {1};
         }
     }
@@ -395,6 +396,17 @@ void print_stream_mapping(TranscodeRun& run) {
     }
 }
 
+// Whether the encoder's format can state the picture's size. Some encoders (libxvid) take any size and
+// write a header no decoder reads; the size is refused with the reason instead.
+bool size_fits_encoder(const AVCodecContext* enc, const AVCodec* codec) {
+    // MPEG-4 Part 2 stores each side of the picture in 13 bits.
+    const int largest = enc->codec_id == AV_CODEC_ID_MPEG4 ? 8191 : INT_MAX;
+    if (enc->width <= largest && enc->height <= largest) return true;
+    note_failure("The %s encoder cannot write a picture of %dx%d: its format takes at most %d pixels a side",
+                 codec->name, enc->width, enc->height, largest);
+    return false;
+}
+
 SetupResult open_encoder(OutputStreamState& ost) {
     AVCodecContext* enc = ost.encoder;
     const AVCodec* codec = enc->codec ? enc->codec : avcodec_find_encoder(enc->codec_id);
@@ -415,12 +427,11 @@ SetupResult open_encoder(OutputStreamState& ost) {
     } else if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) {
         if (!enc->time_base.num) enc->time_base = AV_TIME_BASE_Q;
     }
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !size_fits_encoder(enc, codec)) return {1};
     if (avcodec_open2(enc, codec, nullptr) < 0) {
-        std::fprintf(
-            stderr,
-            "Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
-            "bit_rate, rate, width or height\n",
-            ost.output_file, ost.stream_index);
+        note_failure("Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
+                     "bit_rate, rate, width or height",
+                     ost.output_file, ost.stream_index);
         return {1};
     }
     engine.header_bytes += enc->extradata_size;
@@ -607,9 +618,7 @@ SetupResult copy_encoder_parameters(TranscodeRun& run) {
 SetupResult write_headers(TranscodeRun& run) {
     for (size_t f = 0; f < run.output_files.size(); ++f) {
         if (avformat_write_header(run.output_files[f].context.get(), nullptr) < 0) {
-            std::fprintf(stderr,
-                         "Could not write header for output file #%d (incorrect codec parameters ?)\n",
-                         int(f));
+            note_failure("Could not write header for output file #%d (incorrect codec parameters ?)", int(f));
             return {AVERROR(ENOMEM)};
         }
     }

@@ -4,6 +4,7 @@
 #include "tools/mediagen/asf_rewrite.h"
 #include "tools/mediagen/avi_rewrite.h"
 #include "tools/mediagen/containers.h"
+#include "tools/mediagen/matroska_rewrite.h"
 #include "tools/mediagen/cover_picture.h"
 #include "tools/mediagen/mediagen.h"
 #include "tools/mediagen/picture.h"
@@ -92,6 +93,7 @@ struct VideoOut {
     SwsPtr sws;                  // from the yuv420p drawing to the encoder's pixel format, when they differ
     AVRational frame_duration{}; // 1/fps
     int64_t next_frame = 0, frame_count = 0;
+    int64_t packets_written = 0;
 };
 
 struct AudioOut {
@@ -101,6 +103,7 @@ struct AudioOut {
     int frame_size = 0;
     bool short_last_frame = false;
     int64_t next_sample = 0, sample_count = 0;
+    int stream_index = -1; // kept: the stream itself goes with the muxer before the file is rewritten
 };
 
 class ClipWriter {
@@ -181,6 +184,15 @@ class ClipWriter {
             !avi_count_audio_in_bytes(path_, double(audio_.sample_count) / audio_.enc->sample_rate, &reason))
             return fail(reason);
         if (spec_.no_index && !avi_remove_index(path_, &reason)) return fail(reason);
+        if (spec_.audio_tick_divisor > 0 && !avi_divide_audio_ticks(path_, spec_.audio_tick_divisor, &reason))
+            return fail(reason);
+        if (spec_.stray_audio_count > 0 &&
+            !matroska_move_block_times(path_, audio_.stream_index + 1, spec_.stray_audio_packet,
+                                       spec_.stray_audio_count,
+                                       spec_.start_time_seconds + spec_.audio_start_seconds +
+                                           spec_.stray_audio_seconds,
+                                       &reason))
+            return fail(reason);
         if (spec_.announced_seconds > 0 && !avi_announce_length(path_, spec_.announced_seconds, &reason))
             return fail(reason);
         if (spec_.multi_bitrate_video) {
@@ -193,7 +205,9 @@ class ClipWriter {
         }
         if (spec_.stray_pts_seconds != 0 || spec_.stray_dts_seconds != 0) {
             const auto ticks = [](double seconds) { return std::llround(seconds * 90000); };
-            if (!program_stream_move_picture_times(path_, static_cast<int>(video_.frame_count / 2),
+            const int picture =
+                spec_.stray_picture >= 0 ? spec_.stray_picture : static_cast<int>(video_.frame_count / 2);
+            if (!program_stream_move_picture_times(path_, picture,
                                                    ticks(spec_.stray_pts_seconds + spec_.stray_dts_seconds),
                                                    ticks(spec_.stray_dts_seconds), &reason))
                 return fail(reason);
@@ -235,8 +249,23 @@ class ClipWriter {
             return fail("a hidden lead-in needs the clip to start at 0");
         if (spec_.multi_bitrate_video && (!spec_.video || std::string_view(plan_->muxer) != "asf"))
             return fail("only an ASF file can hold its video at several bit rates");
-        if (spec_.cover_art && (!spec_.video || std::string_view(plan_->muxer) != "mp4"))
-            return fail("only an mp4 file with video is given cover art here");
+        if (spec_.cover_art && std::string_view(plan_->muxer) != "mp4")
+            return fail("only an mp4 file is given cover art here");
+        if (spec_.stray_picture >= 0 && spec_.stray_pts_seconds == 0 && spec_.stray_dts_seconds == 0)
+            return fail("a stray picture needs stray time stamps");
+        if (spec_.stray_picture >= 0 && spec_.stray_picture >= std::llround(spec_.duration_seconds * av_q2d(spec_.frame_rate)))
+            return fail("the stray picture lies past the clip's end");
+        if (spec_.stray_audio_count > 0 && (!spec_.audio || std::string_view(plan_->muxer) != "matroska"))
+            return fail("only an mkv file's sound is given stray time stamps here");
+        if (spec_.audio_tick_divisor > 0 && (!spec_.audio || !is_avi()))
+            return fail("only an AVI file's sound header states a wrong rate here");
+        if (spec_.audio_tick_divisor > 0 && spec_.byte_based_audio)
+            return fail("sound is counted either in bytes or in packets");
+        if (spec_.tick_decoding_times && (!spec_.video || !plan_->edit_lists || spec_.b_frames))
+            return fail("only mov, mp4 and 3gp pictures without B-frames get one-tick decoding times");
+        if ((spec_.pixel_aspect.num != 0 || spec_.pixel_aspect.den != 0) &&
+            (!spec_.video || std::string_view(video_encoder_name()) != "libx264"))
+            return fail("only H.264 pictures state another pixel aspect here");
         if (spec_.image_attachment && std::string_view(plan_->muxer) != "matroska")
             return fail("only an mkv file carries attachments");
         if (spec_.announced_seconds > 0 && (!is_avi() || spec_.announced_seconds >= spec_.duration_seconds))
@@ -291,6 +320,19 @@ class ClipWriter {
         if (!(spec_.audio_packet_spacing_seconds >= 0) || spec_.audio_packet_spacing_seconds > 10)
             return fail("the sound packet spacing must be between 0 and 10 seconds");
         if (!(spec_.announced_seconds >= 0)) return fail("the announced length must not be negative");
+        if (!(spec_.audio_hole_at_seconds >= 0) || !(spec_.audio_hole_seconds >= 0) ||
+            spec_.audio_hole_at_seconds + spec_.audio_hole_seconds > 3600)
+            return fail("the sound's hole must lie within the clip");
+        if (!(spec_.audio_seconds >= 0) || spec_.audio_seconds > 3600)
+            return fail("the sound's length must be between 0 and 3600 seconds");
+        if (spec_.stray_audio_count < 0 || spec_.stray_audio_packet < 0 || !std::isfinite(spec_.stray_audio_seconds) ||
+            std::abs(spec_.stray_audio_seconds) > 36000)
+            return fail("stray sound packets need a count, a first packet and a time within 36000 seconds");
+        if (spec_.audio_tick_divisor < 0 || spec_.audio_tick_divisor > 100000)
+            return fail("the sound's tick divisor must be between 0 and 100000");
+        if (spec_.pixel_aspect.num < 0 || spec_.pixel_aspect.den < 0 || spec_.pixel_aspect.num > 65535 ||
+            spec_.pixel_aspect.den > 65535 || (spec_.pixel_aspect.num == 0) != (spec_.pixel_aspect.den == 0))
+            return fail("the pixel aspect must be two numbers from 1 to 65535");
         if (spec_.video) {
             if (spec_.width < 16 || spec_.height < 16 || spec_.width > 4096 || spec_.height > 4096)
                 return fail("the picture size must be between 16x16 and 4096x4096");
@@ -377,7 +419,7 @@ class ClipWriter {
         }
         enc->time_base = tb;
         enc->framerate = fps;
-        enc->sample_aspect_ratio = AVRational{1, 1};
+        enc->sample_aspect_ratio = spec_.pixel_aspect.num > 0 ? spec_.pixel_aspect : AVRational{1, 1};
         enc->bit_rate = static_cast<int64_t>(spec_.video_bitrate_kbps) * 1000;
         // A hidden lead-in lies in one group of pictures with the start, as in files cut without re-encoding:
         // a demuxer can then drop none of it and must hand it all out marked discarded.
@@ -505,6 +547,7 @@ class ClipWriter {
                         std::to_string(enc->ch_layout.nb_channels) + " channels: " + av_error_text(err));
         audio_.stream = add_stream(enc);
         if (!audio_.stream) return false;
+        audio_.stream_index = audio_.stream->index;
         // Spaced packets leave out the encoder's priming packet, so there is no priming for a muxer to hide.
         if (spec_.audio_packet_spacing_seconds > 0) audio_.stream->codecpar->initial_padding = 0;
 
@@ -515,6 +558,8 @@ class ClipWriter {
         audio_.sample_count =
             video_.enc ? av_rescale_q(video_.frame_count, video_.frame_duration, enc->time_base)
                        : std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
+        if (spec_.audio_seconds > 0)
+            audio_.sample_count = std::max<int64_t>(1, std::llround(spec_.audio_seconds * enc->sample_rate));
         if (spec_.audio_packet_spacing_seconds > 0) {
             // One frame of tone per spacing: the packets' stamps span the clip, their sound does not.
             const double seconds = double(audio_.sample_count) / enc->sample_rate;
@@ -697,6 +742,12 @@ class ClipWriter {
                 packet->pts = packet->dts = number * spacing;
                 packet->duration = spacing;
             }
+            if (enc->codec_type == AVMEDIA_TYPE_AUDIO && spec_.audio_hole_seconds > 0 && packet->pts != AV_NOPTS_VALUE) {
+                // The hole: packets that start in it are never written; the rest keep their own times.
+                const double at = double(packet->pts) / enc->sample_rate;
+                if (at >= spec_.audio_hole_at_seconds && at < spec_.audio_hole_at_seconds + spec_.audio_hole_seconds)
+                    continue;
+            }
             if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !plan_->edit_lists) {
                 // The encoder's priming samples come before the first tone sample; in a container with no
                 // edit list they are part of the stream, which must still start at the requested time.
@@ -716,6 +767,12 @@ class ClipWriter {
             // reordered; the decoding times stay where they were.
             if (is_video && packet->pts != AV_NOPTS_VALUE)
                 packet->pts += std::llround(spec_.composition_offset_seconds / av_q2d(stream->time_base));
+            if (is_video && spec_.tick_decoding_times) {
+                // Decoding one tick after the last, each picture lasting one tick; shown where it belongs.
+                packet->dts = video_.packets_written + start;
+                packet->duration = 1;
+            }
+            if (is_video) ++video_.packets_written;
             packet->stream_index = stream->index;
             err = av_interleaved_write_frame(out_.get(), packet.get());
             if (err < 0) return fail("cannot write a packet to " + path_ + ": " + av_error_text(err));
