@@ -125,7 +125,7 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
     int total = 0;
     for (OutputFile& file : run.output_files) {
         if (file.streams.empty()) {
-            std::fprintf(stderr, "Output file does not contain any stream\n");
+            note_failure("Output file does not contain any stream");
             return {1};
         }
         total += int(file.streams.size());
@@ -133,19 +133,19 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
 
     if (!maps.empty()) {
         if (int(maps.size()) != total) {
-            std::fprintf(stderr, "Number of stream maps must match number of output streams\n");
+            note_failure("Number of stream maps must match number of output streams");
             return {1};
         }
         const int file_count = int(run.files.size());
         for (const StreamMapEntry& m : maps) {
             if (m.file < 0 || m.file >= file_count || m.stream < 0 ||
                 m.stream >= run.files[m.file].stream_count) {
-                std::fprintf(stderr, "Could not find input stream #%d.%d\n", m.file, m.stream);
+                note_failure("Could not find input stream #%d.%d", m.file, m.stream);
                 return {1};
             }
             if (m.sync_file < 0 || m.sync_file >= file_count || m.sync_stream < 0 ||
                 m.sync_stream >= run.files[m.sync_file].stream_count) {
-                std::fprintf(stderr, "Could not find sync stream #%d.%d\n", m.sync_file, m.sync_stream);
+                note_failure("Could not find sync stream #%d.%d", m.sync_file, m.sync_stream);
                 return {1};
             }
         }
@@ -167,7 +167,7 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                 const StreamMapEntry& m = maps[n];
                 source = run.files[m.file].first_stream + m.stream;
                 if (input_media_type(run.inputs[source]) != type) {
-                    std::fprintf(stderr, "Codec type mismatch for mapping #%d.%d -> #%d.%d\n", m.file,
+                    note_failure("Codec type mismatch for mapping #%d.%d -> #%d.%d", m.file,
                                  m.stream, int(f), int(s));
                     return {1};
                 }
@@ -182,7 +182,7 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                             break;
                         }
                 if (source < 0) {
-                    std::fprintf(stderr, "Could not find input stream matching output stream #%d.%d\n",
+                    note_failure("Could not find input stream matching output stream #%d.%d",
                                  int(f), int(s));
                     return {1};
                 }
@@ -300,21 +300,21 @@ SetupResult setup_pass_log(OutputStreamState& ost, int index) {
     if (enc->flags & AV_CODEC_FLAG_PASS1) {
         ost.pass_log.reset(std::fopen(name, "w"));
         if (!ost.pass_log) {
-            std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+            note_failure("%s: %s", name, std::strerror(errno));
             return {1};
         }
         return {};
     }
     FilePtr file(std::fopen(name, "r"));
     if (!file) {
-        std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+        note_failure("%s: %s", name, std::strerror(errno));
         return {1};
     }
     std::fseek(file.get(), 0, SEEK_END);
     const long length = std::ftell(file.get());
     std::fseek(file.get(), 0, SEEK_SET);
     if (length < 0) {
-        std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+        note_failure("%s: %s", name, std::strerror(errno));
         return {1};
     }
     ost.pass2_stats.assign(size_t(length) + 1, '\0');
@@ -343,7 +343,7 @@ SetupResult setup_output_streams(TranscodeRun& run) {
             copy_stream_parameters(ost, ist, output);
         } else {
             if (!ist.decoder) {
-                std::fprintf(stderr, "Unsupported codec (id=%d) for input stream #%d.%d\n",
+                note_failure("Unsupported codec (id=%d) for input stream #%d.%d",
                              int(ist.stream->codecpar->codec_id), ist.input_file, ist.stream_index);
                 return {1};
             }
@@ -411,7 +411,7 @@ SetupResult open_encoder(OutputStreamState& ost) {
     AVCodecContext* enc = ost.encoder;
     const AVCodec* codec = enc->codec ? enc->codec : avcodec_find_encoder(enc->codec_id);
     if (!codec || !av_codec_is_encoder(codec)) {
-        std::fprintf(stderr, "Unsupported codec for output stream #%d.%d\n", ost.output_file,
+        note_failure("Unsupported codec for output stream #%d.%d", ost.output_file,
                      ost.stream_index);
         return {1};
     }
@@ -442,14 +442,14 @@ SetupResult open_decoder(InputStreamState& ist) {
     AVCodecContext* dec = ist.decoder;
     const AVCodec* codec = avcodec_find_decoder(dec->codec_id);
     if (!codec) {
-        std::fprintf(stderr, "Unsupported codec (id=%d) for input stream #%d.%d\n", int(dec->codec_id),
+        note_failure("Unsupported codec (id=%d) for input stream #%d.%d", int(dec->codec_id),
                      ist.input_file, ist.stream_index);
         return {1};
     }
     dec->thread_count = codec_thread_count();
     dec->pkt_timebase = ist.stream->time_base;
     if (avcodec_open2(dec, codec, nullptr) < 0) {
-        std::fprintf(stderr, "Error while opening codec for input stream #%d.%d\n", ist.input_file,
+        note_failure("Error while opening codec for input stream #%d.%d", ist.input_file,
                      ist.stream_index);
         return {1};
     }
@@ -559,12 +559,12 @@ SetupResult copy_metadata_maps(TranscodeRun& run) {
                                        "album", "year",   "date",   "track",     "genre"};
     for (const MetaDataMapEntry& m : engine.meta_data_maps) {
         if (m.out_file < 0 || m.out_file >= int(run.output_files.size())) {
-            std::fprintf(stderr, "Invalid output file index %d map_meta_data(%d,%d)\n", m.out_file,
+            note_failure("Invalid output file index %d map_meta_data(%d,%d)", m.out_file,
                          m.out_file, m.in_file);
             return {AVERROR(ENOMEM)};
         }
         if (m.in_file < 0 || m.in_file >= int(run.input_files.size())) {
-            std::fprintf(stderr, "Invalid input file index %d map_meta_data(%d,%d)\n", m.in_file, m.out_file,
+            note_failure("Invalid input file index %d map_meta_data(%d,%d)", m.in_file, m.out_file,
                          m.in_file);
             return {AVERROR(ENOMEM)};
         }
@@ -588,7 +588,7 @@ SetupResult init_bitstream_filters(OutputStreamState& ost) {
         if (avcodec_parameters_copy(filter->par_in, previous) < 0) return {AVERROR(ENOMEM)};
         filter->time_base_in = time_base;
         if (av_bsf_init(filter.get()) < 0) {
-            std::fprintf(stderr, "Error initializing bitstream filter %s for output stream #%d.%d\n",
+            note_failure("Error initializing bitstream filter %s for output stream #%d.%d",
                          filter->filter->name, ost.output_file, ost.stream_index);
             return {1};
         }

@@ -94,6 +94,7 @@ struct VideoOut {
     AVRational frame_duration{}; // 1/fps
     int64_t next_frame = 0, frame_count = 0;
     int64_t packets_written = 0;
+    BsfPtr aspect_rewrite; // restates the pixel aspect in the sequence header, when asked
 };
 
 struct AudioOut {
@@ -264,8 +265,9 @@ class ClipWriter {
         if (spec_.tick_decoding_times && (!spec_.video || !plan_->edit_lists || spec_.b_frames))
             return fail("only mov, mp4 and 3gp pictures without B-frames get one-tick decoding times");
         if ((spec_.pixel_aspect.num != 0 || spec_.pixel_aspect.den != 0) &&
-            (!spec_.video || std::string_view(video_encoder_name()) != "libx264"))
-            return fail("only H.264 pictures state another pixel aspect here");
+            (!spec_.video || std::string_view(video_encoder_name()) != "libx264" ||
+             std::string_view(plan_->muxer) != "mpegts"))
+            return fail("only H.264 pictures in a transport stream state another pixel aspect here");
         if (spec_.image_attachment && std::string_view(plan_->muxer) != "matroska")
             return fail("only an mkv file carries attachments");
         if (spec_.announced_seconds > 0 && (!is_avi() || spec_.announced_seconds >= spec_.duration_seconds))
@@ -419,7 +421,7 @@ class ClipWriter {
         }
         enc->time_base = tb;
         enc->framerate = fps;
-        enc->sample_aspect_ratio = spec_.pixel_aspect.num > 0 ? spec_.pixel_aspect : AVRational{1, 1};
+        enc->sample_aspect_ratio = AVRational{1, 1};
         enc->bit_rate = static_cast<int64_t>(spec_.video_bitrate_kbps) * 1000;
         // A hidden lead-in lies in one group of pictures with the start, as in files cut without re-encoding:
         // a demuxer can then drop none of it and must hand it all out marked discarded.
@@ -475,9 +477,26 @@ class ClipWriter {
             if (!video_.sws)
                 return fail("cannot convert pictures for the " + std::string(codec->name) + " encoder");
         }
+        // The encoder keeps a pixel aspect within its own bounds; the sequence header is rewritten instead,
+        // as a damaged or careless writer left it.
+        if (spec_.pixel_aspect.num > 0 && !open_aspect_rewrite()) return false;
         video_.frame_duration = av_inv_q(fps);
         video_.frame_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * av_q2d(fps)));
         video_.next_frame = -lead_frames;
+        return true;
+    }
+
+    bool open_aspect_rewrite() {
+        const AVBitStreamFilter* filter = av_bsf_get_by_name("h264_metadata");
+        AVBSFContext* raw = nullptr;
+        if (!filter || av_bsf_alloc(filter, &raw) < 0) return fail("this FFmpeg cannot rewrite an H.264 header");
+        video_.aspect_rewrite.reset(raw);
+        const std::string aspect =
+            std::to_string(spec_.pixel_aspect.num) + "/" + std::to_string(spec_.pixel_aspect.den);
+        if (avcodec_parameters_copy(raw->par_in, video_.stream->codecpar) < 0 ||
+            av_opt_set(raw->priv_data, "sample_aspect_ratio", aspect.c_str(), 0) < 0 || av_bsf_init(raw) < 0)
+            return fail("cannot set up the H.264 header rewrite");
+        raw->time_base_in = video_.enc->time_base;
         return true;
     }
 
@@ -727,6 +746,12 @@ class ClipWriter {
             if (err < 0)
                 return fail(std::string("the ") + enc->codec->name +
                             " encoder failed: " + av_error_text(err));
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && video_.aspect_rewrite) {
+                // One packet in, the same packet with its headers restated out.
+                if (av_bsf_send_packet(video_.aspect_rewrite.get(), packet.get()) < 0 ||
+                    av_bsf_receive_packet(video_.aspect_rewrite.get(), packet.get()) < 0)
+                    return fail("cannot restate the pixel aspect");
+            }
             if (enc->codec_type == AVMEDIA_TYPE_VIDEO && enc->max_b_frames == 0 &&
                 packet->pts != AV_NOPTS_VALUE) {
                 // Without B-frames nothing is reordered, so each picture decodes when it is shown. MPEG-1
