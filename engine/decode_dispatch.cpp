@@ -179,7 +179,9 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
     // holds the sound it was given.
     const int64_t at = ist.current_pts - engine.settings.ss;
     const int64_t unit_us = ist.expected_pts - ist.current_pts;
-    if (at < run.recording_limit_us && unit_us > 0)
+    if (unit_us > 0 && run.recording_limit_us == INT64_MAX)
+        ist.dispatched_us += unit_us;
+    else if (unit_us > 0 && at >= 0 && at < run.recording_limit_us)
         ist.dispatched_us += std::min(unit_us, run.recording_limit_us - at);
     for (OutputStreamState& ost : run.outputs)
         if (ost.source_stream == input_index && ost.needs_encoding &&
@@ -374,7 +376,18 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
     }
     // A packet of size 0 would mean "end of input" to the decoder.
     if (packet && packet->size == 0) return 0;
+    if (packet && ist.aspect_restatement) {
+        // The rewrite gives back the same packet with its header restated.
+        if (av_packet_ref(ist.restated.get(), packet) < 0 ||
+            av_bsf_send_packet(ist.aspect_restatement.get(), ist.restated.get()) < 0 ||
+            av_bsf_receive_packet(ist.aspect_restatement.get(), ist.restated.get()) < 0) {
+            av_packet_unref(ist.restated.get());
+            return -1;
+        }
+        packet = ist.restated.get();
+    }
     int ret = avcodec_send_packet(dec, packet);
+    if (ist.aspect_restatement) av_packet_unref(ist.restated.get());
     if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) return -1;
 
     AVFrame* frame = ist.frame.get();

@@ -1,5 +1,6 @@
 #include "engine/input_file.h"
 #include "engine/picture/picture_fit.h"
+#include "engine/picture/stated_pixel_aspect.h"
 #include "engine/picture/picture_turn.h"
 #include "engine/option_copy.h"
 #include "engine/option_handlers.h"
@@ -171,11 +172,13 @@ CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContex
         const PictureTurn turn = picture_turn_of_stream(stream);
         turned_size(turn, context->width, context->height, &s.s.width, &s.s.height);
         const AVRational sar = plausible_pixel_aspect(context->sample_aspect_ratio);
-        if (sar.num == 0 && context->sample_aspect_ratio.num > 0 && context->sample_aspect_ratio.den > 0 &&
-            s.v >= 0)
+        // The decoder keeps quiet about an H.264 header's absurd aspect; the header itself tells.
+        const AVRational stated = context->sample_aspect_ratio.num > 0 ? context->sample_aspect_ratio
+                                                                        : stated_pixel_aspect(par);
+        if (stated.num > 0 && stated.den > 0 && plausible_pixel_aspect(stated).num == 0 && s.v >= 0)
             std::fprintf(stderr, "Stream #%d states a pixel aspect of %d:%d, which no picture has; its pixels are "
                                  "taken as square\n",
-                         index, context->sample_aspect_ratio.num, context->sample_aspect_ratio.den);
+                         index, stated.num, stated.den);
         const double pixel = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
         const double stored_shape = context->height > 0 ? pixel * context->width / context->height : 0.0;
         s.aspect = float(turn.transpose && stored_shape > 0 ? 1.0 / stored_shape : stored_shape);

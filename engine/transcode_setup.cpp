@@ -2,6 +2,8 @@
 // decoder opening, input clocks, metadata maps and headers.
 #include "engine/decodable_seek.h"
 #include "engine/input_file.h"
+#include "engine/picture/picture_fit.h"
+#include "engine/picture/stated_pixel_aspect.h"
 #include "engine/source_span.h"
 #include "engine/transcode.h"
 #include "engine/transcode_state.h"
@@ -438,6 +440,23 @@ SetupResult open_encoder(OutputStreamState& ost) {
     return {};
 }
 
+// An H.264 picture whose sequence header states a pixel aspect no picture has goes through a rewrite of that
+// header to square pixels before it is decoded (the input's open said so): the decoder would drop its
+// references at every picture and a stream of one key frame would give that frame alone. False when the
+// rewrite is needed and cannot be made.
+bool restate_absurd_pixel_aspect(InputStreamState& ist) {
+    const AVRational stated = stated_pixel_aspect(ist.stream->codecpar);
+    if (stated.num <= 0 || stated.den <= 0 || plausible_pixel_aspect(stated).num > 0) return true;
+    const AVBitStreamFilter* filter = av_bsf_get_by_name("h264_metadata");
+    AVBSFContext* raw = nullptr;
+    if (!filter || av_bsf_alloc(filter, &raw) < 0) return false;
+    ist.aspect_restatement.reset(raw);
+    ist.restated.reset(av_packet_alloc());
+    if (!ist.restated || avcodec_parameters_copy(raw->par_in, ist.stream->codecpar) < 0) return false;
+    raw->time_base_in = ist.stream->time_base;
+    return av_opt_set(raw->priv_data, "sample_aspect_ratio", "1/1", 0) >= 0 && av_bsf_init(raw) >= 0;
+}
+
 SetupResult open_decoder(InputStreamState& ist) {
     AVCodecContext* dec = ist.decoder;
     const AVCodec* codec = avcodec_find_decoder(dec->codec_id);
@@ -448,6 +467,7 @@ SetupResult open_decoder(InputStreamState& ist) {
     }
     dec->thread_count = codec_thread_count();
     dec->pkt_timebase = ist.stream->time_base;
+    if (!restate_absurd_pixel_aspect(ist)) return {AVERROR(ENOMEM)};
     if (avcodec_open2(dec, codec, nullptr) < 0) {
         note_failure("Error while opening codec for input stream #%d.%d", ist.input_file,
                      ist.stream_index);

@@ -87,6 +87,10 @@ struct InputStreamState {
     SwrPtr to_s16; // decoder sample format (and layout) to the unit layout; made at the first frame
     int to_s16_format = -1, to_s16_channels = 0, to_s16_rate = 0;
     FramePtr frame; // reused for every decoded frame
+    // Restates the pixel aspect of a picture whose header states one no picture has (H.264 10000:1), which
+    // the decoder would otherwise take for a new header at every picture: null when not needed.
+    BsfPtr aspect_restatement;
+    PacketPtr restated; // what the restatement gives back, reused
 };
 
 // Whether the sound's stamps are known to follow time rather than bytes: its packets have stepped by other

@@ -4,6 +4,8 @@
 #include "tests/engine/transcode_support.h"
 
 #include "engine/engine.h"
+#include "engine/ffmpeg_ptr.h"
+#include "engine/picture/stated_pixel_aspect.h"
 
 #include <gtest/gtest.h>
 
@@ -118,7 +120,9 @@ TEST_P(DamagedSource, KeepsEveryPictureAndTheSoundInPlace) {
     // No picture held while the rest waits, none shown twice in a row.
     for (size_t i = 1; i < v->frame_indices.size(); ++i)
         EXPECT_GT(v->frame_indices[i], v->frame_indices[i - 1]) << "picture " << i;
-    if (c.range.empty() && c.pictures == 100) EXPECT_NO_FATAL_FAILURE(expect_every_picture_in_order(*v, 100));
+    if (c.range.empty() && c.pictures == 100) {
+        EXPECT_NO_FATAL_FAILURE(expect_every_picture_in_order(*v, 100));
+    }
     const StreamReport* a = out.audio();
     EXPECT_NEAR(a->end, c.sound_seconds, 0.05);
     // The tone plays throughout: nothing of it was dropped or replaced by silence.
@@ -208,6 +212,40 @@ TEST(SoundShorterThanItsSource, IsAWarningBesideTheResult) {
                                  {folder.path("whole.mp4")}})),
               0);
     EXPECT_EQ(last_run_warning(), "");
+}
+
+} // namespace
+
+namespace {
+
+// The pixel aspect an H.264 header states, read from the header whatever the decoder makes of it.
+TEST(StatedPixelAspect, IsReadFromTheSequenceHeader) {
+    for (const AVRational aspect : {AVRational{10000, 1}, AVRational{65535, 1}, AVRational{4, 3}}) {
+        SCOPED_TRACE(aspect.num);
+        TempFolder folder;
+        mediagen::ClipSpec spec = small_clip(0.2);
+        spec.container = "ts-h264";
+        spec.pixel_aspect = aspect;
+        const std::string source = folder.source(spec);
+        AVFormatContext* raw = nullptr;
+        ASSERT_GE(avformat_open_input(&raw, source.c_str(), nullptr, nullptr), 0);
+        InputContextPtr input(raw);
+        ASSERT_GE(avformat_find_stream_info(raw, nullptr), 0);
+        const int video = av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+        ASSERT_GE(video, 0);
+        const AVRational stated = stated_pixel_aspect(raw->streams[video]->codecpar);
+        EXPECT_EQ(av_cmp_q(stated, aspect), 0) << stated.num << ":" << stated.den;
+    }
+    TempFolder folder;
+    mediagen::ClipSpec plain = small_clip(0.2);
+    plain.container = "ts-h264";
+    AVFormatContext* raw = nullptr;
+    const std::string source = folder.source(plain);
+    ASSERT_GE(avformat_open_input(&raw, source.c_str(), nullptr, nullptr), 0);
+    InputContextPtr input(raw);
+    ASSERT_GE(avformat_find_stream_info(raw, nullptr), 0);
+    const AVRational stated = stated_pixel_aspect(raw->streams[0]->codecpar);
+    EXPECT_TRUE(stated.num == 0 || av_cmp_q(stated, AVRational{1, 1}) == 0) << stated.num << ":" << stated.den;
 }
 
 } // namespace

@@ -99,12 +99,16 @@ struct BlockMover {
             if (e.id == segment_id || e.id == block_group_id) {
                 walk(b, e.data, e.end, cluster_ms);
             } else if (e.id == cluster_id) {
-                // The cluster's own time comes first among its children.
+                // The cluster's own time comes before its blocks (after a checksum, when there is one).
                 int64_t time = 0;
-                Element first_child;
-                if (read_element(b, e.data, e.end, &first_child) && first_child.id == timecode_id)
-                    for (size_t i = first_child.data; i < first_child.end; ++i)
+                Element child;
+                for (size_t at_child = e.data; at_child < e.end && read_element(b, at_child, e.end, &child);
+                     at_child = child.end) {
+                    if (child.id != timecode_id) continue;
+                    for (size_t i = child.data; i < child.end; ++i)
                         time = time << 8 | b[i];
+                    break;
+                }
                 walk(b, e.data, e.end, time);
             } else if (e.id == simple_block_id || e.id == block_id) {
                 block(b, e.data, e.end, cluster_ms);
