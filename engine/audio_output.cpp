@@ -163,11 +163,12 @@ int64_t place_sound(const TranscodeRun& run, OutputStreamState& ost, const Input
         delta = av_rescale(ist.unit_jump_us, rate, 1000000);
     } else {
         delta = stamped - (ost.sync_position + queued + held - ost.pending_drop);
-        // A hole the stamps prove (this unit came more than a unit's length after where the last one ended)
-        // is kept as silence, however short: closing it would play everything after it early. Jitter within
-        // a unit's length is left to the drift bound.
+        // A hole the stamps prove (this unit came more than one and a half units' length after where the
+        // last one ended) is kept as silence, however short: closing it would play everything after it
+        // early. Jitter, and a stamp a demuxer gave one unit too early, stay within that and are left to the
+        // drift bound.
         const int64_t unit_us = ist.expected_pts - ist.current_pts;
-        const bool proven_hole = unit_us > 0 && ist.unit_jump_us > unit_us && delta > 0;
+        const bool proven_hole = unit_us > 0 && ist.unit_jump_us > unit_us + unit_us / 2 && delta > 0;
         if (!proven_hole && std::llabs(delta) <= av_rescale(sound_drift_bound_us, rate, 1000000)) return 0;
     }
     if (delta < 0) {

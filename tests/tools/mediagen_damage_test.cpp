@@ -88,9 +88,10 @@ TEST_F(DamagedClip, StrayFirstPictureOfADisc) {
     ASSERT_TRUE(video);
     ASSERT_EQ(video->packets.size(), 10u);
     EXPECT_NEAR(seconds(video->packets[0].pts, video->time_base), 47.1, 0.001);
-    for (size_t i = 1; i < 10; ++i)
-        if (video->packets[i].pts != AV_NOPTS_VALUE)
-            EXPECT_NEAR(seconds(video->packets[i].pts, video->time_base), 0.04 * double(i), 0.001) << i;
+    for (size_t i = 1; i < 10; ++i) {
+        if (video->packets[i].pts == AV_NOPTS_VALUE) continue;
+        EXPECT_NEAR(seconds(video->packets[i].pts, video->time_base), 0.04 * double(i), 0.001) << i;
+    }
 }
 
 // The sound packets that start in the hole are left out; every later one keeps its own stamp.
