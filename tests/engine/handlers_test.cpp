@@ -270,12 +270,12 @@ TEST(Misc, VerbosityThreadsFormatAndStatistics) {
 
     EXPECT_EQ(run.parse_capturing({"-f", "nosuchformat"}), "Unknown input or output format: nosuchformat\n");
     EXPECT_EQ(run.parse_capturing({"-f", "mp4"}), "");
+    ASSERT_NE(engine.settings.forced_output_format, nullptr);
+    EXPECT_STREQ(engine.settings.forced_output_format->name, "mp4");
     // A WMV file is an ASF file: the host's name for it is taken quietly.
     EXPECT_EQ(run.parse_capturing({"-f", "wmv"}), "");
     ASSERT_NE(engine.settings.forced_output_format, nullptr);
     EXPECT_STREQ(engine.settings.forced_output_format->name, "asf");
-    ASSERT_NE(engine.settings.forced_output_format, nullptr);
-    EXPECT_STREQ(engine.settings.forced_output_format->name, "mp4");
 
     EXPECT_EQ(run.parse_capturing({"-vstats"}), "");
     ASSERT_TRUE(engine.settings.vstats_file);
