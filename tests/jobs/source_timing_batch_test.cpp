@@ -69,13 +69,14 @@ const RoadCase road_cases[] = {
          s.frame_rate = {50, 1};
          s.image_attachment = true;
      }, 4.0, original_rate, 25},
-    // A camera's MJPEG at 1000000/33333 a second is 30 pictures a second, not 15.
+    // A camera's MJPEG at 1000000/33333 a second is 30 pictures a second, not 15. The source's MP3 ends
+    // 0.05 s after its picture (its last frame's padding), and AAC's last frame adds a little more.
     {"mjpeg_avi_30_fps_original_rate", [](mediagen::ClipSpec& s) {
          s.container = "avi";
          s.video_codec = "mjpeg";
          s.pixel_format = "yuvj420p";
          s.frame_rate = {1000000, 33333};
-     }, 4.0, original_rate, 30},
+     }, 4.0, original_rate, 30, 0.08},
     // Damaged and unusual stamps: a hole in the sound kept, sound stamps that count packets, stray stamps
     // on two sound packets and on a disc's first picture, and pictures stated a tick long.
     {"ts_hole_in_the_sound", [](mediagen::ClipSpec& s) {
