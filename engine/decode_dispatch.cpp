@@ -159,7 +159,8 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
             ? int64_t(bytes) * 500000 / (int64_t(ist.unit_sample_rate) * ist.unit_channels)
             : 0;
     // Stamps that count packets place the sound's start; from then on its samples say where it is.
-    const int64_t stamp_us = stamps_count_packets(ist) && ist.units_seen ? AV_NOPTS_VALUE : usable_stamp_us(ist, frame);
+    const int64_t stamp_us =
+        stamps_count_packets(ist) && ist.units_seen ? AV_NOPTS_VALUE : usable_stamp_us(ist, frame);
     set_unit_clock(ist, audio_unit_position(ist, stamp_us), duration);
     apply_volume(decoded_samples.data(), bytes);
     pace_native_rate(ist);

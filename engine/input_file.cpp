@@ -1,9 +1,9 @@
 #include "engine/input_file.h"
-#include "engine/picture/picture_fit.h"
-#include "engine/picture/stated_pixel_aspect.h"
-#include "engine/picture/picture_turn.h"
 #include "engine/option_copy.h"
 #include "engine/option_handlers.h"
+#include "engine/picture/picture_fit.h"
+#include "engine/picture/picture_turn.h"
+#include "engine/picture/stated_pixel_aspect.h"
 #include "engine/source_span.h"
 
 extern "C" {
@@ -173,11 +173,12 @@ CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContex
         turned_size(turn, context->width, context->height, &s.s.width, &s.s.height);
         const AVRational sar = plausible_pixel_aspect(context->sample_aspect_ratio);
         // The decoder keeps quiet about an H.264 header's absurd aspect; the header itself tells.
-        const AVRational stated = context->sample_aspect_ratio.num > 0 ? context->sample_aspect_ratio
-                                                                        : stated_pixel_aspect(par);
+        const AVRational stated =
+            context->sample_aspect_ratio.num > 0 ? context->sample_aspect_ratio : stated_pixel_aspect(par);
         if (stated.num > 0 && stated.den > 0 && plausible_pixel_aspect(stated).num == 0 && s.v >= 0)
-            std::fprintf(stderr, "Stream #%d states a pixel aspect of %d:%d, which no picture has; its pixels are "
-                                 "taken as square\n",
+            std::fprintf(stderr,
+                         "Stream #%d states a pixel aspect of %d:%d, which no picture has; its pixels are "
+                         "taken as square\n",
                          index, stated.num, stated.den);
         const double pixel = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
         const double stored_shape = context->height > 0 ? pixel * context->width / context->height : 0.0;

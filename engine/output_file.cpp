@@ -141,8 +141,9 @@ void open_output_file(const char* name) {
         const InputMediaTypes carried = find_input_media_types();
         // Sound with cover art is sound: the cover is no picture to convert, and the output holds the sound.
         if (use_video && !carried.has_video && carried.has_still_picture && carried.has_audio && !s.vn)
-            std::fprintf(stderr, "The source's only picture is cover art, which is not converted: '%s' holds "
-                                 "the sound only\n",
+            std::fprintf(stderr,
+                         "The source's only picture is cover art, which is not converted: '%s' holds "
+                         "the sound only\n",
                          name);
         use_video = use_video && carried.has_video;
         use_audio = use_audio && carried.has_audio;

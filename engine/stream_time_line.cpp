@@ -59,8 +59,10 @@ void place_stream_packet(TranscodeRun& run, InputStreamState& ist, AVPacket* pac
         const auto threshold = int64_t(double(engine.settings.dts_delta_threshold) * 1000000);
         const bool sought = run.input_files[size_t(ist.input_file)].sought_start != AV_NOPTS_VALUE;
         const bool far = sought ? distance > threshold : std::llabs(distance) > threshold;
-        bool out_of_place = !engine.settings.copyts && far && std::llabs(ts_us - file.read_clock_us) > threshold;
-        if (out_of_place && ist.placement_pending && packet->pts != AV_NOPTS_VALUE && packet->dts != AV_NOPTS_VALUE) {
+        bool out_of_place =
+            !engine.settings.copyts && far && std::llabs(ts_us - file.read_clock_us) > threshold;
+        if (out_of_place && ist.placement_pending && packet->pts != AV_NOPTS_VALUE &&
+            packet->dts != AV_NOPTS_VALUE) {
             // A demuxer that works decoding times out from presentation times repeats the stray in the next
             // packet's decoding time; its presentation time tells where it lies.
             const int64_t pts_distance = to_us(packet->pts, ist.stream->time_base) - file.read_start_us;

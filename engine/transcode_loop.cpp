@@ -65,7 +65,8 @@ constexpr int64_t interleave_slack_us = 1000000;
 // What the file's other used streams say of a stamp `dts_us` of stream `ist` that leaves its line, which
 // expects `line_us`: 1 when one of them was last read near the stamp (the file's clock moved), -1 when none
 // was and one was read near the line (the stamp is damaged), 0 when no other stream tells.
-int other_streams_verdict(const TranscodeRun& run, const InputStreamState& ist, int64_t dts_us, int64_t line_us) {
+int other_streams_verdict(const TranscodeRun& run, const InputStreamState& ist, int64_t dts_us,
+                          int64_t line_us) {
     const InputFileState& file = run.files[size_t(ist.input_file)];
     int verdict = 0;
     for (int i = 0; i < file.stream_count; ++i) {
@@ -117,10 +118,11 @@ void correct_discontinuity(TranscodeRun& run, InputFile& file, InputStreamState&
         ist.next_dts_us += duration;
         packet->dts = packet->pts = AV_NOPTS_VALUE;
         if (ist.strays_dropped++ == 0)
-            std::fprintf(stderr,
-                         "Stream #%d.%d: a time stamp %.3f s away from its neighbours and the other streams was "
-                         "ignored\n",
-                         ist.input_file, ist.stream_index, double(delta) / 1e6);
+            std::fprintf(
+                stderr,
+                "Stream #%d.%d: a time stamp %.3f s away from its neighbours and the other streams was "
+                "ignored\n",
+                ist.input_file, ist.stream_index, double(delta) / 1e6);
         return;
     }
     if (jump && verdict > 0) {
@@ -183,7 +185,8 @@ void judge_sound_kept(TranscodeRun& run, const OutputStreamState& ost) {
         ++run.empty_streams;
         return;
     }
-    std::fprintf(stderr, "Warning: output stream #%d.%d (audio) holds %.3f s of the %.3f s of sound its input gave\n",
+    std::fprintf(stderr,
+                 "Warning: output stream #%d.%d (audio) holds %.3f s of the %.3f s of sound its input gave\n",
                  ost.output_file, ost.stream_index, double(kept_us) / 1e6, double(given_us) / 1e6);
     engine.run_warning = "the sound is shorter than the source";
 }

@@ -169,8 +169,8 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                 const StreamMapEntry& m = maps[n];
                 source = run.files[m.file].first_stream + m.stream;
                 if (input_media_type(run.inputs[source]) != type) {
-                    note_failure("Codec type mismatch for mapping #%d.%d -> #%d.%d", m.file,
-                                 m.stream, int(f), int(s));
+                    note_failure("Codec type mismatch for mapping #%d.%d -> #%d.%d", m.file, m.stream, int(f),
+                                 int(s));
                     return {1};
                 }
                 ost.sync_input = run.files[m.sync_file].first_stream + m.sync_stream;
@@ -184,8 +184,7 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                             break;
                         }
                 if (source < 0) {
-                    note_failure("Could not find input stream matching output stream #%d.%d",
-                                 int(f), int(s));
+                    note_failure("Could not find input stream matching output stream #%d.%d", int(f), int(s));
                     return {1};
                 }
                 ost.sync_input = source;
@@ -413,8 +412,7 @@ SetupResult open_encoder(OutputStreamState& ost) {
     AVCodecContext* enc = ost.encoder;
     const AVCodec* codec = enc->codec ? enc->codec : avcodec_find_encoder(enc->codec_id);
     if (!codec || !av_codec_is_encoder(codec)) {
-        note_failure("Unsupported codec for output stream #%d.%d", ost.output_file,
-                     ost.stream_index);
+        note_failure("Unsupported codec for output stream #%d.%d", ost.output_file, ost.stream_index);
         return {1};
     }
     enc->thread_count = codec_thread_count();
@@ -431,9 +429,10 @@ SetupResult open_encoder(OutputStreamState& ost) {
     }
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !size_fits_encoder(enc, codec)) return {1};
     if (avcodec_open2(enc, codec, nullptr) < 0) {
-        note_failure("Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
-                     "bit_rate, rate, width or height",
-                     ost.output_file, ost.stream_index);
+        note_failure(
+            "Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
+            "bit_rate, rate, width or height",
+            ost.output_file, ost.stream_index);
         return {1};
     }
     engine.header_bytes += enc->extradata_size;
@@ -461,16 +460,15 @@ SetupResult open_decoder(InputStreamState& ist) {
     AVCodecContext* dec = ist.decoder;
     const AVCodec* codec = avcodec_find_decoder(dec->codec_id);
     if (!codec) {
-        note_failure("Unsupported codec (id=%d) for input stream #%d.%d", int(dec->codec_id),
-                     ist.input_file, ist.stream_index);
+        note_failure("Unsupported codec (id=%d) for input stream #%d.%d", int(dec->codec_id), ist.input_file,
+                     ist.stream_index);
         return {1};
     }
     dec->thread_count = codec_thread_count();
     dec->pkt_timebase = ist.stream->time_base;
     if (!restate_absurd_pixel_aspect(ist)) return {AVERROR(ENOMEM)};
     if (avcodec_open2(dec, codec, nullptr) < 0) {
-        note_failure("Error while opening codec for input stream #%d.%d", ist.input_file,
-                     ist.stream_index);
+        note_failure("Error while opening codec for input stream #%d.%d", ist.input_file, ist.stream_index);
         return {1};
     }
     return {};
@@ -579,8 +577,8 @@ SetupResult copy_metadata_maps(TranscodeRun& run) {
                                        "album", "year",   "date",   "track",     "genre"};
     for (const MetaDataMapEntry& m : engine.meta_data_maps) {
         if (m.out_file < 0 || m.out_file >= int(run.output_files.size())) {
-            note_failure("Invalid output file index %d map_meta_data(%d,%d)", m.out_file,
-                         m.out_file, m.in_file);
+            note_failure("Invalid output file index %d map_meta_data(%d,%d)", m.out_file, m.out_file,
+                         m.in_file);
             return {AVERROR(ENOMEM)};
         }
         if (m.in_file < 0 || m.in_file >= int(run.input_files.size())) {

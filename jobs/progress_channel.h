@@ -3,7 +3,8 @@
 // progress report there, "progress SECONDS KB", and when its run is over a last line "end RESULT" with the
 // engine's result (0 done, 255 stopped, anything else failed), or "end RESULT warning TEXT" for a run that
 // wants its host to say TEXT beside the result ("the sound is shorter than the source"). Numbers are
-// written and read in the C notation whatever the locale. Header only: the engine program includes it without the driver's library.
+// written and read in the C notation whatever the locale. Header only: the engine program includes it without
+// the driver's library.
 #pragma once
 
 #include <charconv>

@@ -75,9 +75,9 @@ AVRational sps_aspect(const uint8_t* nal, size_t size) {
     const uint32_t profile = r.bits(8);
     r.bits(16); // constraint flags, level
     r.ue();     // seq_parameter_set_id
-    if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 || profile == 83 ||
-        profile == 86 || profile == 118 || profile == 128 || profile == 138 || profile == 139 || profile == 134 ||
-        profile == 135) {
+    if (profile == 100 || profile == 110 || profile == 122 || profile == 244 || profile == 44 ||
+        profile == 83 || profile == 86 || profile == 118 || profile == 128 || profile == 138 ||
+        profile == 139 || profile == 134 || profile == 135) {
         const uint32_t chroma = r.ue();
         if (chroma == 3) r.bit();
         r.ue();
@@ -111,9 +111,9 @@ AVRational sps_aspect(const uint8_t* nal, size_t size) {
     if (!r.bit() || !r.bit()) return {0, 0}; // no VUI, or no aspect in it
     const uint32_t idc = r.bits(8);
     // Table E-1 of H.264: the pixel aspects an index stands for.
-    static const AVRational table[] = {{0, 1},   {1, 1},   {12, 11}, {10, 11}, {16, 11}, {40, 33},
-                                       {24, 11}, {20, 11}, {32, 11}, {80, 33}, {18, 11}, {15, 11},
-                                       {64, 33}, {160, 99}, {4, 3},  {3, 2},   {2, 1}};
+    static const AVRational table[] = {{0, 1},   {1, 1},    {12, 11}, {10, 11}, {16, 11}, {40, 33},
+                                       {24, 11}, {20, 11},  {32, 11}, {80, 33}, {18, 11}, {15, 11},
+                                       {64, 33}, {160, 99}, {4, 3},   {3, 2},   {2, 1}};
     AVRational aspect{0, 0};
     if (idc == 255) {
         aspect.num = int(r.bits(16));
@@ -127,7 +127,8 @@ AVRational sps_aspect(const uint8_t* nal, size_t size) {
 } // namespace
 
 AVRational stated_pixel_aspect(const AVCodecParameters* par) {
-    if (!par || par->codec_id != AV_CODEC_ID_H264 || !par->extradata || par->extradata_size < 8) return {0, 0};
+    if (!par || par->codec_id != AV_CODEC_ID_H264 || !par->extradata || par->extradata_size < 8)
+        return {0, 0};
     const uint8_t* data = par->extradata;
     const size_t size = size_t(par->extradata_size);
     if (data[0] == 1) {
@@ -147,7 +148,8 @@ AVRational stated_pixel_aspect(const AVCodecParameters* par) {
     for (size_t at = 0; at + 3 < size; ++at) {
         if (data[at] != 0 || data[at + 1] != 0 || data[at + 2] != 1) continue;
         size_t end = at + 3;
-        while (end + 2 < size && !(data[end] == 0 && data[end + 1] == 0 && (data[end + 2] == 1 || data[end + 2] == 0)))
+        while (end + 2 < size &&
+               !(data[end] == 0 && data[end + 1] == 0 && (data[end + 2] == 1 || data[end + 2] == 0)))
             ++end;
         if (end + 2 >= size) end = size;
         if ((data[at + 3] & 0x1F) == 7) return sps_aspect(data + at + 3, end - at - 3);

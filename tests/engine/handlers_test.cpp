@@ -136,7 +136,8 @@ TEST(FrameSizeAndRate, ParseWithTheLibraryParsers) {
               "Frame size must be a multiple of 2: 321x241 is written as 320x240\n");
     EXPECT_EQ(engine.settings.s.width, 320);
     EXPECT_EQ(engine.settings.s.height, 240);
-    EXPECT_EQ(run.parse_capturing({"-s", "1x3"}), "Frame size must be a multiple of 2: 1x3 is written as 2x2\n");
+    EXPECT_EQ(run.parse_capturing({"-s", "1x3"}),
+              "Frame size must be a multiple of 2: 1x3 is written as 2x2\n");
     EXPECT_EQ(engine.settings.s.width, 2);
     EXPECT_EQ(run.parse_capturing({"-s", "big"}), "Incorrect frame size\n");
     EXPECT_EQ(engine.settings.s.width, 2);

@@ -4,8 +4,8 @@
 #include "tools/mediagen/asf_rewrite.h"
 #include "tools/mediagen/avi_rewrite.h"
 #include "tools/mediagen/containers.h"
-#include "tools/mediagen/matroska_rewrite.h"
 #include "tools/mediagen/cover_picture.h"
+#include "tools/mediagen/matroska_rewrite.h"
 #include "tools/mediagen/mediagen.h"
 #include "tools/mediagen/picture.h"
 #include "tools/mediagen/program_stream_rewrite.h"
@@ -188,11 +188,9 @@ class ClipWriter {
         if (spec_.audio_tick_divisor > 0 && !avi_divide_audio_ticks(path_, spec_.audio_tick_divisor, &reason))
             return fail(reason);
         if (spec_.stray_audio_count > 0 &&
-            !matroska_move_block_times(path_, audio_.stream_index + 1, spec_.stray_audio_packet,
-                                       spec_.stray_audio_count,
-                                       spec_.start_time_seconds + spec_.audio_start_seconds +
-                                           spec_.stray_audio_seconds,
-                                       &reason))
+            !matroska_move_block_times(
+                path_, audio_.stream_index + 1, spec_.stray_audio_packet, spec_.stray_audio_count,
+                spec_.start_time_seconds + spec_.audio_start_seconds + spec_.stray_audio_seconds, &reason))
             return fail(reason);
         if (spec_.announced_seconds > 0 && !avi_announce_length(path_, spec_.announced_seconds, &reason))
             return fail(reason);
@@ -254,7 +252,8 @@ class ClipWriter {
             return fail("only an mp4 file is given cover art here");
         if (spec_.stray_picture >= 0 && spec_.stray_pts_seconds == 0 && spec_.stray_dts_seconds == 0)
             return fail("a stray picture needs stray time stamps");
-        if (spec_.stray_picture >= 0 && spec_.stray_picture >= std::llround(spec_.duration_seconds * av_q2d(spec_.frame_rate)))
+        if (spec_.stray_picture >= 0 &&
+            spec_.stray_picture >= std::llround(spec_.duration_seconds * av_q2d(spec_.frame_rate)))
             return fail("the stray picture lies past the clip's end");
         if (spec_.stray_audio_count > 0 && (!spec_.audio || std::string_view(plan_->muxer) != "matroska"))
             return fail("only an mkv file's sound is given stray time stamps here");
@@ -327,8 +326,8 @@ class ClipWriter {
             return fail("the sound's hole must lie within the clip");
         if (!(spec_.audio_seconds >= 0) || spec_.audio_seconds > 3600)
             return fail("the sound's length must be between 0 and 3600 seconds");
-        if (spec_.stray_audio_count < 0 || spec_.stray_audio_packet < 0 || !std::isfinite(spec_.stray_audio_seconds) ||
-            std::abs(spec_.stray_audio_seconds) > 36000)
+        if (spec_.stray_audio_count < 0 || spec_.stray_audio_packet < 0 ||
+            !std::isfinite(spec_.stray_audio_seconds) || std::abs(spec_.stray_audio_seconds) > 36000)
             return fail("stray sound packets need a count, a first packet and a time within 36000 seconds");
         if (spec_.audio_tick_divisor < 0 || spec_.audio_tick_divisor > 100000)
             return fail("the sound's tick divisor must be between 0 and 100000");
@@ -489,7 +488,8 @@ class ClipWriter {
     bool open_aspect_rewrite() {
         const AVBitStreamFilter* filter = av_bsf_get_by_name("h264_metadata");
         AVBSFContext* raw = nullptr;
-        if (!filter || av_bsf_alloc(filter, &raw) < 0) return fail("this FFmpeg cannot rewrite an H.264 header");
+        if (!filter || av_bsf_alloc(filter, &raw) < 0)
+            return fail("this FFmpeg cannot rewrite an H.264 header");
         video_.aspect_rewrite.reset(raw);
         const std::string aspect =
             std::to_string(spec_.pixel_aspect.num) + "/" + std::to_string(spec_.pixel_aspect.den);
@@ -767,10 +767,12 @@ class ClipWriter {
                 packet->pts = packet->dts = number * spacing;
                 packet->duration = spacing;
             }
-            if (enc->codec_type == AVMEDIA_TYPE_AUDIO && spec_.audio_hole_seconds > 0 && packet->pts != AV_NOPTS_VALUE) {
+            if (enc->codec_type == AVMEDIA_TYPE_AUDIO && spec_.audio_hole_seconds > 0 &&
+                packet->pts != AV_NOPTS_VALUE) {
                 // The hole: packets that start in it are never written; the rest keep their own times.
                 const double at = double(packet->pts) / enc->sample_rate;
-                if (at >= spec_.audio_hole_at_seconds && at < spec_.audio_hole_at_seconds + spec_.audio_hole_seconds)
+                if (at >= spec_.audio_hole_at_seconds &&
+                    at < spec_.audio_hole_at_seconds + spec_.audio_hole_seconds)
                     continue;
             }
             if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !plan_->edit_lists) {

@@ -120,8 +120,8 @@ struct BlockMover {
 
 } // namespace
 
-bool matroska_move_block_times(const std::string& path, int track_number, int first, int count, double seconds,
-                               std::string* error) {
+bool matroska_move_block_times(const std::string& path, int track_number, int first, int count,
+                               double seconds, std::string* error) {
     Bytes b;
     if (!read_file(path, &b)) return *error = "cannot read back " + path, false;
     // The muxer's time scale: a millisecond a tick.
@@ -134,7 +134,8 @@ bool matroska_move_block_times(const std::string& path, int track_number, int fi
         at = e.end;
     }
     if (!mover.problem.empty()) return *error = path + ": " + mover.problem, false;
-    if (mover.moved != count) return *error = path + " has no such blocks of track " + std::to_string(track_number), false;
+    if (mover.moved != count)
+        return *error = path + " has no such blocks of track " + std::to_string(track_number), false;
     if (!write_file(path, b)) return *error = "cannot rewrite " + path, false;
     return true;
 }

@@ -10,7 +10,7 @@ namespace mediagen {
 // (counting from 0), at `seconds` instead of their own times. Each block's time is kept relative to its
 // cluster in a signed 16-bit millisecond field, so the new time must lie within 32.7 s of the cluster's.
 // Returns false with a reason in *error when the file has no such blocks, or cannot be read or rewritten.
-bool matroska_move_block_times(const std::string& path, int track_number, int first, int count, double seconds,
-                               std::string* error);
+bool matroska_move_block_times(const std::string& path, int track_number, int first, int count,
+                               double seconds, std::string* error);
 
 } // namespace mediagen
