@@ -262,6 +262,7 @@ void ConversionDriver::OnChildFinished(int row, const ChildOutcome& outcome) {
     const std::string& path = m_tasks[size_t(row)].output_path;
     // A file the engine created and wrote nothing into is no output (an empty reservation included).
     const int status = TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path));
+    m_tasks[size_t(row)].warning = status == task_finished ? outcome.warning : std::string();
     EndTask(row, status, status == task_failed && outcome.reason.empty() ? "Nothing was written to the output"
                                                                           : outcome.reason);
 }

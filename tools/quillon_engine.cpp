@@ -93,6 +93,6 @@ int main(int argc, char** argv) {
     else
         set_progress_hook(PrintReport, isatty(STDERR_FILENO) ? &terminal_marker : nullptr);
     const int result = engine_main(argc, argv);
-    WriteChannel(EndChannelLine(result));
+    WriteChannel(EndChannelLine(result, result == 0 ? last_run_warning() : std::string()));
     return result;
 }
