@@ -47,6 +47,7 @@ QJsonObject TaskObject(const TaskRecord& task) {
     object["checked"] = task.checked;
     object["status"] = StatusName(task.status);
     object["failure_reason"] = QString::fromStdString(task.failure_reason);
+    object["warning"] = QString::fromStdString(task.warning);
     object["needs_preconversion"] = task.needs_preconversion != 0;
     object["profile"] = QString::fromStdString(task.profile_name);
     QJsonObject settings;
@@ -112,7 +113,8 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
     if (!ReadText(object, "title", task.title, true) ||
         !ReadText(object, "output_name", task.output_name, true) ||
         !ReadText(object, "output_path", task.output_path, false) ||
-        !ReadText(object, "failure_reason", task.failure_reason, false))
+        !ReadText(object, "failure_reason", task.failure_reason, false) ||
+        !ReadText(object, "warning", task.warning, false))
         return false;
     task.has_video = ReadFlag(object, "has_video", true) ? 1 : 0;
     task.has_audio = ReadFlag(object, "has_audio", true) ? 1 : 0;
@@ -127,6 +129,7 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
                   : status == "stopped" ? task_stopped
                                         : task_not_converted;
     if (task.status != task_failed) task.failure_reason.clear();
+    if (task.status != task_finished) task.warning.clear();
     task.source_missing = !SourceExists(task.source_path);
     return true;
 }

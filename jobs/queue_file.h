@@ -15,7 +15,7 @@ QString DefaultQueueFilePath();
 
 // The file's text for `tasks`: sources, trim ranges, titles, output names and paths, check state, each task's
 // own settings (its profile's name and the settings as profile attributes), and the outcome of rows that
-// finished, failed (with the reason) or were stopped. Progress figures are not kept.
+// finished (with any warning), failed (with the reason) or were stopped. Progress figures are not kept.
 QByteArray QueueFileText(const TaskArray& tasks);
 
 // Reads `text` into `tasks` as the list comes back at a start: finished, failed and stopped rows keep their

@@ -99,12 +99,14 @@ PageControls BuildPageControls(QWidget* page) {
     c.settings_group = Place(new QGroupBox("Output Setting", page), 318, 206, 452, 235);
 
     c.task_list = Place(new CReportListCtrl(page), 10, 13, 700, 160);
-    c.task_list->InsertColumn(0, "Source", Qt::AlignLeft, 120);
-    c.task_list->InsertColumn(1, "Begin Time", Qt::AlignHCenter, 80);
-    c.task_list->InsertColumn(2, "End Time", Qt::AlignHCenter, 80);
-    c.task_list->InsertColumn(3, "Output", Qt::AlignLeft, 120);
-    c.task_list->InsertColumn(4, "Progress", Qt::AlignLeft, 270);
-    c.task_list->InsertColumn(5, "Profile", Qt::AlignLeft, 160);
+    // Six columns in the list's designed width: a name cut short shows whole in its tooltip, and the
+    // Progress column keeps room for its longest text.
+    c.task_list->InsertColumn(0, "Source", Qt::AlignLeft, 105);
+    c.task_list->InsertColumn(1, "Begin Time", Qt::AlignHCenter, 68);
+    c.task_list->InsertColumn(2, "End Time", Qt::AlignHCenter, 68);
+    c.task_list->InsertColumn(3, "Output", Qt::AlignLeft, 105);
+    c.task_list->InsertColumn(4, "Progress", Qt::AlignLeft, 240);
+    c.task_list->InsertColumn(5, "Profile", Qt::AlignLeft, 108);
     c.task_list->SetFullRowSelect(true);
     c.task_list->SetShowSelectionAlways(true);
     c.task_list->SetCheckBoxes(true);

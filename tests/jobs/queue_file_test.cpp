@@ -34,6 +34,7 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
     TaskArray saved;
     saved.push_back(Task(folder.Touch("finished clip.avi"), task_finished));
     saved[0].output_path = "/out/finished clip_1.mp4";
+    saved[0].warning = "the sound is shorter than the source";
     saved.push_back(Task(folder.Touch("failed.wmv"), task_failed));
     saved[1].failure_reason = "Could not open codecs";
     saved[1].checked = false;
@@ -58,7 +59,7 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
         const char* progress_text;
         bool missing;
     };
-    const Expected expected[] = {{task_finished, "Finished", false},
+    const Expected expected[] = {{task_finished, "Finished with a warning: the sound is shorter than the source", false},
                                  {task_failed, "Failed", false},
                                  {task_stopped, "Stopped", false},
                                  {task_not_converted, "", false},
