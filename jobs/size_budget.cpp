@@ -30,7 +30,8 @@ int64_t SmallestSizeLimitBytes(double seconds, double audio_kbps) {
 
 double CorrectedVideoKbps(double video_kbps, int64_t written_bytes, int64_t limit_bytes, double seconds,
                           double audio_kbps) {
-    const double others = BytesOf(std::max(0.0, audio_kbps), seconds) + double(ContainerOverheadBytes(seconds));
+    const double others =
+        BytesOf(std::max(0.0, audio_kbps), seconds) + double(ContainerOverheadBytes(seconds));
     const double written_video = double(written_bytes) - others;
     const double wanted_video = limit_bytes * kSizeLimitAim - others;
     if (written_video <= 0 || wanted_video <= 0) return video_kbps * kSizeLimitAim;

@@ -16,8 +16,8 @@ inline constexpr double kDefaultAudioKbps = 128;
 // The container's own bytes for `seconds` of MP4 (its index grows with the number of pictures and sound
 // frames) beside the streams.
 int64_t ContainerOverheadBytes(double seconds);
-// The video bit rate in kbit/s that fills `limit_bytes` for `seconds` with `audio_kbps` of sound (0: no sound)
-// at the aim above; 0 or less when the limit cannot even hold the sound.
+// The video bit rate in kbit/s that fills `limit_bytes` for `seconds` with `audio_kbps` of sound (0: no
+// sound) at the aim above; 0 or less when the limit cannot even hold the sound.
 double VideoKbpsForSize(int64_t limit_bytes, double seconds, double audio_kbps);
 // The smallest limit in bytes that leaves kSmallestVideoKbps for the picture.
 int64_t SmallestSizeLimitBytes(double seconds, double audio_kbps);

@@ -1,5 +1,6 @@
 // The Video Quality texts beside the bit rates ("Quality 22", "Fit in 8 MB", "Custom size…") and the
-// Encoder speed texts: the same words serve the choice lists, the profiles' attributes and the boxes' display.
+// Encoder speed texts: the same words serve the choice lists, the profiles' attributes and the boxes'
+// display.
 #pragma once
 
 #include "profiles/choice_box.h"

@@ -54,8 +54,10 @@ RunFacts FactsOf(const std::vector<std::string>& a) {
 // in files of their own, named by private options; the others hand theirs to the engine's pass log.
 std::vector<std::string> WithPass(std::vector<std::string> a, int pass, double video_kbps,
                                   const std::string& prefix, const std::string& vcodec) {
-    std::vector<std::string> added = {"-b", std::to_string(std::max(1L, std::lround(video_kbps))) + "k",
-                                      "-pass", std::to_string(pass), "-passlogfile", prefix};
+    std::vector<std::string> added = {
+        "-b",           std::to_string(std::max(1L, std::lround(video_kbps))) + "k",
+        "-pass",        std::to_string(pass),
+        "-passlogfile", prefix};
     if (vcodec == "libx264") {
         added.insert(added.end(), {"-stats", prefix + ".x264"});
     } else if (vcodec == "libx265") {
