@@ -26,6 +26,7 @@ struct RunFacts {
     double start_seconds = 0;
     double length_seconds = 0; // -t; 0 = to the end
     double audio_kbps = -1;    // -ab; -1 = not given
+    double max_kbps = 0;       // -maxrate: the device's highest video rate; 0 = none
     bool audio_disabled = false;
     std::string vcodec;
 };
@@ -45,6 +46,7 @@ RunFacts FactsOf(const std::vector<std::string>& a) {
         if (name == "-t") facts.length_seconds = SecondsOf(a[i + 1]);
         if (name == "-ab") facts.audio_kbps = std::strtod(a[i + 1].c_str(), nullptr);
         if (name == "-vcodec") facts.vcodec = a[i + 1];
+        if (name == "-maxrate") facts.max_kbps = std::strtod(a[i + 1].c_str(), nullptr);
     }
     facts.audio_disabled = std::find(a.begin(), a.end(), "-an") != a.end();
     return facts;
@@ -200,6 +202,13 @@ int RunWithinSize(const std::vector<std::string>& arguments, int64_t limit_bytes
         return 1;
     }
 
+    // A short video may be given more than its device takes: the device's rate wins, and the file stays
+    // smaller than the limit.
+    const auto within_device = [&facts](double kbps) {
+        return facts.max_kbps > 0 ? std::min(kbps, facts.max_kbps) : kbps;
+    };
+    video_kbps = within_device(video_kbps);
+
     const std::string folder = MakeStatisticsFolder();
     if (folder.empty()) return 1;
     const std::string prefix = folder + "/pass";
@@ -221,7 +230,10 @@ int RunWithinSize(const std::vector<std::string>& arguments, int64_t limit_bytes
         if (written < 0 || LandsInSizeBand(written, limit_bytes)) break;
         std::fprintf(stderr, "%s: %lld bytes for a limit of %lld; coding again\n", output.c_str(),
                      static_cast<long long>(written), static_cast<long long>(limit_bytes));
-        video_kbps = CorrectedVideoKbps(video_kbps, written, limit_bytes, seconds, audio_kbps);
+        const double corrected =
+            within_device(CorrectedVideoKbps(video_kbps, written, limit_bytes, seconds, audio_kbps));
+        if (written <= limit_bytes && corrected <= video_kbps) break; // under the band at the device's rate
+        video_kbps = corrected;
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -14,6 +14,7 @@ const char* const command_usage =
     "                        [--movie-timescale N] [--stray-pts S] [--stray-dts S] [--key-frames S]\n"
     "                        [--cover-art] [--attachment] [--audio-spacing S] [--announce S]\n"
     "                        [--video-codec C] [--pixel-format F] [--rotate DEG] [--mirrored] [--interlaced]\n"
+    "                        [--high-motion]\n"
     "                        OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, mkv, rm\n"
     "            (default avi)\n"
@@ -37,7 +38,8 @@ const char* const command_usage =
     "  --video-codec C                   avi, mov: mjpeg or dvvideo instead of the usual encoder\n"
     "  --pixel-format F                  the encoder's pixel format (yuv420p10le, yuvj422p, yuv444p, ...)\n"
     "  --rotate DEG, --mirrored          mov, mp4, 3gp: stored turned, with a display matrix (90/180/270)\n"
-    "  --interlaced                      vob, ts: MPEG-2 coded in fields, top first\n";
+    "  --interlaced                      vob, ts: MPEG-2 coded in fields, top first\n"
+    "  --high-motion                     fresh noise over the lower half of every picture\n";
 
 namespace {
 
@@ -111,6 +113,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
         }
         if (arg == "--mirrored") {
             spec.mirrored = true;
+            continue;
+        }
+        if (arg == "--high-motion") {
+            spec.high_motion = true;
             continue;
         }
         if (arg == "--interlaced") {
