@@ -4,6 +4,7 @@
 #include "jobs/engine_path.h"
 #include "jobs/output_naming.h"
 #include "jobs/progress_display.h"
+#include "jobs/task_arguments.h"
 #include "jobs/thread_share.h"
 #include "jobs/video_edit.h"
 
@@ -62,10 +63,9 @@ int ResolveSimultaneousConversions(int simultaneous) {
     return AutoSimultaneousConversions(QThread::idealThreadCount());
 }
 
-ConversionDriver::ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings,
-                                   OutputSettings& output_settings)
+ConversionDriver::ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings)
     : clock_ms(SteadyMs), m_window(window), m_tasks(tasks), m_settings(settings),
-      m_output_settings(output_settings), m_engine_program(EngineChild::DefaultProgram()) {
+      m_engine_program(EngineChild::DefaultProgram()) {
     m_kill_timer.setSingleShot(true);
     connect(&m_kill_timer, &QTimer::timeout, this, [this] { KillChildren(killed_after_stop); });
 }
@@ -121,12 +121,11 @@ void ConversionDriver::StartConverting() {
     m_stop_requested = false;
     m_run_rows = rows;
     m_queue.assign(rows.begin(), rows.end());
-    ResetOutputSettings(m_output_settings);
-    m_window.ApplyOutputSettings(m_output_settings);
     m_redo_paths.clear();
     for (const int row : rows) {
         TaskRecord& task = m_tasks[size_t(row)];
-        const std::string left = UnfinishedOutputToRewrite(task, EnginePath(folder), m_output_settings.format);
+        const std::string left =
+            UnfinishedOutputToRewrite(task, EnginePath(folder), OutputExtension(task.settings.format));
         if (!left.empty()) m_redo_paths[row] = left;
         ResetTaskProgress(task);
     }
@@ -195,7 +194,8 @@ void ConversionDriver::StartEngine(int row) {
         task.output_name = name.stem().string();
     } else {
         std::string error;
-        output_path = ReserveOutputPath(EnginePath(m_folder), task, m_output_settings.format, error);
+        output_path =
+            ReserveOutputPath(EnginePath(m_folder), task, OutputExtension(task.settings.format), error);
         if (output_path.empty()) {
             EndTask(row, task_failed, error);
             return;
@@ -207,38 +207,12 @@ void ConversionDriver::StartEngine(int row) {
     // Every field is written, so nothing of the previous task remains. An intermediate file holds just the
     // trim range, so the engine converts all of it.
     ConversionSettings& s = m_settings;
-    const OutputSettings& o = m_output_settings;
     s.output_file = output_path;
     s.input_file = EnginePath(preconverted ? task.intermediate_path : task.source_path);
     s.start_time = preconverted ? -1.0 : task.begin_seconds;
     s.end_time = preconverted ? -1.0 : task.end_seconds;
     s.title = task.title;
-    s.width = o.width;
-    s.height = o.height;
-    s.frame_rate = o.frame_rate;
-    s.video_bitrate = o.video_bitrate;
-    s.vcodec = o.vcodec;
-    s.aspect = o.aspect;
-    s.format = o.format;
-    s.target = o.target;
-    s.author = o.author;
-    s.album = o.album;
-    s.comment = o.comment;
-    s.year = o.year;
-    s.track = o.track;
-    s.bitexact = o.bitexact;
-    s.level = o.level;
-    s.coder = o.coder;
-    s.bitrate_tolerance = o.bitrate_tolerance;
-    s.buffer_size = o.buffer_size;
-    s.max_rate = o.max_rate;
-    s.gop_size = o.gop_size;
-    s.video_disabled = o.video_disabled;
-    s.audio_bitrate = o.audio_bitrate;
-    s.channels = o.channels;
-    s.volume = o.volume;
-    s.sample_rate = o.sample_rate;
-    s.acodec = o.acodec;
+    FillOutputFields(task.settings, s);
     s.BuildArguments();
     // The child gets the vector the in-process engine would get, after its program name.
     const std::vector<std::string>& entries = s.arguments.Entries();

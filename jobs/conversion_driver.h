@@ -1,6 +1,6 @@
 // The conversion driver: runs the checked tasks of the list that are not finished yet, each in a child
-// process of the engine program with the task's argument vector, up to a number of them at once, with the
-// output settings fixed once per run, and reports how the run went. It never runs the engine on its own
+// process of the engine program with the argument vector of the task's own output settings, up to a number of
+// them at once, and reports how the run went. It never runs the engine on its own
 // thread, so the window stays free while tasks convert. It talks to its window only through
 // ConversionWindow, so the main window and the batch command drive conversions the same way.
 #pragma once
@@ -9,7 +9,6 @@
 #include "jobs/intermediate_files.h"
 #include "jobs/run_summary.h"
 #include "jobs/task_list.h"
-#include "profiles/output_settings.h"
 
 #include <QObject>
 #include <QTimer>
@@ -48,8 +47,6 @@ class ConversionWindow {
     // Redraws one cell, or one column of every row.
     virtual void RedrawCell(int row, int column) = 0;
     virtual void RedrawColumn(int column) = 0;
-    // Fills `settings` (just reset) from the selected profile or from the setting boxes.
-    virtual void ApplyOutputSettings(OutputSettings& settings) = 0;
     // The "Automatically Shut Down the computer when converting finished" check box.
     virtual bool ShutdownChecked() = 0;
     // Powers the computer off (or reports why it cannot).
@@ -68,10 +65,9 @@ int ResolveSimultaneousConversions(int simultaneous);
 class ConversionDriver : public QObject {
     Q_OBJECT
   public:
-    // All four outlive the driver. `output_settings` is the process's run settings, shown by the Output
-    // column; `settings` is filled for each task and builds its argument vector.
-    ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings,
-                     OutputSettings& output_settings);
+    // All three outlive the driver. `settings` is filled for each task from the task's own output settings
+    // and builds its argument vector.
+    ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings);
     ~ConversionDriver() override;
     ConversionDriver(const ConversionDriver&) = delete;
     ConversionDriver& operator=(const ConversionDriver&) = delete;
@@ -152,7 +148,6 @@ class ConversionDriver : public QObject {
     ConversionWindow& m_window;
     TaskArray& m_tasks;
     ConversionSettings& m_settings;
-    OutputSettings& m_output_settings;
     int m_simultaneous = 0;
     int m_slot_count = 1;
     std::string m_engine_program;

@@ -73,11 +73,12 @@ std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string&
     return task.output_path;
 }
 
-void PlanOutputNames(TaskArray& tasks, const std::string& folder, const std::string& extension) {
+void PlanOutputNames(TaskArray& tasks, const std::string& folder) {
     const std::string base = FolderWithSlash(folder);
     std::set<std::string> promised; // file names of earlier tasks
     for (TaskRecord& task : tasks) {
         if (task.status == task_finished) continue;
+        const std::string extension = OutputExtension(task.settings.format);
         const std::string left = UnfinishedOutputToRewrite(task, folder, extension);
         if (!left.empty()) {
             task.output_name = std::filesystem::path(left).stem().string();

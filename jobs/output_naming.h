@@ -24,7 +24,7 @@ std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string&
                                       const std::string& extension);
 
 // Sets the output_name of every task a run would convert (all but the finished ones), in list order, to the
-// name it will be written to in `folder` with `extension`: the file a stopped or failed task left, else the
+// name it will be written to in `folder` with the extension of the task's own format: the file a stopped or failed task left, else the
 // name MakeOutputPath will choose, with the names earlier checked tasks of the list will have written by then
 // counted as taken too.
-void PlanOutputNames(TaskArray& tasks, const std::string& folder, const std::string& extension);
+void PlanOutputNames(TaskArray& tasks, const std::string& folder);

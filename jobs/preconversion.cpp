@@ -46,8 +46,8 @@ bool ConversionDriver::StartPreconversion(int row) {
 
     const CompressorChoice choice =
         ChooseCompressors(NamesOf(edit.VideoCompressors()), NamesOf(edit.AudioCompressors()));
-    edit.SetOutputWidth(short(m_output_settings.width));
-    edit.SetOutputHeight(short(m_output_settings.height));
+    edit.SetOutputWidth(short(task.settings.width));
+    edit.SetOutputHeight(short(task.settings.height));
     edit.SetColourDepth(CVideoEdit::colour_depth_bits);
     if (choice.Avi()) {
         edit.SetFrameRate(25.0f);

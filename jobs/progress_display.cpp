@@ -110,7 +110,7 @@ Colour ProgressBarColour(int status) {
     }
 }
 
-void FillTaskCell(const TaskArray& tasks, const std::string& output_format, CellInfo& cell) {
+void FillTaskCell(const TaskArray& tasks, CellInfo& cell) {
     const bool even = cell.row % 2 == 0;
     cell.hot_text_colour = hot_text;
     cell.selected_back_colour = selected_back_focus;
@@ -124,8 +124,8 @@ void FillTaskCell(const TaskArray& tasks, const std::string& output_format, Cell
     cell.checked = task.checked ? 1 : 0;
     if (task.status == task_failed)
         cell.tooltip = task.failure_reason.empty() ? "Failed" : "Failed: " + task.failure_reason;
-    if (cell.column >= 0 && cell.column <= 3) {
-        cell.text = TaskCellText(task, cell.column, output_format);
+    if (cell.column >= 0 && cell.column != 4) {
+        cell.text = TaskCellText(task, cell.column);
     } else if (cell.column == 4) {
         ProgressCell progress = ProgressCellOf(task);
         cell.text = std::move(progress.text);

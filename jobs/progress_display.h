@@ -30,10 +30,10 @@ void ApplyEngineProgress(TaskRecord& task, const ProgressRecord& record, int64_t
 // `elapsed_ms` after the pre-conversion started. A total of 0 (unknown) shows as 0 %.
 void ApplyPreconversionProgress(TaskRecord& task, double position, double total, int64_t elapsed_ms);
 
-// Fills the colours of `cell` for its row and, for columns 0 to 4, its text and progress bar from `tasks`
-// (`output_format` decides the Output column's extension), the row's check box from the task's `checked`, and
+// Fills the colours of `cell` for its row and, for columns 0 to 5, its text and progress bar from `tasks`
+// (each task's own format decides its Output column's extension), the row's check box from the task's `checked`, and
 // for a failed task the reason as every cell's tooltip. A row outside the array gets colours only.
-void FillTaskCell(const TaskArray& tasks, const std::string& output_format, CellInfo& cell);
+void FillTaskCell(const TaskArray& tasks, CellInfo& cell);
 
 // The Progress cell of `task` as FillTaskCell makes it: text, and bar position (-1: no bar).
 struct ProgressCell {

@@ -1,5 +1,7 @@
 #include "jobs/queue_file.h"
 
+#include "profiles/profile_attributes.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -46,6 +48,11 @@ QJsonObject TaskObject(const TaskRecord& task) {
     object["status"] = StatusName(task.status);
     object["failure_reason"] = QString::fromStdString(task.failure_reason);
     object["needs_preconversion"] = task.needs_preconversion != 0;
+    object["profile"] = QString::fromStdString(task.profile_name);
+    QJsonObject settings;
+    for (const auto& [name, value] : ProfileAttributesOf(task.settings))
+        settings[QString::fromStdString(name)] = QString::fromStdString(value);
+    object["settings"] = settings;
     return object;
 }
 
@@ -73,8 +80,27 @@ bool SourceExists(const std::string& path) {
     return QFileInfo(QString::fromStdString(path)).isFile();
 }
 
+// The task's own settings as the file keeps them: false when the element has none (a list written before
+// tasks had settings of their own), and for settings that are not a set of attribute texts.
+bool ReadSettings(const QJsonObject& object, TaskRecord& task, bool& present) {
+    const QJsonValue field = object.value("settings");
+    present = !field.isUndefined();
+    if (!present) return true;
+    if (!field.isObject()) return false;
+    ProfileAttributes attributes;
+    const QJsonObject settings = field.toObject();
+    for (auto it = settings.begin(); it != settings.end(); ++it) {
+        if (!it.value().isString()) return false;
+        attributes[it.key().toStdString()] = it.value().toString().toStdString();
+    }
+    ResetOutputSettings(task.settings);
+    ApplyProfileAttributes(attributes, task.settings);
+    return ReadText(object, "profile", task.profile_name, false);
+}
+
 // The task of one element of the list, as it comes back at a start; false when the element is not a task.
-bool ReadTask(const QJsonValue& element, TaskRecord& task) {
+// `has_settings` tells whether the element held the task's own settings.
+bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
     if (!element.isObject()) return false;
     const QJsonObject object = element.toObject();
     if (!ReadText(object, "source", task.source_path, true) || task.source_path.empty()) return false;
@@ -92,6 +118,7 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task) {
     task.has_audio = ReadFlag(object, "has_audio", true) ? 1 : 0;
     task.checked = ReadFlag(object, "checked", true);
     task.needs_preconversion = ReadFlag(object, "needs_preconversion", false) ? 1 : 0;
+    if (!ReadSettings(object, task, has_settings)) return false;
     const QString status = object.value("status").toString();
     // Anything that did not end, a task the run was in the middle of included, waits for the next run. A
     // stopped task stays stopped: its next run writes over the file it left rather than beside it.
@@ -128,8 +155,10 @@ QByteArray QueueFileText(const TaskArray& tasks) {
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool ReadQueueFileText(const QByteArray& text, TaskArray& tasks, std::string& error) {
+bool ReadQueueFileText(const QByteArray& text, TaskArray& tasks, std::string& error,
+                       std::vector<int>* rows_without_settings) {
     tasks.clear();
+    if (rows_without_settings != nullptr) rows_without_settings->clear();
     QJsonParseError parse_error;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parse_error);
     if (document.isNull()) {
@@ -153,11 +182,14 @@ bool ReadQueueFileText(const QByteArray& text, TaskArray& tasks, std::string& er
     const QJsonArray list = root.value("tasks").toArray();
     for (qsizetype i = 0; i < list.size(); ++i) {
         TaskRecord task;
-        if (!ReadTask(list.at(i), task)) {
+        bool has_settings = false;
+        if (!ReadTask(list.at(i), task, has_settings)) {
             tasks.clear();
+            if (rows_without_settings != nullptr) rows_without_settings->clear();
             error = "task " + std::to_string(i + 1) + " is damaged";
             return false;
         }
+        if (!has_settings && rows_without_settings != nullptr) rows_without_settings->push_back(int(i));
         tasks.push_back(std::move(task));
     }
     return true;
@@ -185,7 +217,7 @@ QueueLoad LoadQueueFile(const QString& path) {
         error = file.errorString().toStdString();
     else if (file.size() > largest_file_bytes)
         error = "the file is larger than any task list";
-    else if (ReadQueueFileText(file.readAll(), load.tasks, error))
+    else if (ReadQueueFileText(file.readAll(), load.tasks, error, &load.rows_without_settings))
         return load;
     file.close();
 

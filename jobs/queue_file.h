@@ -8,19 +8,24 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 // queue.json in the user's data folder (QStandardPaths::AppDataLocation of the running program).
 QString DefaultQueueFilePath();
 
-// The file's text for `tasks`: sources, trim ranges, titles, output names and paths, check state, and the
-// outcome of rows that finished, failed (with the reason) or were stopped. Progress figures are not kept.
+// The file's text for `tasks`: sources, trim ranges, titles, output names and paths, check state, each task's
+// own settings (its profile's name and the settings as profile attributes), and the outcome of rows that
+// finished, failed (with the reason) or were stopped. Progress figures are not kept.
 QByteArray QueueFileText(const TaskArray& tasks);
 
 // Reads `text` into `tasks` as the list comes back at a start: finished, failed and stopped rows keep their
 // state, every other row waits to be converted (a run that was cut off shows its unfinished rows waiting),
-// and rows whose source file is no longer there are marked. Returns false with the reason in `error` when the
-// text is not a queue this program wrote (the tasks are then left empty).
-bool ReadQueueFileText(const QByteArray& text, TaskArray& tasks, std::string& error);
+// and rows whose source file is no longer there are marked. Rows of a list written before tasks kept their
+// own settings are listed in `rows_without_settings` (when given); their settings are the caller's to give.
+// Returns false with the reason in `error` when the text is not a queue this program wrote (the tasks are
+// then left empty).
+bool ReadQueueFileText(const QByteArray& text, TaskArray& tasks, std::string& error,
+                       std::vector<int>* rows_without_settings = nullptr);
 
 // Writes `tasks` to `path` (through a temporary file, so a crash never leaves half a file), making the
 // folder when needed. Returns the reason it failed, or an empty text.
@@ -29,6 +34,8 @@ std::string SaveQueueFile(const QString& path, const TaskArray& tasks);
 // What LoadQueueFile found.
 struct QueueLoad {
     TaskArray tasks;
+    std::vector<int> rows_without_settings; // rows the file kept no settings for
+
     // Empty, or the message for the user: the file was damaged and has been set aside (or could not be).
     std::string problem;
     QString set_aside_path; // where the damaged file now is; empty when nothing was moved

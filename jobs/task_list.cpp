@@ -84,7 +84,7 @@ std::string OutputExtension(const std::string& output_format) {
     return output_format == "mp4" ? "mp4" : "wmv";
 }
 
-std::string TaskCellText(const TaskRecord& task, int column, const std::string& output_format) {
+std::string TaskCellText(const TaskRecord& task, int column) {
     switch (column) {
     case 0: {
         const size_t slash = task.source_path.rfind('/');
@@ -99,8 +99,10 @@ std::string TaskCellText(const TaskRecord& task, int column, const std::string& 
         const size_t slash = task.output_path.rfind('/');
         if (task.status != task_not_converted && !task.output_path.empty())
             return slash == std::string::npos ? task.output_path : task.output_path.substr(slash + 1);
-        return task.output_name + "." + OutputExtension(output_format);
+        return task.output_name + "." + OutputExtension(task.settings.format);
     }
+    case 5:
+        return task.profile_name.empty() ? custom_profile_text : task.profile_name;
     default:
         return {};
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "profiles/output_settings.h"
 
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ struct TaskRecord {
     bool checked = true;        // the row's check box: only checked rows take part in a run
     std::string failure_reason; // why the last run failed this task (the engine's last error lines), or empty
     bool source_missing = false; // the source file was gone when the kept list came back at start-up
+    // The output settings this task converts with, taken from the window when the task was added and changed
+    // with the boxes while its row is selected; profile_name is the profile they came from, empty for the
+    // user's own choices in the boxes.
+    std::string profile_name;
+    OutputSettings settings;
 };
 
 using TaskArray = std::vector<TaskRecord>;
@@ -59,10 +65,12 @@ void ResetTaskProgress(TaskRecord& task);
 bool TaskTakesPartInRun(const TaskRecord& task);
 // The extension of the files of `output_format`: "mp4" for "mp4", else "wmv".
 std::string OutputExtension(const std::string& output_format);
-// Text of column 0 (source file name), 1 (begin), 2 (end) or 3 (output name with the extension of
-// `output_format`; for a task the last run reached, the name of the file it wrote) of `task`; empty for any
-// other column.
-std::string TaskCellText(const TaskRecord& task, int column, const std::string& output_format);
+// The Profile column's word for a task whose settings are the user's own rather than a profile's.
+inline constexpr const char* custom_profile_text = "Custom";
+// Text of column 0 (source file name), 1 (begin), 2 (end), 3 (output name with the extension of the task's
+// own format; for a task the last run reached, the name of the file it wrote) or 5 (the task's profile, or
+// "Custom") of `task`; empty for any other column.
+std::string TaskCellText(const TaskRecord& task, int column);
 
 // Whole seconds as "%02d:%02d:%02d" (hours, minutes, seconds).
 std::string FormatHms(long long seconds);

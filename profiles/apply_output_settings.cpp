@@ -5,6 +5,7 @@
 
 #include "profiles/choice_lists.h"
 #include "profiles/number_text.h"
+#include "profiles/profile_attributes.h"
 #include "profiles/video_quality.h"
 
 std::string VideoEncoderFor(const std::string& display_name) {
@@ -57,7 +58,9 @@ class ProfileReader {
     const XmlNode& m_profile;
 };
 
-void ApplyProfile(const XmlNode& profile, OutputSettings& settings) {
+} // namespace
+
+void ApplyProfileNode(const XmlNode& profile, OutputSettings& settings) {
     ProfileReader read(profile);
     read.Text("target", settings.target);
     read.Encoder("vcodec", VideoEncoderFor, settings.vcodec);
@@ -99,8 +102,10 @@ void ApplySelectedProfile(XmlDocument& profiles, int selected, OutputSettings& s
         profile = profiles.NextSibling(true);
         if (profile == nullptr) return;
     }
-    ApplyProfile(*profile, settings);
+    ApplyProfileNode(*profile, settings);
 }
+
+namespace {
 
 // "352x288 (CIF)": width before the first 'x', height after it up to a '(' that is not its first character.
 void ApplyVideoSize(const std::string& size, OutputSettings& settings) {

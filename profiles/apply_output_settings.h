@@ -12,6 +12,10 @@
 void ApplyOutputSettings(XmlDocument& profiles, const ChoiceBox& profile_box, const SettingBoxes& boxes,
                          OutputSettings& settings);
 
+// Applies the profile at position `selected` (1 for the document's first profile) to `settings`, which stay as
+// they are when there is no such profile. Moves the document's cursor.
+void ApplySelectedProfile(XmlDocument& profiles, int selected, OutputSettings& settings);
+
 // The engine's encoder name for a video codec's display name ("H.264" gives "libx264", "H.265" "libx265",
 // "MPEG-4" "libxvid", "WMV" "wmv2"); empty for any other text.
 std::string VideoEncoderFor(const std::string& display_name);

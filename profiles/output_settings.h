@@ -1,5 +1,4 @@
-// The output settings every task of a run uses, filled once at the start of the run from the selected
-// profile or from the setting boxes.
+// The output settings of one task, taken from the selected profile or from the setting boxes.
 #pragma once
 
 #include <string>
@@ -31,9 +30,6 @@ struct OutputSettings {
     int max_height = 0;
     double max_frame_rate = 0;  // a faster source is slowed to its rate halved until it fits; 0 = none
 };
-
-// The run's settings; they hold their reset values at program start.
-extern OutputSettings output_settings;
 
 // Empty strings, zero for the first group of numbers, -1 for the encoder settings.
 void ResetOutputSettings(OutputSettings& settings);

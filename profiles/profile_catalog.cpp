@@ -1,5 +1,6 @@
 #include "profiles/profile_catalog.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -35,13 +36,43 @@ std::vector<std::string> ProfileCatalog::ProfileNames() {
     MemoryChoiceBox box;
     m_profiles.ResetCursor();
     FillProfileBox(m_profiles, box);
-    return box.Items();
+    std::vector<std::string> names = box.Items();
+    if (names.empty() && !m_own.empty()) names.push_back(kCustomProfileName);
+    for (const NamedProfile& profile : m_own)
+        names.push_back(profile.name);
+    return names;
+}
+
+int ProfileCatalog::ShippedCount() {
+    MemoryChoiceBox box;
+    m_profiles.ResetCursor();
+    FillProfileBox(m_profiles, box);
+    return std::max(box.ItemCount() - 1, 0);
+}
+
+bool ProfileCatalog::ApplyProfileAt(int index, OutputSettings& settings) {
+    const int shipped = ShippedCount();
+    if (index >= 1 && index <= shipped) {
+        ApplySelectedProfile(m_profiles, index, settings);
+        return true;
+    }
+    if (index > shipped && index <= shipped + OwnCount()) {
+        ApplyProfileAttributes(m_own[size_t(index - shipped - 1)].attributes, settings);
+        return true;
+    }
+    return false;
 }
 
 void ProfileCatalog::FillBoxes(ChoiceBox& profile_box, const SettingBoxes& boxes) {
     // The profile lookup starts at the cursor, which an earlier fill or apply left on a profile.
     m_profiles.ResetCursor();
     FillProfileBox(m_profiles, profile_box);
+    if (!m_own.empty()) {
+        if (profile_box.ItemCount() == 0) profile_box.AddItem(kCustomProfileName);
+        for (const NamedProfile& profile : m_own)
+            profile_box.AddItem(profile.name);
+        if (profile_box.SelectedIndex() < 0) profile_box.SetSelectedIndex(0);
+    }
     {
         XmlDocument choices;
         choices.LoadFile(ChoiceListFile().c_str());
@@ -53,5 +84,8 @@ void ProfileCatalog::FillBoxes(ChoiceBox& profile_box, const SettingBoxes& boxes
 
 void ProfileCatalog::Apply(const ChoiceBox& profile_box, const SettingBoxes& boxes,
                            OutputSettings& settings) {
-    ApplyOutputSettings(m_profiles, profile_box, boxes, settings);
+    if (IsOwnProfile(profile_box.SelectedIndex()))
+        ApplyProfileAt(profile_box.SelectedIndex(), settings);
+    else
+        ApplyOutputSettings(m_profiles, profile_box, boxes, settings);
 }

@@ -8,6 +8,7 @@
 
 #include "profiles/choice_box.h"
 #include "profiles/output_settings.h"
+#include "profiles/profile_attributes.h"
 #include "profiles/setting_boxes.h"
 #include "profiles/xml_document.h"
 
@@ -35,9 +36,22 @@ class ProfileCatalog {
     // The profile document, owned by the catalog.
     XmlDocument& Profiles() { return m_profiles; }
 
-    // The Select Profile entries as FillProfileBox gives them: kCustomProfileName at index 0, then each
-    // profile's name; empty when the file has no profile.
+    // The Select Profile entries: kCustomProfileName at index 0, then each shipped profile's name, then the
+    // user's own profiles; empty when there is no profile at all.
     std::vector<std::string> ProfileNames();
+    // How many shipped profiles the list holds: the user's own follow them, from index ShippedCount() + 1.
+    int ShippedCount();
+    // Whether entry `index` of ProfileNames is one of the user's own profiles.
+    bool IsOwnProfile(int index) { return index > ShippedCount() && index <= ShippedCount() + OwnCount(); }
+    int OwnCount() const { return int(m_own.size()); }
+
+    // The user's own profiles, merged into the list after the shipped ones.
+    void SetOwnProfiles(std::vector<NamedProfile> profiles) { m_own = std::move(profiles); }
+    const std::vector<NamedProfile>& OwnProfiles() const { return m_own; }
+
+    // `settings` (reset by the caller) as profile entry `index` (1 and up) of ProfileNames makes them; false,
+    // with `settings` untouched, when there is no such profile.
+    bool ApplyProfileAt(int index, OutputSettings& settings);
 
     // Fills profile_box from the profiles, then the ten setting boxes from the choice-list file (read now and
     // dropped afterwards; a missing file or list leaves a box's items as they were), then enables the setting
@@ -52,4 +66,5 @@ class ProfileCatalog {
     std::filesystem::path m_setting_folder;
     XmlDocument m_profiles;
     int m_load_result = -1;
+    std::vector<NamedProfile> m_own;
 };

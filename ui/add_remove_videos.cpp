@@ -146,7 +146,8 @@ QString CQuillonDlg::AddVideo(const QString& path) {
     if (!QFileInfo(path).isReadable()) return "the file cannot be read";
     MediaInfo info;
     if (!m_settings.ProbeFile(path.toStdString(), info)) return "not a video the program can read";
-    const TaskRecord task = NewTaskFromProbe(path.toStdString(), info);
+    TaskRecord task = NewTaskFromProbe(path.toStdString(), info);
+    task.settings = NextTaskSettings(task.profile_name);
     const int row = AppendTask(m_tasks, task);
     slider_guard = true;
     c.slider->SetMinMax(0, task.duration_seconds);

@@ -20,26 +20,55 @@ ComboChoiceBox::ComboChoiceBox(QWidget* parent) : QComboBox(parent) {
 
 void ComboChoiceBox::Clear() {
     clear();
+    m_separator_rows.clear();
 }
 
 void ComboChoiceBox::AddItem(const std::string& text) {
     addItem(QString::fromStdString(text));
 }
 
+void ComboChoiceBox::AddSeparator() {
+    m_separator_rows.push_back(count());
+    insertSeparator(count());
+}
+
+int ComboChoiceBox::RowOf(int index) const {
+    if (index < 0) return -1;
+    int row = index;
+    for (const int separator : m_separator_rows)
+        if (separator <= row) ++row;
+    return row < count() ? row : -1;
+}
+
+int ComboChoiceBox::IndexOf(int row) const {
+    if (row < 0) return -1;
+    int index = row;
+    for (const int separator : m_separator_rows) {
+        if (separator == row) return -1;
+        if (separator < row) --index;
+    }
+    return index;
+}
+
 int ComboChoiceBox::ItemCount() const {
-    return count();
+    return count() - int(m_separator_rows.size());
 }
 
 std::string ComboChoiceBox::ItemText(int index) const {
-    return index >= 0 && index < count() ? itemText(index).toStdString() : std::string();
+    const int row = RowOf(index);
+    return row >= 0 ? itemText(row).toStdString() : std::string();
+}
+
+int ComboChoiceBox::FindItem(const std::string& text) const {
+    return IndexOf(findText(QString::fromStdString(text)));
 }
 
 int ComboChoiceBox::SelectedIndex() const {
-    return currentIndex();
+    return IndexOf(currentIndex());
 }
 
 void ComboChoiceBox::SetSelectedIndex(int index) {
-    setCurrentIndex(index >= 0 && index < count() ? index : -1);
+    setCurrentIndex(RowOf(index));
 }
 
 bool ComboChoiceBox::IsEnabled() const {

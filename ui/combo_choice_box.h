@@ -7,6 +7,9 @@
 
 #include <QComboBox>
 
+#include <string>
+#include <vector>
+
 class ComboChoiceBox : public QComboBox, public ChoiceBox {
     Q_OBJECT
   public:
@@ -14,6 +17,11 @@ class ComboChoiceBox : public QComboBox, public ChoiceBox {
 
     void Clear() override;
     void AddItem(const std::string& text) override;
+    // A line after the items so far, which takes no index: the items keep the indexes ChoiceBox gives them
+    // (the user's own profiles below the shipped ones).
+    void AddSeparator();
+    // The index of the item whose text is `text`, or -1.
+    int FindItem(const std::string& text) const;
     int ItemCount() const override;
     std::string ItemText(int index) const override;
     int SelectedIndex() const override;
@@ -33,4 +41,11 @@ class ComboChoiceBox : public QComboBox, public ChoiceBox {
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showPopup() override;
+
+  private:
+    // The list row of item `index`, and the item of a list row (-1 for a separator or none).
+    int RowOf(int index) const;
+    int IndexOf(int row) const;
+
+    std::vector<int> m_separator_rows; // ascending
 };

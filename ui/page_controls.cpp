@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -116,6 +117,7 @@ PageControls BuildPageControls(QWidget* page) {
     c.task_list->InsertColumn(2, "End Time", Qt::AlignHCenter, 80);
     c.task_list->InsertColumn(3, "Output", Qt::AlignLeft, 120);
     c.task_list->InsertColumn(4, "Progress", Qt::AlignLeft, 270);
+    c.task_list->InsertColumn(5, "Profile", Qt::AlignLeft, 160);
     c.task_list->SetFullRowSelect(true);
     c.task_list->SetShowSelectionAlways(true);
     c.task_list->SetCheckBoxes(true);
@@ -140,7 +142,10 @@ PageControls BuildPageControls(QWidget* page) {
     c.slider = Place(new CRangeSlider(page), 51, 425, 260, 20);
 
     Label(page, "Select Profile:", 406 - label_gap - setting_label_width, 230, setting_label_width, 15);
-    c.profile = Place(new ComboChoiceBox(page), 406, 228, 628 + setting_box_width - 406, 20);
+    c.profile = Place(new ComboChoiceBox(page), 406, 228, 628 + setting_box_width - 406 - 24, 20);
+    c.profile_menu = Place(new QToolButton(page), 628 + setting_box_width - 22, 228, 22, 20);
+    c.profile_menu->setText(QString::fromUtf8("\u2026"));
+    c.profile_menu->setToolTip("Your own profiles: save the settings shown, rename, delete, export, import");
     for (const BoxPlace& place : setting_box_places) {
         Label(page, place.label, place.x - label_gap - setting_label_width, place.y + 2, setting_label_width,
               15);

@@ -16,6 +16,7 @@ class QFrame;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class QWidget;
 
 struct PageControls {
@@ -32,6 +33,7 @@ struct PageControls {
     CRangeSlider* slider = nullptr;
     QGroupBox* settings_group = nullptr;
     ComboChoiceBox* profile = nullptr;
+    QToolButton* profile_menu = nullptr; // the user's own profiles: save, rename, delete, export, import
     std::array<ComboChoiceBox*, kSettingListCount> setting_boxes{}; // in the order of SettingList
     QCheckBox* shutdown = nullptr;
     ComboChoiceBox* simultaneous = nullptr; // "Simultaneous conversions": Auto, 1, 2, ... up to the cores
@@ -44,5 +46,5 @@ struct PageControls {
 };
 
 // Makes every control of the page as a child of `page`, at its place, with its look and tooltip. The
-// task list gets its five columns; Stop and the preview frame start hidden, the fading picture shown.
+// task list gets its six columns; Stop and the preview frame start hidden, the fading picture shown.
 PageControls BuildPageControls(QWidget* page);

@@ -12,6 +12,15 @@ QueueKeeper::QueueKeeper(CQuillonDlg& page, const QString& path, int delay_ms)
     QueueLoad load = LoadQueueFile(m_path);
     m_problem = QString::fromStdString(load.problem);
     m_keep_saving = load.KeepSaving();
+    // A list kept before each task had settings of its own converts with the window's remembered ones.
+    if (!load.rows_without_settings.empty()) {
+        std::string profile_name;
+        const OutputSettings remembered = page.NextTaskSettings(profile_name);
+        for (const int row : load.rows_without_settings) {
+            load.tasks[size_t(row)].settings = remembered;
+            load.tasks[size_t(row)].profile_name = profile_name;
+        }
+    }
     page.RestoreTasks(load.tasks);
 
     m_delay.setSingleShot(true);

@@ -25,6 +25,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr const char* version_text = "1.00";
 CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
                          std::unique_ptr<PowerOffAction> power_off, SkinEngine& skin, QWidget* parent)
     : QWidget(parent), c(BuildPageControls(this)), m_catalog(setting_folder),
-      m_driver(*this, m_tasks, m_settings, output_settings), m_power_off(std::move(power_off)),
+      m_driver(*this, m_tasks, m_settings), m_power_off(std::move(power_off)),
       m_timeout_guard(new SystemTimeoutGuard(this)), m_video_edit(new CVideoEdit(this)) {
     setAcceptDrops(true);
     window()->setWindowTitle(QString("%1 %2").arg(product_name, version_text));
@@ -53,10 +54,8 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
         skin.DecorateWindow(control, 1);
 
     m_open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
-    // While a run goes on the names end as the run's format says; before, as the boxes say now.
-    c.task_list->SetCellRequest([this](CellInfo& cell) {
-        FillTaskCell(m_tasks, IsConverting() ? output_settings.format : m_shown_format, cell);
-    });
+    // Each row's names end as its own format says.
+    c.task_list->SetCellRequest([this](CellInfo& cell) { FillTaskCell(m_tasks, cell); });
     c.task_list->SetMultipleSelection(true);
     c.slider->SetKeySteps(1.0, 10.0); // seconds
     c.task_list->SetEmptyText("Drop videos here, or click Add");
@@ -64,7 +63,8 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     c.task_list->installEventFilter(this);
     c.task_list->viewport()->installEventFilter(this);
     c.output_folder->setText(QString::fromStdString(m_output_folder));
-    m_catalog.FillBoxes(*c.profile, c.Boxes());
+    LoadOwnProfiles();
+    FillProfileAndSettingBoxes();
     RestoreRememberedChoices();
     SetUpPreview();
     SetUpSimultaneousBox();
@@ -87,13 +87,14 @@ void CQuillonDlg::ConnectCommands() {
     connect(c.help, &QAbstractButton::clicked, this, &CQuillonDlg::ShowHelp);
     connect(c.play, &QAbstractButton::clicked, this, &CQuillonDlg::PreviewPlay);
     connect(c.pause, &QAbstractButton::clicked, this, &CQuillonDlg::PreviewPause);
-    connect(c.profile, &QComboBox::currentIndexChanged, this, &CQuillonDlg::OnProfileChanged);
+    connect(c.profile, &QComboBox::currentIndexChanged, this,
+            [this] { OnProfileChanged(c.profile->SelectedIndex()); });
+    connect(c.profile_menu, &QToolButton::clicked, this, &CQuillonDlg::ShowProfileMenu);
     for (SettingList list : AllSettingLists())
-        connect(c.Box(list), &QComboBox::currentIndexChanged, this, [this] {
-            if (m_filling_boxes || !m_custom_shown) return;
-            ShowSettingsInBoxes(); // the video codec decides the audio codec and the container
-            RememberChoices();
-        });
+        connect(c.Box(list), &QComboBox::currentIndexChanged, this, [this, list] { OnBoxChosen(list); });
+    connect(c.task_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_filling_boxes) ShowSettingsInBoxes();
+    });
     connect(c.shutdown, &QCheckBox::toggled, this, &CQuillonDlg::OnShutdownToggled);
     connect(c.task_list, &CReportListCtrl::ListClicked, this, [this](Qt::MouseButton button, bool twice) {
         SelectClickedTask();
@@ -148,10 +149,6 @@ void CQuillonDlg::RedrawCell(int row, int column) {
 
 void CQuillonDlg::RedrawColumn(int column) {
     if (!m_tasks.empty()) c.task_list->RedrawCells(0, int(m_tasks.size()) - 1, column);
-}
-
-void CQuillonDlg::ApplyOutputSettings(OutputSettings& settings) {
-    m_catalog.Apply(*c.profile, c.Boxes(), settings);
 }
 
 bool CQuillonDlg::ShutdownChecked() {

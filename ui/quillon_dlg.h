@@ -61,8 +61,17 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void SetDesktopOpener(DesktopOpener opener) { m_open_url = std::move(opener); }
     // The window showing the help book when the desktop has no browser for it; null until then.
     QWidget* HelpWindow() const { return m_help_window; }
-    // The settings the next run will use, as the profile box and the setting boxes say now.
+    // The settings a video added now takes: the selected rows' when they share one set, else the profile
+    // and boxes chosen last.
     OutputSettings ShownOutputSettings();
+    // The same, with the name of their profile ("" for the user's own choices in the boxes).
+    OutputSettings NextTaskSettings(std::string& profile_name);
+    // The catalog of profiles the profile box lists, the user's own included.
+    ProfileCatalog& Catalog() { return m_catalog; }
+    // Where the user's own profiles are kept (the XDG config folder), and the message about a damaged file
+    // found there at start, or empty.
+    std::filesystem::path OwnProfileFile() const { return m_own_profile_file; }
+    const std::string& OwnProfileProblem() const { return m_own_profile_problem; }
 
     // FramePage
     QWidget* PageWidget() override { return this; }
@@ -85,7 +94,6 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void HighlightRow(int row) override;
     void RedrawCell(int row, int column) override;
     void RedrawColumn(int column) override;
-    void ApplyOutputSettings(OutputSettings& settings) override;
     bool ShutdownChecked() override;
     void ShutDownComputer() override;
     void PreviewStop() override;
@@ -126,12 +134,28 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void ToggleChecked(int row);
     // Names and formats: the Output column shows the name each task will get.
     void RefreshOutputNames();
-    // The profile and setting boxes: what they show and whether they take a choice.
+    // The profile and setting boxes: what they show and whether they take a choice. With rows selected they
+    // show and change those rows' own settings.
+    std::vector<int> SelectedTaskRows() const;
+    int ProfileIndexOf(const std::string& profile_name) const;
+    OutputSettings SettingsOfProfile(int index);
     void OnProfileChanged(int index);
+    void OnBoxChosen(SettingList list);
     void ShowSettingsInBoxes();
     void UpdateControlStates();
     void RestoreRememberedChoices();
     void RememberChoices();
+    // The user's own profiles: kept in a file of their own, merged into the profile box under a line.
+    void LoadOwnProfiles();
+    void FillProfileAndSettingBoxes();
+    void RefillProfileBox();
+    bool StoreOwnProfiles(std::vector<NamedProfile> profiles);
+    void ShowProfileMenu();
+    void SaveAsProfile();
+    void RenameProfile();
+    void DeleteProfile();
+    void ExportProfiles();
+    void ImportProfiles();
     // Shut-down: whether the machine can, asked as the box is ticked.
     void OnShutdownToggled(bool checked);
     // Lays the controls out for the page's size: the designed places at the designed size.
@@ -183,10 +207,13 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     bool m_quit_after_run = false; // the user chose to stop and quit
     DesktopOpener m_open_url;
     QWidget* m_help_window = nullptr; // a child window, made the first time the desktop cannot show the help
-    std::string m_shown_format;       // the container the Output column's names end with while idle
     bool m_run_shown = false;         // the page shows a run: Stop, and the run's controls locked
     bool m_custom_shown = true;       // the setting boxes show the user's own choices (not a profile's)
-    std::array<int, kSettingListCount> m_custom_choices{}; // the user's choices while a profile is shown
+    int m_next_profile = 0;           // the profile box's item a video added with no row selected takes
+    std::array<int, kSettingListCount> m_custom_choices{}; // the user's own choices, also while a profile shows
+    std::filesystem::path m_own_profile_file;
+    std::string m_own_profile_problem;
+    bool m_keep_own_profiles = true; // false while a damaged file that could not be set aside lies there
     bool m_filling_boxes = false;     // the page itself changes the boxes: no reaction, nothing remembered
     std::vector<std::pair<QWidget*, QRect>> m_designed_places; // every control at the designed size
 };

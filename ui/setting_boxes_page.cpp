@@ -1,64 +1,152 @@
-// The Select Profile box and the ten setting boxes: a device profile shows its own values in the boxes,
+// The Select Profile box and the ten setting boxes. Each task has settings of its own: with rows selected
+// the boxes show what those rows share (blank where they differ) and a choice changes those rows; the
+// choices are also what the next added video takes. A device profile shows its own values in the boxes,
 // greyed; the custom settings show the user's choices, with the audio codec the video codec decides. The
 // choices and the shut-down box are remembered from one start to the next.
 #include "ui/quillon_dlg.h"
 
+#include "jobs/task_settings.h"
 #include "profiles/apply_output_settings.h"
+#include "profiles/choice_lists.h"
 #include "profiles/number_text.h"
 #include "profiles/shown_settings.h"
+#include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/window_settings.h"
 #include "ui/combo_choice_box.h"
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace {
+
+constexpr int profile_column = 5;
 
 // Whether the video codec chosen in the custom boxes decides the container and with it the audio codec.
 bool VideoCodecDecidesAudio(const SettingBoxes& boxes) {
     return !VideoEncoderFor(TrimmedText(boxes[SettingList::vcodec].CurrentText())).empty();
 }
 
+void ShowInBox(ComboChoiceBox& box, const ShownSetting& value) {
+    if (value.index >= 0)
+        box.SetSelectedIndex(value.index);
+    else
+        box.ShowText(value.text);
+}
+
 } // namespace
 
+std::vector<int> CQuillonDlg::SelectedTaskRows() const {
+    std::vector<int> rows;
+    for (const int row : c.task_list->SelectedRows())
+        if (row >= 0 && row < int(m_tasks.size())) rows.push_back(row);
+    return rows;
+}
+
+int CQuillonDlg::ProfileIndexOf(const std::string& profile_name) const {
+    if (profile_name.empty()) return 0;
+    const int index = c.profile->FindItem(profile_name);
+    return index > 0 ? index : -1;
+}
+
+OutputSettings CQuillonDlg::NextTaskSettings(std::string& profile_name) {
+    // Rows that share one set of settings show it: a video added now takes what the boxes show.
+    const std::vector<int> rows = SelectedTaskRows();
+    if (!rows.empty()) {
+        const SharedSettings shared = SharedSettingsOf(m_tasks, rows, c.Boxes());
+        const TaskRecord& first = m_tasks[size_t(rows.front())];
+        bool all_shared = shared.profile_name.has_value();
+        for (const auto& shown : shared.shown)
+            all_shared = all_shared && shown.has_value();
+        if (all_shared) {
+            profile_name = first.profile_name;
+            return first.settings;
+        }
+    }
+    profile_name = m_next_profile == 0 ? std::string() : c.profile->ItemText(m_next_profile);
+    return SettingsOfProfile(m_next_profile);
+}
+
 OutputSettings CQuillonDlg::ShownOutputSettings() {
+    std::string profile_name;
+    return NextTaskSettings(profile_name);
+}
+
+OutputSettings CQuillonDlg::SettingsOfProfile(int index) {
     OutputSettings settings;
     ResetOutputSettings(settings);
-    ApplyOutputSettings(settings);
+    if (index > 0) {
+        m_catalog.ApplyProfileAt(index, settings);
+        return settings;
+    }
+    // The user's own choices, whatever the boxes show at the moment.
+    MemorySettingBoxes choices;
+    for (SettingList list : AllSettingLists()) {
+        for (int i = 0; i < c.Box(list)->ItemCount(); ++i)
+            choices[list].AddItem(c.Box(list)->ItemText(i));
+        choices[list].SetSelectedIndex(m_custom_choices[size_t(list)]);
+    }
+    MemoryChoiceBox custom;
+    custom.AddItem({});
+    custom.SetSelectedIndex(0);
+    m_catalog.Apply(custom, choices.View(), settings);
     return settings;
 }
 
 void CQuillonDlg::OnProfileChanged(int index) {
-    if (m_filling_boxes) return;
-    const bool custom = index == 0;
-    m_filling_boxes = true;
-    if (!custom && m_custom_shown) {
-        for (SettingList list : AllSettingLists())
-            m_custom_choices[size_t(list)] = c.Box(list)->SelectedIndex();
-    } else if (custom && !m_custom_shown) {
-        for (SettingList list : AllSettingLists())
-            c.Box(list)->SetSelectedIndex(m_custom_choices[size_t(list)]);
+    if (m_filling_boxes || index < 0) return;
+    m_next_profile = index;
+    const OutputSettings settings = SettingsOfProfile(index);
+    const std::string name = index == 0 ? std::string() : c.profile->ItemText(index);
+    for (const int row : SelectedTaskRows()) {
+        m_tasks[size_t(row)].settings = settings;
+        m_tasks[size_t(row)].profile_name = name;
+        RedrawCell(row, profile_column);
     }
-    m_custom_shown = custom;
-    m_filling_boxes = false;
     ShowSettingsInBoxes();
     RememberChoices();
 }
 
+void CQuillonDlg::OnBoxChosen(SettingList list) {
+    if (m_filling_boxes || !m_custom_shown) return;
+    const int item = c.Box(list)->SelectedIndex();
+    if (item < 0) return;
+    m_custom_choices[size_t(list)] = item;
+    for (const int row : SelectedTaskRows()) {
+        ApplyBoxChoice(m_tasks[size_t(row)], list, item, c.Boxes());
+        RedrawCell(row, profile_column);
+    }
+    ShowSettingsInBoxes(); // the video codec decides the audio codec and the container
+    RememberChoices();
+}
+
 void CQuillonDlg::ShowSettingsInBoxes() {
-    const OutputSettings shown = ShownOutputSettings();
+    const std::vector<int> rows = SelectedTaskRows();
     m_filling_boxes = true;
-    for (SettingList list : AllSettingLists()) {
-        // A profile shows every value it writes; the custom boxes only the audio codec their video codec
-        // decides.
-        if (m_custom_shown && !(list == SettingList::acodec && VideoCodecDecidesAudio(c.Boxes()))) continue;
-        ComboChoiceBox* box = c.Box(list);
-        const ShownSetting value = ShownSettingFor(list, *box, shown);
-        if (value.index >= 0)
-            box->SetSelectedIndex(value.index);
+    if (rows.empty()) {
+        // Nothing selected: the boxes show what the next added video takes.
+        c.profile->SetSelectedIndex(m_next_profile);
+        m_custom_shown = m_next_profile == 0;
+        const OutputSettings shown = SettingsOfProfile(m_next_profile);
+        for (SettingList list : AllSettingLists()) {
+            ComboChoiceBox* box = c.Box(list);
+            if (m_custom_shown) box->SetSelectedIndex(m_custom_choices[size_t(list)]);
+            // A profile shows every value it writes; the custom boxes only the audio codec their video codec
+            // decides.
+            if (m_custom_shown && !(list == SettingList::acodec && VideoCodecDecidesAudio(c.Boxes()))) continue;
+            ShowInBox(*box, ShownSettingFor(list, *box, shown));
+        }
+    } else {
+        const SharedSettings shared = SharedSettingsOf(m_tasks, rows, c.Boxes());
+        const int profile = shared.profile_name ? ProfileIndexOf(*shared.profile_name) : -1;
+        if (profile >= 0)
+            c.profile->SetSelectedIndex(profile);
         else
-            box->ShowText(value.text);
+            c.profile->ShowText(shared.profile_name.value_or(std::string()));
+        m_custom_shown = profile == 0;
+        for (SettingList list : AllSettingLists())
+            ShowInBox(*c.Box(list), shared.shown[size_t(list)].value_or(ShownSetting{}));
     }
     m_filling_boxes = false;
     UpdateControlStates();
@@ -72,9 +160,10 @@ void CQuillonDlg::UpdateControlStates() {
         if (list == SettingList::acodec) takes_choice = takes_choice && !VideoCodecDecidesAudio(c.Boxes());
         c.Box(list)->setEnabled(takes_choice);
     }
-    // The run keeps the number of simultaneous conversions it started with.
-    for (QWidget* control : std::initializer_list<QWidget*>{c.profile, c.shutdown, c.add, c.remove, c.remove_all,
-                                                            c.browse, c.play, c.pause, c.simultaneous})
+    // The run keeps the number of simultaneous conversions it started with, and each task its settings.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{c.profile, c.profile_menu, c.shutdown, c.add, c.remove, c.remove_all,
+                                         c.browse, c.play, c.pause, c.simultaneous})
         control->setEnabled(idle);
 }
 
@@ -91,20 +180,18 @@ void CQuillonDlg::RestoreRememberedChoices() {
         m_custom_choices[i] = c.Box(list)->SelectedIndex();
     }
     c.shutdown->setChecked(memory.ShutDown());
-    const int profile = c.profile->findText(memory.Profile());
+    const int profile = c.profile->FindItem(memory.Profile().toStdString());
+    m_next_profile = profile > 0 ? profile : 0;
     m_filling_boxes = false;
-    if (profile > 0) c.profile->SetSelectedIndex(profile);
-    OnProfileChanged(c.profile->SelectedIndex());
+    ShowSettingsInBoxes();
 }
 
 void CQuillonDlg::RememberChoices() {
     if (m_filling_boxes) return;
     WindowSettings memory;
-    memory.SetProfile(c.profile->currentText());
+    memory.SetProfile(QString::fromStdString(c.profile->ItemText(m_next_profile)));
     QStringList choices;
-    for (SettingList list : AllSettingLists()) {
-        const int index = m_custom_shown ? c.Box(list)->SelectedIndex() : m_custom_choices[size_t(list)];
-        choices << c.Box(list)->itemText(index);
-    }
+    for (SettingList list : AllSettingLists())
+        choices << c.Box(list)->itemText(m_custom_choices[size_t(list)]);
     memory.SetSettingChoices(choices);
 }

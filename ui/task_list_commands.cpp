@@ -109,7 +109,6 @@ void CQuillonDlg::ToggleChecked(int row) {
 void CQuillonDlg::RefreshOutputNames() {
     // While a run goes on the driver names each task as it reaches it.
     if (IsConverting()) return;
-    m_shown_format = ShownOutputSettings().format;
-    PlanOutputNames(m_tasks, c.output_folder->text().toStdString(), OutputExtension(m_shown_format));
+    PlanOutputNames(m_tasks, c.output_folder->text().toStdString());
     RedrawColumn(output_column);
 }

@@ -62,8 +62,7 @@ struct DriverFixture : ::testing::Test {
     FakeWindow window;
     TaskArray tasks;
     ConversionSettings settings;
-    OutputSettings output;
-    ConversionDriver driver{window, tasks, settings, output};
+    ConversionDriver driver{window, tasks, settings};
 };
 
 TEST_F(DriverFixture, EmptyListDoesNothing) {
@@ -78,7 +77,7 @@ TEST_F(DriverFixture, EmptyFolderIsRefusedWithAMessage) {
     TaskRecord task;
     task.source_path = "/v/clip.avi";
     task.title = "clip";
-    AppendTask(tasks, task);
+    AppendTask(tasks, window.Added(task));
     driver.StartConverting();
     ASSERT_EQ(window.messages.size(), 1u);
     EXPECT_EQ(window.messages[0].first, CenterMessageText("Please set the output directory firstly !"));
@@ -97,7 +96,7 @@ TEST_F(DriverFixture, ASourceThatCannotBeOpenedFailsAndBlocksTheShutdown) {
     task.source_path = out / "missing.avi";
     task.title = "missing";
     task.end_seconds = 10;
-    AppendTask(tasks, task);
+    AppendTask(tasks, window.Added(task));
 
     driver.StartConverting();
     ASSERT_TRUE(WaitForRunEnd(driver));
@@ -111,8 +110,7 @@ TEST_F(DriverFixture, ASourceThatCannotBeOpenedFailsAndBlocksTheShutdown) {
     EXPECT_EQ(window.preview_stops, 1);
     EXPECT_EQ(window.redrawn_columns, std::vector<int>{4});
     EXPECT_FALSE(driver.Converting());
-    // The output settings were fixed from the window for the run, and the Output column follows them.
-    EXPECT_EQ(output.format, "mp4");
+    // The task's own settings name its file.
     EXPECT_EQ(tasks[0].output_name, "missing");
     EXPECT_EQ(tasks[0].output_path, out / "missing.mp4");
     // The name was only reserved: nothing of it stays.
@@ -129,7 +127,7 @@ TEST_F(DriverFixture, UncheckedAndFinishedRowsAreLeftOut) {
         TaskRecord task;
         task.source_path = out / (std::string(name) + ".avi");
         task.title = name;
-        AppendTask(tasks, task);
+        AppendTask(tasks, window.Added(task));
     }
     tasks[0].status = task_finished;
     tasks[1].checked = false;

@@ -32,8 +32,7 @@ struct DriverMediaTest : ::testing::Test {
     FakeWindow window;
     TaskArray tasks;
     ConversionSettings settings;
-    OutputSettings output;
-    ConversionDriver driver{window, tasks, settings, output};
+    ConversionDriver driver{window, tasks, settings};
 
     void SetUp() override { window.folder = out.Path(); }
 
@@ -44,14 +43,14 @@ struct DriverMediaTest : ::testing::Test {
         ASSERT_TRUE(MakeSmallClip(path, seconds));
         MediaInfo info;
         ASSERT_TRUE(settings.ProbeFile(path, info)) << path;
-        AppendTask(tasks, NewTaskFromProbe(path, info));
+        AppendTask(tasks, window.Added(NewTaskFromProbe(path, info)));
     }
 
     // A file whose content no demuxer takes; added without a probe so that the engine meets it.
     void AddBroken(const std::string& name) {
         TaskRecord task = NewTaskFromProbe(sources.Touch(name, "this is no video at all\n"), MediaInfo{});
         task.end_seconds = 1;
-        AppendTask(tasks, task);
+        AppendTask(tasks, window.Added(task));
     }
 
     void Run() {

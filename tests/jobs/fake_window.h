@@ -15,6 +15,7 @@
 struct FakeWindow : ConversionWindow {
     std::string folder;
     bool shutdown_checked = false;
+    // The settings a task takes when the test adds it, as the window's boxes would give them.
     std::function<void(OutputSettings&)> apply = [](OutputSettings& s) {
         s.vcodec = "libx264";
         s.acodec = "libfaac";
@@ -51,7 +52,11 @@ struct FakeWindow : ConversionWindow {
         if (on_redraw) on_redraw(row, column);
     }
     void RedrawColumn(int column) override { redrawn_columns.push_back(column); }
-    void ApplyOutputSettings(OutputSettings& settings) override { apply(settings); }
+    // `task` with the settings `apply` gives.
+    TaskRecord Added(TaskRecord task) const {
+        apply(task.settings);
+        return task;
+    }
     bool ShutdownChecked() override { return shutdown_checked; }
     void ShutDownComputer() override { ++shutdowns; }
     void PreviewStop() override { ++preview_stops; }

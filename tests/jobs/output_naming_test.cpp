@@ -73,7 +73,9 @@ TEST(PlanOutputNames, EachRowToBeConvertedGetsTheNameItWillBeWrittenTo) {
     tasks[3].status = task_finished; // written last run: keeps its name
     tasks[3].output_name = "done_7";
     tasks[4].checked = false;        // left out: promises no name to the rows after it
-    PlanOutputNames(tasks, out.Path(), "mp4");
+    for (TaskRecord& task : tasks)
+        task.settings.format = "mp4";
+    PlanOutputNames(tasks, out.Path());
     const std::vector<std::string> want = {"taken_2", "twin", "twin_2", "done_7", "twin_3", "twin_3"};
     for (size_t i = 0; i < tasks.size(); ++i)
         EXPECT_EQ(tasks[i].output_name, want[i]) << "row " << i;
@@ -118,7 +120,9 @@ TEST(UnfinishedOutputToRewrite, AStoppedOrFailedTaskWritesOverItsOwnFileOnlyWhen
     TaskArray tasks = {Titled("left"), Titled("left")};
     tasks[0].status = task_stopped;
     tasks[0].output_path = out / "left.mp4";
-    PlanOutputNames(tasks, out.Path(), "mp4");
+    for (TaskRecord& task : tasks)
+        task.settings.format = "mp4";
+    PlanOutputNames(tasks, out.Path());
     EXPECT_EQ(tasks[0].output_name, "left");
     EXPECT_EQ(tasks[1].output_name, "left_2");
 }

@@ -51,8 +51,7 @@ struct PreconversionDriverTest : ::testing::Test {
     FakeWindow window;
     TaskArray tasks;
     ConversionSettings settings;
-    OutputSettings output;
-    ConversionDriver driver{window, tasks, settings, output};
+    ConversionDriver driver{window, tasks, settings};
     std::vector<CellSeen> seen; // row 0's Progress cell at each redraw
 
     void SetUp() override {
@@ -76,7 +75,7 @@ struct PreconversionDriverTest : ::testing::Test {
         ASSERT_EQ(task.needs_preconversion, 1);
         task.begin_seconds = begin;
         task.end_seconds = end;
-        AppendTask(tasks, task);
+        AppendTask(tasks, window.Added(task));
     }
 
     void AddClip(const std::string& name) {
@@ -84,7 +83,7 @@ struct PreconversionDriverTest : ::testing::Test {
         ASSERT_TRUE(MakeSmallClip(path, 1.0));
         MediaInfo info;
         ASSERT_TRUE(settings.ProbeFile(path, info));
-        AppendTask(tasks, NewTaskFromProbe(path, info));
+        AppendTask(tasks, window.Added(NewTaskFromProbe(path, info)));
     }
 
     // Notes row 0's Progress cell at every redraw; `act` runs after the note.
@@ -219,7 +218,7 @@ TEST_F(PreconversionDriverTest, AFailedOrRefusedPreconversionFailsItsTaskAndTheR
             TaskRecord broken =
                 NewTaskFromProbe(sources.Touch("broken.rm", "no RealMedia here\n"), MediaInfo{});
             broken.end_seconds = 1;
-            AppendTask(tasks, broken);
+            AppendTask(tasks, window.Added(broken));
         } else {
             AddRealMedia("clip.rm", 1, 0, 1);
         }

@@ -117,7 +117,7 @@ TEST(FillTaskCell, TheThreeEndsAreToldApartByColourAndWordAndAFailureGivesItsRea
         for (int column = 0; column <= 4; ++column) {
             CellInfo cell;
             cell.column = column;
-            FillTaskCell(tasks, "mp4", cell);
+            FillTaskCell(tasks, cell);
             EXPECT_EQ(cell.tooltip, c.tooltip) << c.word << " column " << column;
             EXPECT_EQ(cell.checked, 1);
             if (column != 4) continue;
@@ -133,7 +133,7 @@ TEST(FillTaskCell, TheThreeEndsAreToldApartByColourAndWordAndAFailureGivesItsRea
     tasks[0].checked = false;
     CellInfo cell;
     cell.column = 4;
-    FillTaskCell(tasks, "mp4", cell);
+    FillTaskCell(tasks, cell);
     EXPECT_EQ(cell.progress_colour, progress_bar_colour);
     EXPECT_EQ(cell.checked, 0);
 }
@@ -195,6 +195,7 @@ TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar) {
     TaskRecord task = Span(0, 100);
     task.source_path = "/v/clip.avi";
     task.output_name = "clip";
+    task.settings.format = "mp4";
     task.done_seconds = 50;
     task.output_kb = 1024;
     const TaskArray tasks{task, task};
@@ -202,7 +203,7 @@ TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar) {
     CellInfo even;
     even.row = 0;
     even.column = 0;
-    FillTaskCell(tasks, "mp4", even);
+    FillTaskCell(tasks, even);
     EXPECT_EQ(even.text, "clip.avi");
     EXPECT_EQ(even.text_colour, Rgb(10, 5, 20));
     EXPECT_EQ(even.back_colour, Rgb(180, 180, 255));
@@ -215,7 +216,7 @@ TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar) {
     CellInfo odd;
     odd.row = 1;
     odd.column = 4;
-    FillTaskCell(tasks, "mp4", odd);
+    FillTaskCell(tasks, odd);
     EXPECT_EQ(odd.text_colour, Rgb(40, 10, 40));
     EXPECT_EQ(odd.back_colour, Rgb(220, 220, 255));
     EXPECT_EQ(odd.selected_back_nofocus_colour, Rgb(20, 60, 120));
@@ -229,13 +230,13 @@ TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar) {
     CellInfo output;
     output.row = 1;
     output.column = 3;
-    FillTaskCell(tasks, "mp4", output);
+    FillTaskCell(tasks, output);
     EXPECT_EQ(output.text, "clip.mp4");
 
     CellInfo beyond;
     beyond.row = 2;
     beyond.column = 0;
-    FillTaskCell(tasks, "mp4", beyond);
+    FillTaskCell(tasks, beyond);
     EXPECT_EQ(beyond.text, "");
     EXPECT_EQ(beyond.back_colour, Rgb(180, 180, 255));
 }
@@ -245,7 +246,7 @@ TEST(FillTaskCell, EmptyProgressCellHasNoBar) {
     CellInfo cell;
     cell.row = 0;
     cell.column = 4;
-    FillTaskCell(tasks, "mp4", cell);
+    FillTaskCell(tasks, cell);
     EXPECT_EQ(cell.text, "");
     EXPECT_EQ(cell.progress_max, -1);
 }

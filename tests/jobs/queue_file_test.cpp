@@ -1,6 +1,7 @@
 // The kept task list: what comes back at the next start, and what happens to a file that is not a list.
 #include "jobs/progress_display.h"
 #include "jobs/queue_file.h"
+#include "profiles/profile_attributes.h"
 #include "jobs/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -188,3 +189,76 @@ TEST(QueueFile, SavingWhereNoFileCanBeWrittenSaysWhy) {
 }
 
 } // namespace
+
+namespace {
+
+OutputSettings ProfileLike(const char* vcodec, int width, int height, const char* format) {
+    OutputSettings settings;
+    settings.vcodec = vcodec;
+    settings.width = width;
+    settings.height = height;
+    settings.frame_rate = 29.97;
+    settings.video_bitrate = 1000;
+    settings.aspect = "keep";
+    settings.acodec = std::string(format) == "mp4" ? "libfaac" : "wmav2";
+    settings.audio_bitrate = 128;
+    settings.channels = 2;
+    settings.sample_rate = 44100;
+    settings.level = 21;
+    settings.coder = 0;
+    settings.max_rate = 2000;
+    settings.buffer_size = 2000;
+    settings.gop_size = 150;
+    settings.format = format;
+    return settings;
+}
+
+} // namespace
+
+TEST(QueueFile, EachRowKeepsItsOwnSettingsAndAnOlderListLeavesThemToTheWindow) {
+    TempFolder folder;
+    TaskArray saved;
+    saved.push_back(Task(folder.Touch("phone.avi"), task_not_converted));
+    saved[0].profile_name = "Zune HD - H.264 480x272";
+    saved[0].settings = ProfileLike("libx264", 480, 272, "mp4");
+    saved.push_back(Task(folder.Touch("tv.avi"), task_failed));
+    saved[1].settings = ProfileLike("wmv2", 320, 240, "wmv");
+    saved[1].settings.volume = 384;
+    saved[1].settings.aspect = "16:9";
+
+    const std::string path = folder / "queue.json";
+    ASSERT_EQ(SaveQueueFile(QString::fromStdString(path), saved), "");
+    const QueueLoad load = LoadQueueFile(QString::fromStdString(path));
+    ASSERT_EQ(load.problem, "");
+    ASSERT_EQ(load.tasks.size(), 2u);
+    EXPECT_TRUE(load.rows_without_settings.empty());
+    for (size_t i = 0; i < saved.size(); ++i) {
+        EXPECT_EQ(load.tasks[i].profile_name, saved[i].profile_name);
+        EXPECT_EQ(ProfileAttributesOf(load.tasks[i].settings), ProfileAttributesOf(saved[i].settings));
+        EXPECT_EQ(TaskCellText(load.tasks[i], 3), TaskCellText(saved[i], 3));
+    }
+    EXPECT_EQ(load.tasks[0].settings.level, 21);
+    EXPECT_EQ(load.tasks[1].settings.volume, 384);
+    EXPECT_EQ(TaskCellText(load.tasks[1], 5), "Custom");
+
+    // A list written before rows had settings of their own: every row is kept, and the reader says which rows
+    // need the window's settings. Settings that are not attribute texts make the list damaged, as any field.
+    const QByteArray older = R"({"format": "quillon-queue", "version": 1, "tasks": [
+        {"source": "/v/a.avi", "begin_seconds": 0, "end_seconds": 5, "duration_seconds": 5, "title": "a",
+         "output_name": "a"},
+        {"source": "/v/b.avi", "begin_seconds": 0, "end_seconds": 5, "duration_seconds": 5, "title": "b",
+         "output_name": "b", "profile": "", "settings": {"vcodec": "WMV", "format": "wmv"}}]})";
+    TaskArray tasks;
+    std::string error;
+    std::vector<int> without;
+    ASSERT_TRUE(ReadQueueFileText(older, tasks, error, &without)) << error;
+    ASSERT_EQ(tasks.size(), 2u);
+    EXPECT_EQ(without, std::vector<int>{0});
+    EXPECT_EQ(tasks[1].settings.vcodec, "wmv2");
+    EXPECT_EQ(TaskCellText(tasks[1], 3), "b.wmv");
+
+    QByteArray damaged = older;
+    damaged.replace(R"("vcodec": "WMV")", R"("vcodec": 7)");
+    EXPECT_FALSE(ReadQueueFileText(damaged, tasks, error, &without));
+    EXPECT_EQ(error, "task 2 is damaged");
+}

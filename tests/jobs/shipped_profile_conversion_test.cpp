@@ -115,11 +115,10 @@ TEST_P(ShippedProfileConversion, GivesAFileWithinThePlayersLimits) {
     window.apply = [&](OutputSettings& s) { ShippedCatalog().Apply(profile_box, boxes.View(), s); };
     TaskArray tasks;
     ConversionSettings settings;
-    OutputSettings run_settings;
-    ConversionDriver driver{window, tasks, settings, run_settings};
+    ConversionDriver driver{window, tasks, settings};
     MediaInfo info;
     ASSERT_TRUE(settings.ProbeFile(source, info));
-    AppendTask(tasks, NewTaskFromProbe(source, info));
+    AppendTask(tasks, window.Added(NewTaskFromProbe(source, info)));
     driver.StartConverting();
     ASSERT_TRUE(WaitForRunEnd(driver));
     ASSERT_EQ(driver.LastRun().finished, 1);

@@ -133,26 +133,39 @@ TEST(TaskCellText, ColumnsShowNameTimesAndOutput) {
     TaskRecord task = NewTaskFromProbe("/videos/holiday/clip.avi", Probed(0, 1));
     task.begin_seconds = 3600 + 2 * 60 + 5.9;
     task.end_seconds = 59.99;
-    EXPECT_EQ(TaskCellText(task, 0, ""), "clip.avi");
-    EXPECT_EQ(TaskCellText(task, 1, ""), "01:02:05");
-    EXPECT_EQ(TaskCellText(task, 2, ""), "00:00:59");
-    EXPECT_EQ(TaskCellText(task, 3, "mp4"), "clip.mp4");
-    EXPECT_EQ(TaskCellText(task, 3, "wmv"), "clip.wmv");
-    EXPECT_EQ(TaskCellText(task, 3, ""), "clip.wmv"); // before the first run
-    EXPECT_EQ(TaskCellText(task, 3, "MP4"), "clip.wmv");
-    EXPECT_EQ(TaskCellText(task, 4, "mp4"), "");
+    EXPECT_EQ(TaskCellText(task, 0), "clip.avi");
+    EXPECT_EQ(TaskCellText(task, 1), "01:02:05");
+    EXPECT_EQ(TaskCellText(task, 2), "00:00:59");
+    EXPECT_EQ(TaskCellText(task, 4), "");
+    // The Output column ends as the task's own format says; the Profile column names its profile.
+    struct {
+        const char* format;
+        const char* profile;
+        const char* output;
+        const char* profile_text;
+    } const cases[] = {{"mp4", "Zune HD - H.264 480x272", "clip.mp4", "Zune HD - H.264 480x272"},
+                       {"wmv", "", "clip.wmv", "Custom"},
+                       {"", "", "clip.wmv", "Custom"},
+                       {"MP4", "Mine", "clip.wmv", "Mine"}};
+    for (const auto& c : cases) {
+        task.settings.format = c.format;
+        task.profile_name = c.profile;
+        EXPECT_EQ(TaskCellText(task, 3), c.output) << c.format;
+        EXPECT_EQ(TaskCellText(task, 5), c.profile_text) << c.format;
+    }
     // A task the last run reached shows the file it was written to, whatever format is chosen since.
+    task.settings.format = "wmv";
     for (int status : {task_finished, task_failed, task_stopped}) {
         TaskRecord reached = task;
         reached.status = status;
         reached.output_path = "/out/clip_2.mp4";
-        EXPECT_EQ(TaskCellText(reached, 3, "wmv"), "clip_2.mp4") << status;
+        EXPECT_EQ(TaskCellText(reached, 3), "clip_2.mp4") << status;
     }
 
     task.source_path = "clip.avi";
-    EXPECT_EQ(TaskCellText(task, 0, ""), "clip.avi");
+    EXPECT_EQ(TaskCellText(task, 0), "clip.avi");
     task.end_seconds = 1e30; // a corrupt probe must not overflow the conversion
-    EXPECT_EQ(TaskCellText(task, 2, "").substr(0, 6), "100000");
+    EXPECT_EQ(TaskCellText(task, 2).substr(0, 6), "100000");
 }
 
 TEST(FormatHms, HoursMinutesSeconds) {

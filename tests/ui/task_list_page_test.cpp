@@ -257,7 +257,7 @@ TEST_F(TaskListPageTest, OnlyTheUsersDragOnTheSliderChangesATasksTimes) {
     EXPECT_NEAR(task.begin_seconds, task.duration_seconds / 4, 0.2);
     EXPECT_DOUBLE_EQ(task.end_seconds, untouched[1].second);
     EXPECT_NE(CellText(*page, 1, 1), begin_text);
-    EXPECT_EQ(CellText(*page, 1, 1).toStdString(), TaskCellText(task, 1, "mp4"));
+    EXPECT_EQ(CellText(*page, 1, 1).toStdString(), TaskCellText(task, 1));
 
     const QString end_text = CellText(*page, 1, 2);
     QTest::mousePress(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(256, 10));
@@ -265,7 +265,7 @@ TEST_F(TaskListPageTest, OnlyTheUsersDragOnTheSliderChangesATasksTimes) {
     QTest::mouseRelease(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(195, 10));
     EXPECT_NEAR(task.end_seconds, task.duration_seconds * 3 / 4, 0.2);
     EXPECT_NE(CellText(*page, 1, 2), end_text);
-    EXPECT_EQ(CellText(*page, 1, 2).toStdString(), TaskCellText(task, 2, "mp4"));
+    EXPECT_EQ(CellText(*page, 1, 2).toStdString(), TaskCellText(task, 2));
     EXPECT_EQ(page->Tasks()[0].begin_seconds, untouched[0].first);
     EXPECT_EQ(page->Tasks()[0].end_seconds, untouched[0].second);
 

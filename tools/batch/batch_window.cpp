@@ -23,10 +23,8 @@ int TerminalColumns() {
 
 } // namespace
 
-BatchWindow::BatchWindow(std::string output_folder, const TaskArray& tasks, ProfileCatalog& catalog,
-                         const ChoiceBox& profile_box, const SettingBoxes& boxes, bool terminal)
-    : m_output_folder(std::move(output_folder)), m_tasks(tasks), m_catalog(catalog),
-      m_profile_box(profile_box), m_boxes(boxes), m_terminal(terminal) {}
+BatchWindow::BatchWindow(std::string output_folder, const TaskArray& tasks, bool terminal)
+    : m_output_folder(std::move(output_folder)), m_tasks(tasks), m_terminal(terminal) {}
 
 void BatchWindow::ShowMessage(const std::string& text, const std::string&) {
     // The run's last word heads the summary on standard output, whatever its caption.
@@ -35,14 +33,10 @@ void BatchWindow::ShowMessage(const std::string& text, const std::string&) {
     std::fflush(stdout);
 }
 
-void BatchWindow::ApplyOutputSettings(OutputSettings& settings) {
-    m_catalog.Apply(m_profile_box, m_boxes, settings);
-}
-
 std::string BatchWindow::LineOf(int row, const std::string& progress) const {
     const TaskRecord& task = m_tasks[size_t(row)];
     std::string line = "[" + std::to_string(row + 1) + "/" + std::to_string(m_tasks.size()) + "] " +
-                       TaskCellText(task, 0, "");
+                       TaskCellText(task, 0);
     if (!task.output_path.empty())
         line += " -> " + std::filesystem::path(task.output_path).filename().string();
     if (!progress.empty()) line += "  " + Trimmed(progress);

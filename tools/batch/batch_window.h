@@ -5,9 +5,6 @@
 
 #include "jobs/conversion_driver.h"
 #include "jobs/video_edit.h"
-#include "profiles/choice_box.h"
-#include "profiles/profile_catalog.h"
-#include "profiles/setting_boxes.h"
 #include "tools/batch/stderr_capture.h"
 
 #include <cstdio>
@@ -16,9 +13,8 @@
 
 class BatchWindow : public ConversionWindow {
   public:
-    // `tasks` is the driver's array; the catalog and boxes decide the output settings as the window's would.
-    BatchWindow(std::string output_folder, const TaskArray& tasks, ProfileCatalog& catalog,
-                const ChoiceBox& profile_box, const SettingBoxes& boxes, bool terminal);
+    // `tasks` is the driver's array.
+    BatchWindow(std::string output_folder, const TaskArray& tasks, bool terminal);
 
     // Where the program's own diagnostics go while the driver runs; a failed task's reason is written to its
     // real standard error (may be null: the reason goes to standard error as it is).
@@ -37,7 +33,6 @@ class BatchWindow : public ConversionWindow {
     void HighlightRow(int row) override;
     void RedrawCell(int row, int column) override;
     void RedrawColumn(int) override {}
-    void ApplyOutputSettings(OutputSettings& settings) override;
     // The batch command offers no shutdown; the driver therefore never asks for one.
     bool ShutdownChecked() override { return false; }
     void ShutDownComputer() override {}
@@ -50,9 +45,6 @@ class BatchWindow : public ConversionWindow {
 
     std::string m_output_folder;
     const TaskArray& m_tasks;
-    ProfileCatalog& m_catalog;
-    const ChoiceBox& m_profile_box;
-    const SettingBoxes& m_boxes;
     bool m_terminal;
     StderrCapture* m_capture = nullptr;
     std::vector<int> m_last_decile; // plain output, per row: the last tenth of progress printed

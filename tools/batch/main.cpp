@@ -2,9 +2,11 @@
 // program as the window, several files at once.
 #include "jobs/conversion_driver.h"
 #include "jobs/output_folder_setting.h"
+#include "jobs/own_profile_file.h"
 #include "jobs/simultaneous_setting.h"
 #include "jobs/task_list.h"
 #include "profiles/memory_choice_box.h"
+#include "profiles/own_profiles.h"
 #include "profiles/profile_catalog.h"
 #include "profiles/setting_boxes.h"
 #include "tools/batch/batch_options.h"
@@ -98,9 +100,10 @@ std::optional<int> ProfileIndex(const std::vector<std::string>& names, const std
     return found;
 }
 
-void ListProfiles(const std::vector<std::string>& names) {
+// Every entry by its index; the user's own profiles are marked, as they are only on this account.
+void ListProfiles(ProfileCatalog& catalog, const std::vector<std::string>& names) {
     for (size_t i = 0; i < names.size(); ++i)
-        std::printf("%3zu  %s\n", i, names[i].c_str());
+        std::printf("%3zu  %s%s\n", i, names[i].c_str(), catalog.IsOwnProfile(int(i)) ? "  (own)" : "");
 }
 
 std::string Items(const MemoryChoiceBox& box) {
@@ -178,6 +181,11 @@ int main(int argc, char** argv) {
     }
 
     ProfileCatalog catalog(SettingFolderOf(RunningProgramFolder()));
+    {
+        OwnProfilesLoad own = LoadOwnProfiles(OwnProfileFilePath());
+        if (!own.problem.empty()) std::fprintf(stderr, "quillon-batch: %s\n", own.problem.c_str());
+        catalog.SetOwnProfiles(std::move(own.profiles));
+    }
     const std::vector<std::string> names = catalog.ProfileNames();
     if (names.empty()) {
         std::fprintf(stderr, "quillon-batch: no profile could be read from %s\n",
@@ -185,7 +193,7 @@ int main(int argc, char** argv) {
         return exit_failed;
     }
     if (options.list_profiles) {
-        ListProfiles(names);
+        ListProfiles(catalog, names);
         return exit_finished;
     }
 
@@ -217,6 +225,12 @@ int main(int argc, char** argv) {
         return exit_failed;
     }
 
+    // One set of settings for every file of the command.
+    OutputSettings chosen;
+    ResetOutputSettings(chosen);
+    catalog.Apply(profile_box, boxes, chosen);
+    const std::string profile_name = *profile == 0 ? std::string() : names[size_t(*profile)];
+
     CatchInterrupt();
     TaskArray tasks;
     ConversionSettings settings;
@@ -235,6 +249,8 @@ int main(int argc, char** argv) {
             TaskRecord task = NewTaskFromProbe(file.path, info);
             if (file.from_seconds) task.begin_seconds = *file.from_seconds;
             if (file.to_seconds) task.end_seconds = *file.to_seconds;
+            task.settings = chosen;
+            task.profile_name = profile_name;
             AppendTask(tasks, task);
         }
     }
@@ -243,8 +259,8 @@ int main(int argc, char** argv) {
         return exit_stopped;
     }
 
-    BatchWindow window(folder, tasks, catalog, profile_box, boxes, isatty(STDOUT_FILENO) == 1);
-    ConversionDriver driver(window, tasks, settings, output_settings);
+    BatchWindow window(folder, tasks, isatty(STDOUT_FILENO) == 1);
+    ConversionDriver driver(window, tasks, settings);
     driver.SetSimultaneousConversions(options.jobs ? *options.jobs : RememberedSimultaneousConversions());
     std::optional<QSocketNotifier> interrupt_notifier;
     if (interrupt_pipe[0] >= 0) {

@@ -19,6 +19,8 @@ TaskRecord Task(std::string path, double begin, double end) {
     const size_t dot = task.source_path.rfind('.');
     task.title = task.source_path.substr(slash + 1, dot - slash - 1);
     task.output_name = task.title;
+    task.settings.format = "mp4";
+    task.profile_name = "Zune HD - H.264 480x272";
     return task;
 }
 
@@ -82,5 +84,5 @@ void SampleTasks::Advance(CReportListCtrl& list, double seconds) {
 }
 
 void SampleTasks::FillCell(CellInfo& cell) const {
-    FillTaskCell(m_tasks, "mp4", cell);
+    FillTaskCell(m_tasks, cell);
 }
