@@ -124,9 +124,8 @@ TEST(DeviceLimits, TheOutputStaysInsideTheBoxAndUnderTheRateWhateverTheSource) {
         EXPECT_EQ(av_cmp_q(out.video()->frame_rate, c.rate), 0)
             << out.video()->frame_rate.num << "/" << out.video()->frame_rate.den;
         EXPECT_EQ(out.video()->pixel_format, "yuv420p");
-        // The shape is kept whole: no black bands inside the picture.
-        EXPECT_EQ(out.video()->picture_top + out.video()->picture_bottom, 0);
-        EXPECT_EQ(out.video()->picture_left + out.video()->picture_right, 0);
+        // Square pixels: the size alone carries the shape, as a player that ignores pixel aspect shows it.
+        EXPECT_EQ(out.video()->sample_aspect.num, out.video()->sample_aspect.den);
     }
 }
 

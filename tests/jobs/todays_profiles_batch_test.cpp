@@ -92,7 +92,9 @@ TEST(TodaysProfilesBatch, EachOutputStaysInsideItsProfilesLimitsWhateverTheSourc
             ASSERT_TRUE(r) << error;
             const bool h265 = profile.vcodec == "libx265";
             EXPECT_EQ(r->video_format, h265 ? "HEVC" : "AVC");
-            if (h265) EXPECT_EQ(r->video_codec_id, "hvc1");
+            if (h265) {
+                EXPECT_EQ(r->video_codec_id, "hvc1");
+            }
             std::string wanted_profile = h265 ? "Main" : profile.video_profile;
             wanted_profile[0] = char(std::toupper(wanted_profile[0]));
             EXPECT_EQ(r->video_profile, wanted_profile);
@@ -117,7 +119,9 @@ TEST(TodaysProfilesBatch, EachOutputStaysInsideItsProfilesLimitsWhateverTheSourc
             EXPECT_EQ(r->audio_format, "AAC");
             EXPECT_EQ(r->channels, 2);
             EXPECT_EQ(r->sample_rate, profile.sample_rate);
-            if (profile.size_limit_mb > 0) EXPECT_LE(r->file_bytes, profile.size_limit_mb * 1e6);
+            if (profile.size_limit_mb > 0) {
+                EXPECT_LE(r->file_bytes, profile.size_limit_mb * 1e6);
+            }
         }
     }
 }
