@@ -3,25 +3,15 @@
 #include "profiles/xml_document.h"
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
 namespace {
 
-std::string Escaped(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '>': escaped += "&gt;"; break;
-        case '"': escaped += "&quot;"; break;
-        case '\'': escaped += "&apos;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
+// The profile reader takes a value up to the next quote and a tag up to its '>', and decodes no entity: a
+// name with one of these characters would not read back as it was written.
+constexpr const char* unreadable_characters = "\"<>&";
 
 bool Taken(const std::vector<std::string>& taken, const std::string& name) {
     return std::find(taken.begin(), taken.end(), name) != taken.end();
@@ -40,9 +30,9 @@ std::filesystem::path FreeSetAsidePath(const std::filesystem::path& path) {
 std::string ProfileFileText(const std::vector<NamedProfile>& profiles) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml>\n    <profileList>\n";
     for (const NamedProfile& profile : profiles) {
-        text += "        <profile name=\"" + Escaped(profile.name) + "\"";
+        text += "        <profile name=\"" + PlainProfileName(profile.name) + "\"";
         for (const auto& [name, value] : profile.attributes)
-            if (name != "name") text += " " + name + "=\"" + Escaped(value) + "\"";
+            if (name != "name") text += " " + name + "=\"" + PlainProfileName(value) + "\"";
         text += "/>\n";
     }
     text += "    </profileList>\n</xml>\n";
@@ -108,6 +98,15 @@ OwnProfilesLoad LoadOwnProfiles(const std::filesystem::path& path) {
     return load;
 }
 
+std::string PlainProfileName(const std::string& text) {
+    std::string plain;
+    for (const char c : text)
+        if (std::strchr(unreadable_characters, c) == nullptr && static_cast<unsigned char>(c) >= 0x20) plain += c;
+    const size_t first = plain.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return plain.substr(first, plain.find_last_not_of(' ') - first + 1);
+}
+
 std::string FreeProfileName(const std::vector<std::string>& taken, const std::string& name) {
     if (!Taken(taken, name)) return name;
     for (int number = 2;; ++number) {
@@ -122,6 +121,8 @@ std::string ProfileNameProblem(const std::vector<std::string>& taken, const std:
     if (name.size() > 200) return "The name is too long (200 characters at most).";
     for (const unsigned char c : name)
         if (c < 0x20) return "A profile name cannot hold control characters.";
+    if (name.find_first_of(unreadable_characters) != std::string::npos)
+        return "A profile name cannot hold \", <, > or &.";
     if (Taken(taken, name)) return "A profile named \"" + name + "\" exists already.";
     return {};
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// The text of a profile file holding `profiles` in order; names and values escaped for XML.
+// The text of a profile file holding `profiles` in order, each name and value as PlainProfileName makes it.
 std::string ProfileFileText(const std::vector<NamedProfile>& profiles);
 
 // Reads the profiles of the profile file at `path` into `profiles`. false with the reason in `error` when
@@ -32,6 +32,10 @@ struct OwnProfilesLoad {
 // Reads the own profile file at `path`. A missing file is no profile and no problem. A damaged file is
 // renamed beside itself ("….damaged", numbered when taken) so that it is neither read again nor overwritten.
 OwnProfilesLoad LoadOwnProfiles(const std::filesystem::path& path);
+
+// `text` without the characters the profile file cannot hold in a value (quote, <, >, &, control
+// characters) and without blanks at either end.
+std::string PlainProfileName(const std::string& text);
 
 // `name` when no entry of `taken` has it, else the first of "name (2)", "name (3)", ... that is free.
 std::string FreeProfileName(const std::vector<std::string>& taken, const std::string& name);

@@ -186,7 +186,8 @@ void CQuillonDlg::ImportProfiles() {
     std::vector<NamedProfile> profiles = m_catalog.OwnProfiles();
     std::vector<std::string> taken = m_catalog.ProfileNames();
     for (NamedProfile& profile : imported) {
-        profile.name = FreeProfileName(taken, profile.name);
+        std::string name = PlainProfileName(profile.name);
+        profile.name = FreeProfileName(taken, name.empty() ? "Imported profile" : name);
         taken.push_back(profile.name);
         profiles.push_back(std::move(profile));
     }

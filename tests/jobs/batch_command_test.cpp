@@ -162,15 +162,15 @@ TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput) {
 TEST_F(BatchCommandTest, OnesOwnProfilesAreListedMarkedAndFoundByName) {
     std::filesystem::create_directories(home / ".config/Quillon");
     home.Touch(".config/Quillon/profiles.xml",
-               "<xml><profileList><profile name=\"Small &amp; square\" vcodec=\"H.264\" vwidth=\"176\" "
+               "<xml><profileList><profile name=\"Small, square\" vcodec=\"H.264\" vwidth=\"176\" "
                "vheight=\"144\" vbitrate=\"300\" acodec=\"AAC-LC\" abitrate=\"64\" format=\"mp4\"/>"
                "</profileList></xml>");
     ASSERT_EQ(Run({"--list-profiles"}), 0) << stderr_text;
-    EXPECT_NE(stdout_text.find("  Small & square  (own)\n"), std::string::npos) << stdout_text;
+    EXPECT_NE(stdout_text.find("  Small, square  (own)\n"), std::string::npos) << stdout_text;
     EXPECT_EQ(Count(stdout_text, "(own)"), 1);
 
     const std::string clip = Clip("clip.avi");
-    ASSERT_EQ(Run({"--profile", "small & SQUARE", "--output", out.Path(), clip}), 0) << stderr_text;
+    ASSERT_EQ(Run({"--profile", "small, SQUARE", "--output", out.Path(), clip}), 0) << stderr_text;
     MediaInfo info;
     ASSERT_EQ(probe_media_file(out / "clip.mp4", info), 1);
     EXPECT_EQ(info.width, 176);

@@ -52,8 +52,8 @@ TEST(OwnProfiles, AFileOfOnesOwnRoundTripsMergesAfterTheShippedOnesAndAppliesLik
     phone.audio_bitrate = 96;
     phone.format = "mp4";
     phone.level = 30;
-    // Names a user may type: quotes, markup characters, letters beyond ASCII.
-    const std::vector<NamedProfile> own = {{"Dad's \"phone\" <small> & fast", ProfileAttributesOf(phone)},
+    // Names a user may type: an apostrophe, brackets, letters beyond ASCII.
+    const std::vector<NamedProfile> own = {{"Dad's phone (small, fast)", ProfileAttributesOf(phone)},
                                            {"Küche TV", ProfileAttributesOf(phone)}};
     const std::filesystem::path file = folder / "config/Quillon/profiles.xml";
     ASSERT_EQ(WriteProfileFile(file, own), "");
@@ -131,6 +131,10 @@ TEST(OwnProfiles, NamesTakenGetANumberAndBadNamesAreRefused) {
     EXPECT_NE(ProfileNameProblem(taken, "   "), "");
     EXPECT_NE(ProfileNameProblem(taken, "two\nlines"), "");
     EXPECT_NE(ProfileNameProblem(taken, std::string(201, 'x')), "");
+    // What the profile file cannot hold is refused when typed and left out of an imported name.
+    EXPECT_NE(ProfileNameProblem(taken, "Tom & Jerry"), "");
+    EXPECT_NE(ProfileNameProblem(taken, "say \"hi\""), "");
+    EXPECT_EQ(PlainProfileName("  Tom & Jerry <HD> \"x\"  "), "Tom  Jerry HD x");
 }
 
 } // namespace

@@ -93,8 +93,11 @@ class TaskSettingsPageTest : public ::testing::Test {
         return [path](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             ASSERT_NE(dialog, nullptr);
-            dialog->selectFile(QString::fromStdString(path));
-            dialog->accept();
+            // The name typed into the dialog's own field, then Save pressed with the keyboard.
+            auto* edit = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QString::fromStdString(path));
+            QTest::keyClick(edit, Qt::Key_Return);
         };
     }
 };
