@@ -163,7 +163,13 @@ int64_t place_sound(const TranscodeRun& run, OutputStreamState& ost, const Input
         delta = av_rescale(ist.unit_jump_us, rate, 1000000);
     } else {
         delta = stamped - (ost.sync_position + queued + held - ost.pending_drop);
-        if (std::llabs(delta) <= av_rescale(sound_drift_bound_us, rate, 1000000)) return 0;
+        // A hole the stamps prove (this unit came more than one and a half units' length after where the
+        // last one ended) is kept as silence, however short: closing it would play everything after it
+        // early. Jitter, and a stamp a demuxer gave one unit too early, stay within that and are left to the
+        // drift bound.
+        const int64_t unit_us = ist.expected_pts - ist.current_pts;
+        const bool proven_hole = unit_us > 0 && ist.unit_jump_us > unit_us + unit_us / 2 && delta > 0;
+        if (!proven_hole && std::llabs(delta) <= av_rescale(sound_drift_bound_us, rate, 1000000)) return 0;
     }
     if (delta < 0) {
         ost.pending_drop += -delta;
@@ -179,14 +185,14 @@ int64_t place_sound(const TranscodeRun& run, OutputStreamState& ost, const Input
 }
 
 // Hands encoder-layout samples to the encoder: cut at the recording limit, through the FIFO into whole
-// encoder frames (or as they are, for encoders without a frame size).
-void feed_encoder(TranscodeRun& run, OutputStreamState& ost, const uint8_t* samples, int size) {
+// encoder frames (or as they are, for encoders without a frame size). Returns the samples it took.
+int64_t feed_encoder(TranscodeRun& run, OutputStreamState& ost, const uint8_t* samples, int size) {
     AVCodecContext* enc = ost.encoder;
     apply_recording_limit(run, ost, size);
-    if (size <= 0) return;
+    if (size <= 0) return 0;
     const int frame_bytes = enc->ch_layout.nb_channels * 2;
     if (enc->frame_size > 1) {
-        if (av_fifo_write(ost.audio_fifo.get(), samples, size_t(size)) < 0) return;
+        if (av_fifo_write(ost.audio_fifo.get(), samples, size_t(size)) < 0) return 0;
         const int bytes = enc->frame_size * frame_bytes;
         if (frame_buffer.size() < size_t(bytes)) frame_buffer.resize(size_t(bytes));
         while (fifo_bytes(ost) >= bytes) {
@@ -200,6 +206,7 @@ void feed_encoder(TranscodeRun& run, OutputStreamState& ost, const uint8_t* samp
         encode_audio_frame(run, ost, samples, count);
         ost.sync_position += count;
     }
+    return size / frame_bytes;
 }
 
 void feed_silence(TranscodeRun& run, OutputStreamState& ost, int64_t samples) {
@@ -252,7 +259,7 @@ void output_audio(TranscodeRun& run, OutputStreamState& ost, InputStreamState& i
         size -= int(dropped * frame_bytes);
     }
     if (silence > 0) feed_silence(run, ost, silence);
-    feed_encoder(run, ost, samples, size);
+    ost.real_samples += feed_encoder(run, ost, samples, size);
 }
 
 void flush_audio_encoder(TranscodeRun& run, OutputStreamState& ost) {

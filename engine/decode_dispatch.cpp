@@ -34,13 +34,44 @@ int64_t to_us(int64_t ts, AVRational tb) {
     return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
 }
 
-// Length of one picture of the input stream in microseconds, 0 when the stream does not say.
+// No camera, film or screen recorder makes more pictures a second; a higher base rate is the time base's.
+constexpr double max_picture_rate = 240.0;
+
+bool plausible_rate(AVRational rate) {
+    return rate.num > 0 && rate.den > 0 && av_q2d(rate) <= max_picture_rate;
+}
+
+// Length of one picture of the input stream in microseconds, 0 when the stream does not say. What the rates
+// state gives way to the stamps' own spacing when it is far below it: a writer that states every picture a
+// tick long (a QuickTime base rate of 600) does not make the pictures that short.
 int64_t picture_duration_us(const InputStreamState& ist) {
     AVRational rate = ist.stream->r_frame_rate;
-    if (rate.num <= 0 || rate.den <= 0) rate = ist.stream->avg_frame_rate;
-    if ((rate.num <= 0 || rate.den <= 0) && ist.decoder) rate = ist.decoder->framerate;
-    if (rate.num <= 0 || rate.den <= 0) return 0;
-    return av_rescale(1000000, rate.den, rate.num);
+    if (!plausible_rate(rate)) rate = ist.stream->avg_frame_rate;
+    if (!plausible_rate(rate) && ist.decoder) rate = ist.decoder->framerate;
+    const int64_t stated = rate.num > 0 && rate.den > 0 ? av_rescale(1000000, rate.den, rate.num) : 0;
+    return stated < ist.picture_spacing_us / 2 ? ist.picture_spacing_us : stated;
+}
+
+// Where the stream's pictures end by what the file says of the stream's length, µs on the engine's clock;
+// AV_NOPTS_VALUE when it does not say.
+int64_t stated_stream_end_us(const TranscodeRun& run, const InputStreamState& ist) {
+    const AVStream* stream = ist.stream;
+    if (stream->start_time == AV_NOPTS_VALUE || stream->duration <= 0 || stream->duration == AV_NOPTS_VALUE)
+        return AV_NOPTS_VALUE;
+    return to_us(stream->start_time + stream->duration, stream->time_base) +
+           run.input_files[size_t(ist.input_file)].ts_offset + ist.stream_offset_us;
+}
+
+// The last picture lasts until the stream's stated end when that lies after the end its rate gives, by
+// less than a few pictures: a length stated with the pictures' own stamps is the truth about the last one.
+void extend_last_picture(const TranscodeRun& run, InputStreamState& ist) {
+    if (ist.stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO || ist.last_picture_us == AV_NOPTS_VALUE ||
+        ist.expected_pts == AV_NOPTS_VALUE)
+        return;
+    const int64_t end = stated_stream_end_us(run, ist);
+    const int64_t spacing = std::max(ist.picture_spacing_us, picture_duration_us(ist));
+    if (end == AV_NOPTS_VALUE || spacing <= 0) return;
+    if (end > ist.expected_pts && end - ist.last_picture_us <= 2 * spacing) ist.expected_pts = end;
 }
 
 void apply_volume(uint8_t* data, int size) {
@@ -127,7 +158,10 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
         ist.unit_sample_rate > 0 && ist.unit_channels > 0
             ? int64_t(bytes) * 500000 / (int64_t(ist.unit_sample_rate) * ist.unit_channels)
             : 0;
-    set_unit_clock(ist, audio_unit_position(ist, usable_stamp_us(ist, frame)), duration);
+    // Stamps that count packets place the sound's start; from then on its samples say where it is.
+    const int64_t stamp_us =
+        stamps_count_packets(ist) && ist.units_seen ? AV_NOPTS_VALUE : usable_stamp_us(ist, frame);
+    set_unit_clock(ist, audio_unit_position(ist, stamp_us), duration);
     apply_volume(decoded_samples.data(), bytes);
     pace_native_rate(ist);
     // A unit that straddles the trim start gives its part from the start on, so the sound begins with the
@@ -142,6 +176,14 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
         ist.current_pts = ss;
     }
     if (!dispatch_allowed(run, ist) || skip >= bytes) return;
+    // What of it lies inside the output's range, so that the end of the run can tell whether the output
+    // holds the sound it was given.
+    const int64_t at = ist.current_pts - engine.settings.ss;
+    const int64_t unit_us = ist.expected_pts - ist.current_pts;
+    if (unit_us > 0 && run.recording_limit_us == INT64_MAX)
+        ist.dispatched_us += unit_us;
+    else if (unit_us > 0 && at >= 0 && at < run.recording_limit_us)
+        ist.dispatched_us += std::min(unit_us, run.recording_limit_us - at);
     for (OutputStreamState& ost : run.outputs)
         if (ost.source_stream == input_index && ost.needs_encoding &&
             ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO)
@@ -152,6 +194,12 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
 void dispatch_picture(TranscodeRun& run, int input_index, const AVFrame* decoded, int64_t position) {
     InputStreamState& ist = run.inputs[input_index];
     ist.quality = float(decoded->quality);
+    // The closest two pictures have come: a variable rate's pauses say nothing of a picture's length.
+    if (ist.last_picture_us != AV_NOPTS_VALUE && position > ist.last_picture_us) {
+        const int64_t spacing = position - ist.last_picture_us;
+        ist.picture_spacing_us = ist.picture_spacing_us ? std::min(ist.picture_spacing_us, spacing) : spacing;
+    }
+    ist.last_picture_us = position;
     set_unit_clock(ist, position, picture_duration_us(ist));
     pace_native_rate(ist);
     if (!dispatch_allowed(run, ist)) return;
@@ -329,7 +377,18 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
     }
     // A packet of size 0 would mean "end of input" to the decoder.
     if (packet && packet->size == 0) return 0;
+    if (packet && ist.aspect_restatement) {
+        // The rewrite gives back the same packet with its header restated.
+        if (av_packet_ref(ist.restated.get(), packet) < 0 ||
+            av_bsf_send_packet(ist.aspect_restatement.get(), ist.restated.get()) < 0 ||
+            av_bsf_receive_packet(ist.aspect_restatement.get(), ist.restated.get()) < 0) {
+            av_packet_unref(ist.restated.get());
+            return -1;
+        }
+        packet = ist.restated.get();
+    }
     int ret = avcodec_send_packet(dec, packet);
+    if (ist.aspect_restatement) av_packet_unref(ist.restated.get());
     if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) return -1;
 
     AVFrame* frame = ist.frame.get();
@@ -351,6 +410,7 @@ int process_input_packet(TranscodeRun& run, int input_index, const AVPacket* pac
     }
     if (!packet) {
         release_held_picture(run, input_index, AV_NOPTS_VALUE);
+        extend_last_picture(run, ist);
         if (ist.expected_pts != AV_NOPTS_VALUE) ist.current_pts = ist.expected_pts;
         flush_encoders(run, input_index);
     }
@@ -400,7 +460,7 @@ void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet) {
         if (ret < 0) {
             char reason[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(ret, reason, sizeof reason);
-            std::fprintf(stderr, "Error writing a packet to output file #%d stream %d: %s\n", ost.output_file,
+            note_failure("Error writing a packet to output file #%d stream %d: %s", ost.output_file,
                          ost.stream_index, reason);
             ++run.write_errors;
         } else {

@@ -51,6 +51,11 @@ struct MediaInfo {
 // Returns 0 when the run completed, 255 when the host stopped it, non-zero for every failed run.
 int engine_main(int argc, const char* const* argv);
 
+// What the last run wants its host to say beside a result of 0, as the end of a sentence that begins
+// "Finished with a warning: " (e.g. "the sound is shorter than the source"); empty when nothing. Valid
+// until the next run begins.
+const std::string& last_run_warning();
+
 // Gives every engine setting and run value its run-start default.
 void reset_engine_settings();
 

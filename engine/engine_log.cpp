@@ -1,5 +1,6 @@
 #include "engine/engine_state.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -25,4 +26,15 @@ void engine_log(void* context, int level, const char* format, ...)
     va_start(arguments, format);
     default_log_sink(context, level, format, arguments);
     va_end(arguments);
+}
+
+void note_failure(const char* format, ...)
+{
+    char line[1024];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(line, sizeof line, format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "%s\n", line);
+    if (engine.failure_reason.empty()) engine.failure_reason = line;
 }

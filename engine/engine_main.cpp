@@ -37,6 +37,21 @@ bool wrote_any_output()
     return false;
 }
 
+void say_why_the_run_failed(int result)
+{
+    if (!engine.failure_reason.empty()) {
+        std::fprintf(stderr, "Conversion failed: %s\n", engine.failure_reason.c_str());
+    } else if (result == AVERROR(ENOMEM)) {
+        std::fprintf(stderr, "Conversion failed: out of memory\n");
+    } else if (engine.setup_errors) {
+        std::fprintf(stderr, "Conversion failed: the options or files above were refused\n");
+    } else {
+        char text[AV_ERROR_MAX_STRING_SIZE] = {};
+        av_strerror(result, text, sizeof text);
+        std::fprintf(stderr, "Conversion failed: %s\n", result < 0 ? text : "the run could not be set up");
+    }
+}
+
 } // namespace
 
 int engine_main(int argc, const char* const* argv)
@@ -75,7 +90,7 @@ int engine_main(int argc, const char* const* argv)
         const int64_t t1 = process_user_time();
         if (engine.settings.benchmark) std::printf("bench: utime=%0.3fs\n", double(t1 - t0) * 0.000001);
         if (result == 0 && !host_hooks.stop_flag && !wrote_every_output()) {
-            std::fprintf(stderr, "Nothing was written to the output\n");
+            note_failure("Nothing was written to the output");
             result = 1;
         }
     } else {
@@ -86,8 +101,12 @@ int engine_main(int argc, const char* const* argv)
     if (result != 0 && !wrote_any_output()) discard_created_outputs();
 
     release_run_state();
-    // A failure is never reported as success; a stop that left complete files is reported as a stop.
-    if (result != 0) return result > 0 && result < 255 ? result : 1;
+    // A failure is never reported as success, and never without its reason as the last line, whatever the
+    // encoders printed when they closed; a stop that left complete files is reported as a stop.
+    if (result != 0) {
+        say_why_the_run_failed(result);
+        return result > 0 && result < 255 ? result : 1;
+    }
     return host_hooks.stop_flag ? 255 : 0;
 }
 
@@ -100,6 +119,7 @@ int run_engine_guarded(std::vector<std::string>& arguments)
         argv.push_back(nullptr);
         return engine_main(int(arguments.size()), argv.data());
     } catch (...) {
+        std::fprintf(stderr, "Conversion failed: an internal error ended the run\n");
         request_engine_stop();
         if (arguments.size() > 1) arguments.resize(1);
         return -1;

@@ -25,6 +25,8 @@ void reset_engine_settings()
     engine.video_bytes = engine.audio_bytes = engine.header_bytes = 0;
     engine.duplicated_frames = engine.dropped_frames = 0;
     engine.run_start_time = 0;
+    engine.run_warning.clear();
+    engine.failure_reason.clear();
     host_hooks.stop_flag = 0;
 }
 
@@ -47,4 +49,9 @@ void release_run_state()
     for (auto& defaults : engine.codec_option_defaults) defaults.reset();
     engine.format_option_defaults.reset();
     engine.scaler_option_defaults.reset();
+}
+
+const std::string& last_run_warning()
+{
+    return engine.run_warning;
 }

@@ -167,6 +167,11 @@ struct EngineState {
     int64_t video_bytes = 0, audio_bytes = 0, header_bytes = 0;
     int duplicated_frames = 0, dropped_frames = 0;
     int64_t run_start_time = 0;
+    // What a completed run wants its host to say beside its result (engine.h, last_run_warning).
+    std::string run_warning;
+    // The first reason the run gave for failing (note_failure), said again as the run's last line: what the
+    // encoders print when they close must not bury it.
+    std::string failure_reason;
     FilePtr vstats_handle;  // the video statistics file, opened by the first statistics line
 };
 
@@ -177,6 +182,10 @@ extern HostHooks host_hooks;
 // Makes the run's option-default objects (one codec context per media type, a format context, a scaler).
 // False when the library could not allocate them.
 bool create_option_defaults();
+
+// Prints one line saying why the run fails (format without its line break) on standard error and keeps the
+// first such line for the run's end.
+void note_failure(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Releases everything a run created (outputs, inputs, matrices, statistics file, texts), in that order.
 void release_run_state();

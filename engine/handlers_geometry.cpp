@@ -6,6 +6,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,8 +27,16 @@ void opt_frame_size(const char* text) {
         std::fprintf(stderr, "Incorrect frame size\n");
         return;
     }
+    // The 4:2:0 pictures every encoder here writes have no odd side: an odd size is rounded down to even
+    // rather than handed to an encoder that would write something else, or nothing.
+    if ((width % 2) != 0 || (height % 2) != 0) {
+        const int even_width = std::max(width & ~1, 2), even_height = std::max(height & ~1, 2);
+        std::fprintf(stderr, "Frame size must be a multiple of 2: %dx%d is written as %dx%d\n", width, height,
+                     even_width, even_height);
+        width = even_width;
+        height = even_height;
+    }
     engine.settings.s = {width, height};
-    if ((width % 2) != 0 || (height % 2) != 0) std::fprintf(stderr, "Frame size must be a multiple of 2\n");
 }
 
 namespace {

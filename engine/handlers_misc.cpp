@@ -18,10 +18,11 @@ void opt_format(const char* text) {
         std::fprintf(stderr, "pgmyuv format is deprecated, use image2\n");
         name = "image2";
     }
+    // A WMV file is an ASF file; the host names the format by the file's extension.
+    if (std::strcmp(text, "wmv") == 0) name = "asf";
     s.forced_input_format = av_find_input_format(name);
     s.forced_output_format = av_guess_format(name, nullptr, nullptr);
-    // Not a failure of the run: the output's format is then guessed from its file name, which the host
-    // relies on ("-f wmv" names no muxer; the .wmv name gives ASF).
+    // Not a failure of the run: the output's format is then guessed from its file name.
     if (!s.forced_input_format && !s.forced_output_format)
         std::fprintf(stderr, "Unknown input or output format: %s\n", text);
 }

@@ -1,7 +1,9 @@
 #include "engine/input_file.h"
-#include "engine/picture/picture_turn.h"
 #include "engine/option_copy.h"
 #include "engine/option_handlers.h"
+#include "engine/picture/picture_fit.h"
+#include "engine/picture/picture_turn.h"
+#include "engine/picture/stated_pixel_aspect.h"
 #include "engine/source_span.h"
 
 extern "C" {
@@ -169,7 +171,15 @@ CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContex
         // its pixels square unless the stream says otherwise.
         const PictureTurn turn = picture_turn_of_stream(stream);
         turned_size(turn, context->width, context->height, &s.s.width, &s.s.height);
-        const AVRational sar = context->sample_aspect_ratio;
+        const AVRational sar = plausible_pixel_aspect(context->sample_aspect_ratio);
+        // The decoder keeps quiet about an H.264 header's absurd aspect; the header itself tells.
+        const AVRational stated =
+            context->sample_aspect_ratio.num > 0 ? context->sample_aspect_ratio : stated_pixel_aspect(par);
+        if (stated.num > 0 && stated.den > 0 && plausible_pixel_aspect(stated).num == 0 && s.v >= 0)
+            std::fprintf(stderr,
+                         "Stream #%d states a pixel aspect of %d:%d, which no picture has; its pixels are "
+                         "taken as square\n",
+                         index, stated.num, stated.den);
         const double pixel = sar.num > 0 && sar.den > 0 ? av_q2d(sar) : 1.0;
         const double stored_shape = context->height > 0 ? pixel * context->width / context->height : 0.0;
         s.aspect = float(turn.transpose && stored_shape > 0 ? 1.0 / stored_shape : stored_shape);
@@ -177,7 +187,7 @@ CodecContextPtr prepare_stream(int index, AVStream* stream, const AVFormatContex
         compare_frame_rates(index, stream);
         // A stream whose rate the demuxer does not know leaves the rate as it was rather than 0/0. Without
         // a rate of its own the output shows the source's pictures as a portable player can.
-        if (rate.num > 0) s.r = player_frame_rate(rate);
+        if (rate.num > 0) s.r = player_frame_rate(rate, variable_frame_rate(stream));
         if (s.vn)
             stream->discard = AVDISCARD_ALL;
         else if (s.vdt)

@@ -139,6 +139,12 @@ void open_output_file(const char* name) {
     bool use_subtitle = format->subtitle_codec != AV_CODEC_ID_NONE || s.scodec.copy || s.scodec.name;
     if (!engine.input_files.empty()) {
         const InputMediaTypes carried = find_input_media_types();
+        // Sound with cover art is sound: the cover is no picture to convert, and the output holds the sound.
+        if (use_video && !carried.has_video && carried.has_still_picture && carried.has_audio && !s.vn)
+            std::fprintf(stderr,
+                         "The source's only picture is cover art, which is not converted: '%s' holds "
+                         "the sound only\n",
+                         name);
         use_video = use_video && carried.has_video;
         use_audio = use_audio && carried.has_audio;
         use_subtitle = use_subtitle && carried.has_subtitle;

@@ -26,8 +26,10 @@ AVRational nearest_frame_rate(AVRational requested, const AVRational* list);
 
 struct InputMediaTypes {
     int has_video = 0, has_audio = 0, has_subtitle = 0;
+    int has_still_picture = 0; // cover art or an image attachment, which is never the output's video
 };
-// The media types carried by the streams of every input opened so far.
+// The media types carried by the streams of every input opened so far; a video stream counts only when it
+// is a picture that plays (source_span.h).
 InputMediaTypes find_input_media_types();
 
 // Closes the byte streams of every listed output and deletes the files this run created, for a run that

@@ -4,6 +4,7 @@
 #include "engine/option_copy.h"
 #include "engine/option_handlers.h"
 #include "engine/output_file.h"
+#include "engine/source_span.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -369,7 +370,10 @@ InputMediaTypes find_input_media_types() {
         for (unsigned i = 0; i < file.context->nb_streams; ++i) {
             switch (file.context->streams[i]->codecpar->codec_type) {
             case AVMEDIA_TYPE_VIDEO:
-                types.has_video = 1;
+                if (is_content_stream(file.context->streams[i]))
+                    types.has_video = 1;
+                else
+                    types.has_still_picture = 1;
                 break;
             case AVMEDIA_TYPE_AUDIO:
                 types.has_audio = 1;

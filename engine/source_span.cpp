@@ -1,12 +1,18 @@
 #include "engine/source_span.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
 // No camera, film or screen recorder makes more pictures a second than this; a larger base rate is a clock.
 constexpr double max_plausible_rate = 240.0;
 constexpr AVRational player_max_rate{30, 1};
+// The rates cameras, films and broadcasts use. A rate this close to one of them is that rate: a clock that
+// counts microseconds states 30 as 1000000/33333, and a rate a hair above 30 is no reason to halve it.
+constexpr AVRational standard_rates[] = {{24000, 1001}, {24, 1}, {25, 1},       {30000, 1001}, {30, 1},
+                                         {48, 1},       {50, 1}, {60000, 1001}, {60, 1}};
+constexpr double standard_rate_tolerance = 0.005;
 
 int64_t to_us(int64_t ts, AVRational tb) {
     return av_rescale_q(ts, tb, AV_TIME_BASE_Q);
@@ -104,8 +110,33 @@ AVRational stream_frame_rate(const AVStream* stream) {
     return AVRational{0, 1};
 }
 
-AVRational player_frame_rate(AVRational rate) {
+bool variable_frame_rate(const AVStream* stream) {
+    const AVRational average = stream->avg_frame_rate, base = stream->r_frame_rate;
+    if (!known(average) || !known(base) || av_q2d(base) > max_plausible_rate) return false;
+    return std::abs(av_q2d(average) / av_q2d(base) - 1) > standard_rate_tolerance;
+}
+
+AVRational standard_frame_rate(AVRational rate) {
     if (!known(rate)) return rate;
+    AVRational nearest = rate;
+    double nearest_distance = standard_rate_tolerance;
+    for (const AVRational standard : standard_rates) {
+        const double distance = std::abs(av_q2d(rate) / av_q2d(standard) - 1);
+        if (distance <= nearest_distance) {
+            nearest = standard;
+            nearest_distance = distance;
+        }
+    }
+    return nearest;
+}
+
+AVRational player_frame_rate(AVRational rate, bool variable) {
+    if (!known(rate)) return rate;
+    rate = standard_frame_rate(rate);
+    // A variable rate's average says how many pictures there are, not how they are spaced: halving it would
+    // drop every other picture of the slow stretches too. Its pictures are shown at most at the player's
+    // rate.
+    if (variable) return av_cmp_q(rate, player_max_rate) > 0 ? player_max_rate : rate;
     while (av_cmp_q(rate, player_max_rate) > 0)
         rate = av_mul_q(rate, AVRational{1, 2});
     return rate;

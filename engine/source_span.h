@@ -30,6 +30,15 @@ int64_t content_end_us(const AVFormatContext* input);
 // {0, 1} when neither is known.
 AVRational stream_frame_rate(const AVStream* stream);
 
+// Whether the stream's pictures come at a variable rate: its average rate and its base rate part by more
+// than a rounding would.
+bool variable_frame_rate(const AVStream* stream);
+
+// `rate`, or the standard rate (24, 25, 29.97, 30, 50, 59.94, 60, ...) it lies within half a percent of.
+AVRational standard_frame_rate(AVRational rate);
+
 // The highest rate a portable player shows is 30 pictures a second: a faster source is shown at its rate
-// halved until it fits (50 -> 25, 60 -> 30, 59.94 -> 29.97, 120 -> 30). Slower rates pass unchanged.
-AVRational player_frame_rate(AVRational rate);
+// halved until it fits (50 -> 25, 60 -> 30, 59.94 -> 29.97, 120 -> 30). A rate within half a percent of a
+// standard one is that rate first (30.0003 -> 30, never 15). A `variable` rate (an average) above 30 is
+// shown at 30. Slower rates pass unchanged.
+AVRational player_frame_rate(AVRational rate, bool variable = false);

@@ -51,17 +51,45 @@ void place_stream_packet(TranscodeRun& run, InputStreamState& ist, AVPacket* pac
     if (ts == AV_NOPTS_VALUE) return;
     int64_t ts_us = to_us(ts, ist.stream->time_base);
     if (!ist.stream_placed) {
-        ist.stream_placed = 1;
         // A file written in time order puts such a stream after everything else, one interleaved by its
         // producer puts it at the start: it is far from both the read clock and the start.
         // After a seek every stream may begin before the point sought (a key frame earlier, or a file
         // shorter than the start asked for): only a stream far after it is out of place.
-        const int64_t distance = ts_us - file.read_start_us;
+        int64_t distance = ts_us - file.read_start_us;
         const auto threshold = int64_t(double(engine.settings.dts_delta_threshold) * 1000000);
         const bool sought = run.input_files[size_t(ist.input_file)].sought_start != AV_NOPTS_VALUE;
         const bool far = sought ? distance > threshold : std::llabs(distance) > threshold;
-        if (!engine.settings.copyts && far &&
-            std::llabs(ts_us - file.read_clock_us) > threshold) {
+        bool out_of_place =
+            !engine.settings.copyts && far && std::llabs(ts_us - file.read_clock_us) > threshold;
+        if (out_of_place && ist.placement_pending && packet->pts != AV_NOPTS_VALUE &&
+            packet->dts != AV_NOPTS_VALUE) {
+            // A demuxer that works decoding times out from presentation times repeats the stray in the next
+            // packet's decoding time; its presentation time tells where it lies.
+            const int64_t pts_distance = to_us(packet->pts, ist.stream->time_base) - file.read_start_us;
+            if (std::llabs(pts_distance) <= threshold) {
+                out_of_place = false;
+                packet->dts = AV_NOPTS_VALUE;
+            }
+        }
+        if (out_of_place && !ist.placement_pending) {
+            // One packet far away may carry a damaged stamp (a disc's first picture stamped 47 s): it is
+            // placed by prediction, and the stream's next packet says where the stream lies.
+            ist.placement_pending = 1;
+            ist.pending_distance_us = distance;
+            packet->dts = packet->pts = AV_NOPTS_VALUE;
+            return;
+        }
+        ist.stream_placed = 1;
+        if (!out_of_place && ist.placement_pending) {
+            ++ist.strays_dropped;
+            std::fprintf(stderr, "Stream #%d.%d: a time stamp %.3f s away from its neighbours was ignored\n",
+                         ist.input_file, ist.stream_index, double(ist.pending_distance_us) / 1e6);
+        }
+        if (out_of_place) {
+            // Both far by about as much: the stream lies there. The first packet, placed at the start, keeps
+            // its distance to this one.
+            const bool agree = std::llabs(distance - ist.pending_distance_us) <= threshold;
+            if (ist.placement_pending && agree) distance = ist.pending_distance_us;
             ist.stream_offset_us = -distance;
             const int64_t shift = av_rescale_q(distance, AV_TIME_BASE_Q, ist.stream->time_base);
             if (packet->dts != AV_NOPTS_VALUE) packet->dts -= shift;
@@ -79,8 +107,16 @@ void place_stream_packet(TranscodeRun& run, InputStreamState& ist, AVPacket* pac
 void note_stamp_step(InputStreamState& ist, const AVPacket* packet) {
     if (ist.stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || packet->dts == AV_NOPTS_VALUE) return;
     if (ist.step_check_dts != AV_NOPTS_VALUE && packet->dts != ist.step_check_dts) {
+        const AVCodecParameters* par = ist.stream->codecpar;
+        // What one packet of the codec lasts, when the codec says (MP3: 1152 samples).
+        const int64_t packet_us = par->frame_size > 0 && par->sample_rate > 0
+                                      ? av_rescale(par->frame_size, 1000000, par->sample_rate)
+                                      : 0;
+        const int64_t step_us = to_us(packet->dts - ist.step_check_dts, ist.stream->time_base);
         if (packet->dts - ist.step_check_dts == ist.step_check_size)
             ++ist.byte_steps;
+        else if (step_us > 0 && step_us < packet_us / 4)
+            ++ist.count_steps;
         else
             ++ist.other_steps;
     }

@@ -58,17 +58,41 @@ int64_t packet_duration_us(const InputStreamState& ist, const AVPacket* packet) 
     return 0;
 }
 
+// How far apart in time a file's streams may be stored: a stamp within this of another stream's last one
+// agrees with it.
+constexpr int64_t interleave_slack_us = 1000000;
+
+// What the file's other used streams say of a stamp `dts_us` of stream `ist` that leaves its line, which
+// expects `line_us`: 1 when one of them was last read near the stamp (the file's clock moved), -1 when none
+// was and one was read near the line (the stamp is damaged), 0 when no other stream tells.
+int other_streams_verdict(const TranscodeRun& run, const InputStreamState& ist, int64_t dts_us,
+                          int64_t line_us) {
+    const InputFileState& file = run.files[size_t(ist.input_file)];
+    int verdict = 0;
+    for (int i = 0; i < file.stream_count; ++i) {
+        const InputStreamState& other = run.inputs[size_t(file.first_stream + i)];
+        if (&other == &ist || other.unclaimed || other.last_raw_us == AV_NOPTS_VALUE) continue;
+        if (std::llabs(other.last_raw_us - dts_us) <= interleave_slack_us) return 1;
+        if (std::llabs(other.last_raw_us - line_us) <= interleave_slack_us) verdict = -1;
+    }
+    return verdict;
+}
+
 // A jump of the decoding timestamps off the stream's decoding-time line moves the file's offset, so that
 // this and every later packet of the file continue where the line is. Only a jump that the stream's next
-// packet confirms counts: one corrupt timestamp must not move the whole file, so the packet that jumps
-// alone loses its timestamps (the unit clock predicts its position) and the file stays as it was.
-void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* packet) {
+// packet, or another stream of the file, confirms counts: one corrupt timestamp must not move the whole
+// file, so the packet that jumps alone loses its timestamps (the unit clock predicts its position) and the
+// file stays as it was. A stamp off its line that the file's other streams contradict (they go on where
+// the line is) is damaged, however few of them come in a row and however short the jump.
+void correct_discontinuity(TranscodeRun& run, InputFile& file, InputStreamState& ist, AVPacket* packet) {
     const EngineSettings& s = engine.settings;
     if (packet->dts == AV_NOPTS_VALUE || s.copyts) return;
     const int64_t duration = packet_duration_us(ist, packet);
     int64_t dts_us = av_rescale_q(packet->dts, ist.stream->time_base, AV_TIME_BASE_Q);
     // A packet repeating the last stamp (a block under one time) is no jump either.
     if (ist.last_dts_us == AV_NOPTS_VALUE || packet->dts == ist.last_packet_dts) {
+        ist.line_packets += ist.last_dts_us == AV_NOPTS_VALUE ? 1 : 0;
+        ist.last_raw_us = dts_us;
         ist.last_dts_us = dts_us;
         ist.next_dts_us = dts_us + duration;
         return;
@@ -76,8 +100,39 @@ void correct_discontinuity(InputFile& file, InputStreamState& ist, AVPacket* pac
     const int64_t delta = dts_us - ist.next_dts_us;
     const bool jump = std::llabs(delta) > int64_t(double(s.dts_delta_threshold) * 1000000) ||
                       dts_us + 1 < ist.last_dts_us;
+    int verdict = 0;
+    if (std::llabs(delta) > clock_jump_tolerance_us)
+        verdict = other_streams_verdict(run, ist, dts_us, ist.next_dts_us);
+    ist.last_raw_us = dts_us;
+    if (verdict < 0 && ist.line_packets <= 1) {
+        // The line rests on one packet, which the other streams contradict as well: that one was the stray,
+        // and the line starts anew here.
+        ist.jump_pending = 0;
+        ist.line_packets = 1;
+        ist.last_dts_us = dts_us;
+        ist.next_dts_us = dts_us + duration;
+        return;
+    }
+    if (verdict < 0) {
+        ist.jump_pending = 0;
+        ist.next_dts_us += duration;
+        packet->dts = packet->pts = AV_NOPTS_VALUE;
+        if (ist.strays_dropped++ == 0)
+            std::fprintf(
+                stderr,
+                "Stream #%d.%d: a time stamp %.3f s away from its neighbours and the other streams was "
+                "ignored\n",
+                ist.input_file, ist.stream_index, double(delta) / 1e6);
+        return;
+    }
+    if (jump && verdict > 0) {
+        // Another stream is already there: the file's clock moved.
+        ist.jump_pending = 1;
+        ist.pending_jump_us = delta;
+    }
     if (!jump) {
         ist.jump_pending = 0;
+        ++ist.line_packets;
         ist.last_dts_us = dts_us;
         ist.next_dts_us = dts_us + duration;
         return;
@@ -114,6 +169,28 @@ bool read_input_packet(TranscodeRun& run, int file, AVPacket* packet) {
     return av_read_frame(run.input_files[size_t(file)].context.get(), packet) >= 0;
 }
 
+// A re-encoded sound output that holds less than half of the sound its input gave inside the output's range
+// (a stream that starts after the picture has ended, stamps that place it outside the file) did not convert
+// what the source holds: said as a warning, or as a failure where it holds none of it (silence only).
+void judge_sound_kept(TranscodeRun& run, const OutputStreamState& ost) {
+    if (!ost.needs_encoding || ost.encoder->codec_type != AVMEDIA_TYPE_AUDIO || ost.encoder->sample_rate <= 0)
+        return;
+    const InputStreamState& ist = run.inputs[size_t(ost.source_stream)];
+    const int64_t given_us = ist.dispatched_us;
+    const int64_t kept_us = av_rescale(ost.real_samples, 1000000, ost.encoder->sample_rate);
+    if (given_us <= 0 || kept_us * 2 >= given_us) return;
+    if (kept_us == 0) {
+        note_failure("Output stream #%d.%d (audio) holds none of the %.3f s of sound its input gave",
+                     ost.output_file, ost.stream_index, double(given_us) / 1e6);
+        ++run.empty_streams;
+        return;
+    }
+    std::fprintf(stderr,
+                 "Warning: output stream #%d.%d (audio) holds %.3f s of the %.3f s of sound its input gave\n",
+                 ost.output_file, ost.stream_index, double(kept_us) / 1e6, double(given_us) / 1e6);
+    engine.run_warning = "the sound is shorter than the source";
+}
+
 void end_of_run(TranscodeRun& run) {
     for (size_t i = 0; i < run.inputs.size(); ++i)
         if (run.inputs[i].needs_decoding) process_input_packet(run, int(i), nullptr);
@@ -122,7 +199,7 @@ void end_of_run(TranscodeRun& run) {
         if (ret < 0) {
             char reason[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(ret, reason, sizeof reason);
-            std::fprintf(stderr, "Error writing the trailer of output file #%d: %s\n", int(f), reason);
+            note_failure("Error writing the trailer of output file #%d: %s", int(f), reason);
             ++run.write_errors;
         }
     }
@@ -136,10 +213,14 @@ void end_of_run(TranscodeRun& run) {
     if (!wrote_something) return;
     for (const OutputStreamState& ost : run.outputs) {
         const AVMediaType type = ost.stream->codecpar->codec_type;
-        if (ost.packets_written || (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO)) continue;
-        std::fprintf(stderr, "Output stream #%d.%d (%s) received nothing from its input\n", ost.output_file,
-                     ost.stream_index, av_get_media_type_string(type));
-        ++run.empty_streams;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
+        if (!ost.packets_written) {
+            note_failure("Output stream #%d.%d (%s) received nothing from its input", ost.output_file,
+                         ost.stream_index, av_get_media_type_string(type));
+            ++run.empty_streams;
+            continue;
+        }
+        judge_sound_kept(run, ost);
     }
 }
 
@@ -217,7 +298,7 @@ int transcode_main_loop(TranscodeRun& run) {
                 apply_input_offset(file, ist, packet.get());
                 place_stream_packet(run, ist, packet.get());
                 note_stamp_step(ist, packet.get());
-                correct_discontinuity(file, ist, packet.get());
+                correct_discontinuity(run, file, ist, packet.get());
                 if (process_input_packet(run, index, packet.get()) < 0) {
                     if (s.v >= 0)
                         std::fprintf(stderr, "Error while decoding stream #%d.%d\n", ist.input_file,

@@ -2,6 +2,8 @@
 // decoder opening, input clocks, metadata maps and headers.
 #include "engine/decodable_seek.h"
 #include "engine/input_file.h"
+#include "engine/picture/picture_fit.h"
+#include "engine/picture/stated_pixel_aspect.h"
 #include "engine/source_span.h"
 #include "engine/transcode.h"
 #include "engine/transcode_state.h"
@@ -14,6 +16,7 @@ extern "C" {
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -124,7 +127,7 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
     int total = 0;
     for (OutputFile& file : run.output_files) {
         if (file.streams.empty()) {
-            std::fprintf(stderr, "Output file does not contain any stream\n");
+            note_failure("Output file does not contain any stream");
             return {1};
         }
         total += int(file.streams.size());
@@ -132,19 +135,19 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
 
     if (!maps.empty()) {
         if (int(maps.size()) != total) {
-            std::fprintf(stderr, "Number of stream maps must match number of output streams\n");
+            note_failure("Number of stream maps must match number of output streams");
             return {1};
         }
         const int file_count = int(run.files.size());
         for (const StreamMapEntry& m : maps) {
             if (m.file < 0 || m.file >= file_count || m.stream < 0 ||
                 m.stream >= run.files[m.file].stream_count) {
-                std::fprintf(stderr, "Could not find input stream #%d.%d\n", m.file, m.stream);
+                note_failure("Could not find input stream #%d.%d", m.file, m.stream);
                 return {1};
             }
             if (m.sync_file < 0 || m.sync_file >= file_count || m.sync_stream < 0 ||
                 m.sync_stream >= run.files[m.sync_file].stream_count) {
-                std::fprintf(stderr, "Could not find sync stream #%d.%d\n", m.sync_file, m.sync_stream);
+                note_failure("Could not find sync stream #%d.%d", m.sync_file, m.sync_stream);
                 return {1};
             }
         }
@@ -166,8 +169,8 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                 const StreamMapEntry& m = maps[n];
                 source = run.files[m.file].first_stream + m.stream;
                 if (input_media_type(run.inputs[source]) != type) {
-                    std::fprintf(stderr, "Codec type mismatch for mapping #%d.%d -> #%d.%d\n", m.file,
-                                 m.stream, int(f), int(s));
+                    note_failure("Codec type mismatch for mapping #%d.%d -> #%d.%d", m.file, m.stream, int(f),
+                                 int(s));
                     return {1};
                 }
                 ost.sync_input = run.files[m.sync_file].first_stream + m.sync_stream;
@@ -181,8 +184,7 @@ SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& ma
                             break;
                         }
                 if (source < 0) {
-                    std::fprintf(stderr, "Could not find input stream matching output stream #%d.%d\n",
-                                 int(f), int(s));
+                    note_failure("Could not find input stream matching output stream #%d.%d", int(f), int(s));
                     return {1};
                 }
                 ost.sync_input = source;
@@ -256,8 +258,8 @@ SetupResult setup_audio_encoding(OutputStreamState& ost, InputStreamState& ist) 
         ost.audio_resampler.reset(swr);
         if (ret >= 0) ret = swr_init(swr);
         if (ret < 0 || enc_channels <= 0 || ist.unit_channels <= 0) {
-            std::printf("Can't resample.  Aborting.\n");
-            std::fflush(stdout);
+            // On standard error: a host reads the reasons there and discards the output.
+            note_failure("Can't resample.  Aborting.");
             return {1};
         }
     }
@@ -299,21 +301,21 @@ SetupResult setup_pass_log(OutputStreamState& ost, int index) {
     if (enc->flags & AV_CODEC_FLAG_PASS1) {
         ost.pass_log.reset(std::fopen(name, "w"));
         if (!ost.pass_log) {
-            std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+            note_failure("%s: %s", name, std::strerror(errno));
             return {1};
         }
         return {};
     }
     FilePtr file(std::fopen(name, "r"));
     if (!file) {
-        std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+        note_failure("%s: %s", name, std::strerror(errno));
         return {1};
     }
     std::fseek(file.get(), 0, SEEK_END);
     const long length = std::ftell(file.get());
     std::fseek(file.get(), 0, SEEK_SET);
     if (length < 0) {
-        std::fprintf(stderr, "%s: %s\n", name, std::strerror(errno));
+        note_failure("%s: %s", name, std::strerror(errno));
         return {1};
     }
     ost.pass2_stats.assign(size_t(length) + 1, '\0');
@@ -342,7 +344,7 @@ SetupResult setup_output_streams(TranscodeRun& run) {
             copy_stream_parameters(ost, ist, output);
         } else {
             if (!ist.decoder) {
-                std::fprintf(stderr, "Unsupported codec (id=%d) for input stream #%d.%d\n",
+                note_failure("Unsupported codec (id=%d) for input stream #%d.%d",
                              int(ist.stream->codecpar->codec_id), ist.input_file, ist.stream_index);
                 return {1};
             }
@@ -395,12 +397,22 @@ void print_stream_mapping(TranscodeRun& run) {
     }
 }
 
+// Whether the encoder's format can state the picture's size. Some encoders (libxvid) take any size and
+// write a header no decoder reads; the size is refused with the reason instead.
+bool size_fits_encoder(const AVCodecContext* enc, const AVCodec* codec) {
+    // MPEG-4 Part 2 stores each side of the picture in 13 bits.
+    const int largest = enc->codec_id == AV_CODEC_ID_MPEG4 ? 8191 : INT_MAX;
+    if (enc->width <= largest && enc->height <= largest) return true;
+    note_failure("The %s encoder cannot write a picture of %dx%d: its format takes at most %d pixels a side",
+                 codec->name, enc->width, enc->height, largest);
+    return false;
+}
+
 SetupResult open_encoder(OutputStreamState& ost) {
     AVCodecContext* enc = ost.encoder;
     const AVCodec* codec = enc->codec ? enc->codec : avcodec_find_encoder(enc->codec_id);
     if (!codec || !av_codec_is_encoder(codec)) {
-        std::fprintf(stderr, "Unsupported codec for output stream #%d.%d\n", ost.output_file,
-                     ost.stream_index);
+        note_failure("Unsupported codec for output stream #%d.%d", ost.output_file, ost.stream_index);
         return {1};
     }
     enc->thread_count = codec_thread_count();
@@ -415,11 +427,11 @@ SetupResult open_encoder(OutputStreamState& ost) {
     } else if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) {
         if (!enc->time_base.num) enc->time_base = AV_TIME_BASE_Q;
     }
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !size_fits_encoder(enc, codec)) return {1};
     if (avcodec_open2(enc, codec, nullptr) < 0) {
-        std::fprintf(
-            stderr,
+        note_failure(
             "Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
-            "bit_rate, rate, width or height\n",
+            "bit_rate, rate, width or height",
             ost.output_file, ost.stream_index);
         return {1};
     }
@@ -427,19 +439,36 @@ SetupResult open_encoder(OutputStreamState& ost) {
     return {};
 }
 
+// An H.264 picture whose sequence header states a pixel aspect no picture has goes through a rewrite of that
+// header to square pixels before it is decoded (the input's open said so): the decoder would drop its
+// references at every picture and a stream of one key frame would give that frame alone. False when the
+// rewrite is needed and cannot be made.
+bool restate_absurd_pixel_aspect(InputStreamState& ist) {
+    const AVRational stated = stated_pixel_aspect(ist.stream->codecpar);
+    if (stated.num <= 0 || stated.den <= 0 || plausible_pixel_aspect(stated).num > 0) return true;
+    const AVBitStreamFilter* filter = av_bsf_get_by_name("h264_metadata");
+    AVBSFContext* raw = nullptr;
+    if (!filter || av_bsf_alloc(filter, &raw) < 0) return false;
+    ist.aspect_restatement.reset(raw);
+    ist.restated.reset(av_packet_alloc());
+    if (!ist.restated || avcodec_parameters_copy(raw->par_in, ist.stream->codecpar) < 0) return false;
+    raw->time_base_in = ist.stream->time_base;
+    return av_opt_set(raw->priv_data, "sample_aspect_ratio", "1/1", 0) >= 0 && av_bsf_init(raw) >= 0;
+}
+
 SetupResult open_decoder(InputStreamState& ist) {
     AVCodecContext* dec = ist.decoder;
     const AVCodec* codec = avcodec_find_decoder(dec->codec_id);
     if (!codec) {
-        std::fprintf(stderr, "Unsupported codec (id=%d) for input stream #%d.%d\n", int(dec->codec_id),
-                     ist.input_file, ist.stream_index);
+        note_failure("Unsupported codec (id=%d) for input stream #%d.%d", int(dec->codec_id), ist.input_file,
+                     ist.stream_index);
         return {1};
     }
     dec->thread_count = codec_thread_count();
     dec->pkt_timebase = ist.stream->time_base;
+    if (!restate_absurd_pixel_aspect(ist)) return {AVERROR(ENOMEM)};
     if (avcodec_open2(dec, codec, nullptr) < 0) {
-        std::fprintf(stderr, "Error while opening codec for input stream #%d.%d\n", ist.input_file,
-                     ist.stream_index);
+        note_failure("Error while opening codec for input stream #%d.%d", ist.input_file, ist.stream_index);
         return {1};
     }
     return {};
@@ -548,12 +577,12 @@ SetupResult copy_metadata_maps(TranscodeRun& run) {
                                        "album", "year",   "date",   "track",     "genre"};
     for (const MetaDataMapEntry& m : engine.meta_data_maps) {
         if (m.out_file < 0 || m.out_file >= int(run.output_files.size())) {
-            std::fprintf(stderr, "Invalid output file index %d map_meta_data(%d,%d)\n", m.out_file,
-                         m.out_file, m.in_file);
+            note_failure("Invalid output file index %d map_meta_data(%d,%d)", m.out_file, m.out_file,
+                         m.in_file);
             return {AVERROR(ENOMEM)};
         }
         if (m.in_file < 0 || m.in_file >= int(run.input_files.size())) {
-            std::fprintf(stderr, "Invalid input file index %d map_meta_data(%d,%d)\n", m.in_file, m.out_file,
+            note_failure("Invalid input file index %d map_meta_data(%d,%d)", m.in_file, m.out_file,
                          m.in_file);
             return {AVERROR(ENOMEM)};
         }
@@ -577,7 +606,7 @@ SetupResult init_bitstream_filters(OutputStreamState& ost) {
         if (avcodec_parameters_copy(filter->par_in, previous) < 0) return {AVERROR(ENOMEM)};
         filter->time_base_in = time_base;
         if (av_bsf_init(filter.get()) < 0) {
-            std::fprintf(stderr, "Error initializing bitstream filter %s for output stream #%d.%d\n",
+            note_failure("Error initializing bitstream filter %s for output stream #%d.%d",
                          filter->filter->name, ost.output_file, ost.stream_index);
             return {1};
         }
@@ -607,9 +636,7 @@ SetupResult copy_encoder_parameters(TranscodeRun& run) {
 SetupResult write_headers(TranscodeRun& run) {
     for (size_t f = 0; f < run.output_files.size(); ++f) {
         if (avformat_write_header(run.output_files[f].context.get(), nullptr) < 0) {
-            std::fprintf(stderr,
-                         "Could not write header for output file #%d (incorrect codec parameters ?)\n",
-                         int(f));
+            note_failure("Could not write header for output file #%d (incorrect codec parameters ?)", int(f));
             return {AVERROR(ENOMEM)};
         }
     }

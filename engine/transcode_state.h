@@ -39,6 +39,8 @@ struct InputStreamState {
     int at_start = 1;
     int64_t last_packet_dts = AV_NOPTS_VALUE; // stream time base, after the input offset
     int64_t last_frame_ts = AV_NOPTS_VALUE;   // µs, timestamp of the last decoded frame that had one
+    int64_t last_picture_us = AV_NOPTS_VALUE; // video: position of the last picture handed on
+    int64_t picture_spacing_us = 0;           // video: the shortest distance between two pictures so far
 
     // The decoding-time line of the stream's packets (µs, after the offsets): where the last packet was and
     // where the next one is expected. Discontinuities are measured on this line only, never against the
@@ -47,9 +49,17 @@ struct InputStreamState {
     int64_t next_dts_us = AV_NOPTS_VALUE;
     int jump_pending = 0;        // the last packet jumped off the line; the next one confirms or refutes it
     int64_t pending_jump_us = 0; // size of that jump
-    // A stream whose first packet lies far from where its file is being read is moved to start there.
+    // A stream whose first packets lie far from where its file is being read is moved to start there; one
+    // far packet alone waits for the next to confirm it (a lone stray stamp moves nothing).
     int stream_placed = 0;
     int64_t stream_offset_us = 0;
+    int placement_pending = 0;
+    int64_t pending_distance_us = 0;
+    // The last decoding stamp read (µs, after the offsets, before any correction): what the file's other
+    // streams compare a stamp of theirs with.
+    int64_t last_raw_us = AV_NOPTS_VALUE;
+    int strays_dropped = 0;
+    int line_packets = 0; // packets the decoding-time line has taken so far
 
     // Unit clock: a decoded unit whose timestamp leaves the line by more than the jump tolerance waits for
     // the next unit to confirm the jump; until then a picture is held back (audio is placed on the line).
@@ -57,9 +67,11 @@ struct InputStreamState {
     // Sound whose packets are stamped by their byte position (VBR MP3 in AVI declared with one-byte
     // samples): every stamp is the one before plus that packet's size. Such stamps wander with the bit rate,
     // so only the samples say where the sound is.
+    // Sound whose stamps count packets (a header stating a rate far above the truth, each packet one tick
+    // of a fraction of its length) says as little: its stamps step by a small part of what a packet lasts.
     int64_t step_check_dts = AV_NOPTS_VALUE;
     int step_check_size = 0;
-    int byte_steps = 0, other_steps = 0;
+    int byte_steps = 0, other_steps = 0, count_steps = 0;
     int units_seen = 0;
     int64_t suspect_jump_us = 0; // audio: the unconfirmed jump of the last unit
     int suspect_pending = 0;
@@ -67,6 +79,7 @@ struct InputStreamState {
     int64_t held_ts_us = 0;        // its own timestamp
     int64_t held_predicted_us = 0; // where the line put it
     float quality = 0;                        // quality of the last decoded picture (sameq)
+    int64_t dispatched_us = 0; // audio: how much decoded sound was handed to the outputs (inside the range)
 
     // Decoded audio is handed on as signed 16-bit interleaved samples with this layout.
     int unit_channels = 0;
@@ -74,12 +87,22 @@ struct InputStreamState {
     SwrPtr to_s16; // decoder sample format (and layout) to the unit layout; made at the first frame
     int to_s16_format = -1, to_s16_channels = 0, to_s16_rate = 0;
     FramePtr frame; // reused for every decoded frame
+    // Restates the pixel aspect of a picture whose header states one no picture has (H.264 10000:1), which
+    // the decoder would otherwise take for a new header at every picture: null when not needed.
+    BsfPtr aspect_restatement;
+    PacketPtr restated; // what the restatement gives back, reused
 };
 
 // Whether the sound's stamps are known to follow time rather than bytes: its packets have stepped by other
 // amounts than their sizes a few times, and seldom by exactly their sizes.
 inline bool stamps_follow_time(const InputStreamState& ist) {
-    return ist.other_steps >= 2 && ist.other_steps > 4 * ist.byte_steps;
+    return ist.other_steps >= 2 && ist.other_steps > 4 * (ist.byte_steps + ist.count_steps);
+}
+
+// Whether the sound's stamps are known to count packets: most of its steps are a small part of a packet's
+// length. Only the samples say where such sound is.
+inline bool stamps_count_packets(const InputStreamState& ist) {
+    return ist.count_steps >= 2 && ist.count_steps > 4 * ist.other_steps;
 }
 
 struct OutputStreamState {
@@ -111,6 +134,7 @@ struct OutputStreamState {
     int64_t next_audio_pts = AV_NOPTS_VALUE; // lowest pts the next audio frame may carry
     int audio_placed = 0;       // the first unit has placed the sound on the output's time line
     int64_t pending_drop = 0;   // encoder samples still to drop after the input clock stepped back
+    int64_t real_samples = 0;   // encoder samples of decoded sound (not made-up silence) the encoder took
 
     FilePtr pass_log;
     std::vector<char> pass2_stats; // first-pass statistics handed to the encoder (it keeps a pointer)

@@ -48,8 +48,9 @@ PicturePlan output_picture_plan(const OutputStreamState& ost, const InputStreamS
             plan.sample_aspect = par->sample_aspect_ratio;
         }
     }
+    plan.sample_aspect = plausible_pixel_aspect(plan.sample_aspect);
     if (plan.sample_aspect.num <= 0 || plan.sample_aspect.den <= 0)
-        plan.sample_aspect = ist.stream->sample_aspect_ratio;
+        plan.sample_aspect = plausible_pixel_aspect(ist.stream->sample_aspect_ratio);
     // Pictures are flagged one by one: a stream that says it is coded in fields, or whose picture says so,
     // gets the deinterlacer, which leaves every picture not flagged interlaced as it is.
     if (s.deinterlace)
@@ -222,7 +223,7 @@ double sync_input_time(const TranscodeRun& run, const OutputStreamState& ost) {
 bool open_picture_path(OutputStreamState& ost, const InputStreamState& ist, const AVFrame* picture) {
     std::string reason;
     if (ost.picture_path.open(output_picture_plan(ost, ist, picture), &reason)) return true;
-    std::fprintf(stderr, "Cannot get resampling context (%s)\n", reason.c_str());
+    note_failure("Cannot get resampling context (%s)", reason.c_str());
     return false;
 }
 

@@ -44,6 +44,14 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+constexpr const char* empty_range = "The trim range is empty: its end is at its beginning";
+
+// A range whose end the user has put on its beginning holds nothing to convert. A source of unknown length
+// (0, 0) converts whole.
+bool EmptyTrimRange(const TaskRecord& task) {
+    return task.duration_seconds > 0 && task.end_seconds <= task.begin_seconds;
+}
+
 constexpr const char* killed_after_stop =
     "The converter did not finish its file after Stop and was ended; the file may not play";
 
@@ -170,6 +178,10 @@ void ConversionDriver::StartTask(int row) {
     m_slots.push_back(slot);
     m_window.HighlightRow(row);
 
+    if (EmptyTrimRange(m_tasks[size_t(row)])) {
+        EndTask(row, task_failed, empty_range);
+        return;
+    }
     if (m_tasks[size_t(row)].needs_preconversion == 1) {
         if (!StartPreconversion(row)) {
             TaskRecord& task = m_tasks[size_t(row)];
@@ -250,6 +262,7 @@ void ConversionDriver::OnChildFinished(int row, const ChildOutcome& outcome) {
     const std::string& path = m_tasks[size_t(row)].output_path;
     // A file the engine created and wrote nothing into is no output (an empty reservation included).
     const int status = TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path));
+    m_tasks[size_t(row)].warning = status == task_finished ? outcome.warning : std::string();
     EndTask(row, status, status == task_failed && outcome.reason.empty() ? "Nothing was written to the output"
                                                                           : outcome.reason);
 }

@@ -167,6 +167,7 @@ void EngineChild::ReadChannel() {
         } else if (parsed.kind == ChannelLine::end) {
             m_end_seen = true;
             m_end_result = parsed.result;
+            m_end_warning = parsed.warning;
         }
     });
 }
@@ -201,6 +202,7 @@ void EngineChild::OnProcessFinished(int exit_code, QProcess::ExitStatus status) 
             outcome.reason = UnexpectedEndText(exit_code);
     } else {
         outcome.result = m_end_seen ? m_end_result : exit_code;
+        if (outcome.result == 0) outcome.warning = m_end_warning;
         if (outcome.result != 0 && outcome.result != 255) {
             const size_t first = m_diagnostics.size() > reason_lines ? m_diagnostics.size() - reason_lines : 0;
             for (size_t i = first; i < m_diagnostics.size(); ++i)

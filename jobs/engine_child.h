@@ -18,6 +18,7 @@ class QSocketNotifier;
 struct ChildOutcome {
     int result = 1;     // the engine's result: 0 done, 255 stopped, anything else failed
     std::string reason; // for a failure: the engine's last error lines, or how the child ended
+    std::string warning; // for a completed run: what the engine wants said beside it, or empty
 };
 
 class EngineChild : public QObject {
@@ -70,6 +71,7 @@ class EngineChild : public QObject {
     std::deque<std::string> m_diagnostics; // the last lines of standard error
     bool m_end_seen = false;
     int m_end_result = 1;
+    std::string m_end_warning;
     bool m_stop_requested = false;
     std::string m_kill_reason;
     std::string m_failure_text;

@@ -1,8 +1,10 @@
 // The progress channel between the engine program and a driver that runs it in a child process. When the
 // environment names an open file descriptor in QUILLON_PROGRESS_FD, the engine program writes one line per
 // progress report there, "progress SECONDS KB", and when its run is over a last line "end RESULT" with the
-// engine's result (0 done, 255 stopped, anything else failed). Numbers are written and read in the C
-// notation whatever the locale. Header only: the engine program includes it without the driver's library.
+// engine's result (0 done, 255 stopped, anything else failed), or "end RESULT warning TEXT" for a run that
+// wants its host to say TEXT beside the result ("the sound is shorter than the source"). Numbers are
+// written and read in the C notation whatever the locale. Header only: the engine program includes it without
+// the driver's library.
 #pragma once
 
 #include <charconv>
@@ -18,6 +20,7 @@ struct ChannelLine {
     double time_seconds = 0; // progress: the output position, 1e10 while unknown
     int64_t size_kb = 0;     // progress: the output's size so far
     int result = 0;          // end: the engine's result
+    std::string warning;     // end: what the run wants said beside its result; empty when nothing
 };
 
 inline std::string ProgressChannelLine(double time_seconds, int64_t size_kb) {
@@ -30,8 +33,15 @@ inline std::string ProgressChannelLine(double time_seconds, int64_t size_kb) {
     return std::string(text, at);
 }
 
-inline std::string EndChannelLine(int result) {
-    return "end " + std::to_string(result) + "\n";
+// A warning is one line: line breaks in it become spaces.
+inline std::string EndChannelLine(int result, std::string_view warning = {}) {
+    std::string line = "end " + std::to_string(result);
+    if (!warning.empty()) {
+        line += " warning ";
+        for (const char c : warning)
+            line += c == '\n' || c == '\r' ? ' ' : c;
+    }
+    return line + "\n";
 }
 
 // One line without its line break; anything it does not know is `unknown`.
@@ -52,7 +62,14 @@ inline ChannelLine ParseChannelLine(std::string_view line) {
             parsed.kind = ChannelLine::progress;
     } else if (line.starts_with("end ")) {
         at = 4;
-        if (number_at(at, parsed.result) && at == line.size()) parsed.kind = ChannelLine::end;
+        constexpr std::string_view warning_mark = " warning ";
+        if (!number_at(at, parsed.result)) return parsed;
+        if (at == line.size()) {
+            parsed.kind = ChannelLine::end;
+        } else if (line.substr(at).starts_with(warning_mark)) {
+            parsed.kind = ChannelLine::end;
+            parsed.warning = std::string(line.substr(at + warning_mark.size()));
+        }
     }
     return parsed;
 }

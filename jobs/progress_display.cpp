@@ -68,7 +68,7 @@ ProgressCell ProgressCellOf(const TaskRecord& task) {
     const double span = task.end_seconds - task.begin_seconds;
     switch (task.status) {
     case task_finished:
-        return {"Finished", 100};
+        return {task.warning.empty() ? "Finished" : "Finished with a warning: " + task.warning, 100};
     case task_failed:
         return {"Failed", 100};
     case task_stopped:

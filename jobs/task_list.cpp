@@ -57,6 +57,7 @@ void ResetTaskProgress(TaskRecord& task) {
     task.preconversion_percent = 0;
     task.preconversion_remaining = 0;
     task.failure_reason.clear();
+    task.warning.clear();
 }
 
 bool TaskTakesPartInRun(const TaskRecord& task) {

@@ -37,6 +37,7 @@ struct TaskRecord {
     std::string output_path; // full path the last run wrote (or tried to write) for this task
     bool checked = true;        // the row's check box: only checked rows take part in a run
     std::string failure_reason; // why the last run failed this task (the engine's last error lines), or empty
+    std::string warning;        // what the engine said beside a finished run ("the sound is ..."), or empty
     bool source_missing = false; // the source file was gone when the kept list came back at start-up
     // The output settings this task converts with, taken from the window when the task was added and changed
     // with the boxes while its row is selected; profile_name is the profile they came from, empty for the

@@ -28,10 +28,14 @@ bool ReportCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
     const ReportCellContext context = m_list->CellContext(index.column(), option.rect);
     const ReportCellRects rects = CellRects(cell, context);
     const int width = cell.progress_max > 0 ? rects.progress_inner.width() : rects.label.width() - 2;
-    // Only a text the column cuts short needs a tooltip; the rest is readable in the cell.
+    // The owner's word on the cell (a failed row's reason) always shows; of the cell's own text only what
+    // the column cuts short, the rest being readable in the cell.
     const QString full = CellDisplayText(cell.text, context.font, QWIDGETSIZE_MAX);
-    if (!full.isEmpty() && CellDisplayText(cell.text, context.font, width) != full) {
-        QToolTip::showText(event->globalPos(), full, view->viewport(), option.rect);
+    QStringList tip;
+    if (!full.isEmpty() && CellDisplayText(cell.text, context.font, width) != full) tip << full;
+    if (!cell.tooltip.empty()) tip << QString::fromStdString(cell.tooltip);
+    if (!tip.isEmpty()) {
+        QToolTip::showText(event->globalPos(), tip.join('\n'), view->viewport(), option.rect);
     } else {
         QToolTip::hideText();
         event->ignore();

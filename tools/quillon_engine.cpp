@@ -123,11 +123,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "-sizelimit takes a number of bytes above 0\n");
         result = 1;
     } else if (limit_bytes > 0) {
+        // The warning is the last engine run's: the pass that wrote the file.
         result = RunWithinSize(arguments, limit_bytes, progress_fd >= 0 ? SendSizeRunReport : PrintSizeRunReport,
                                StopAsked);
     } else {
         result = engine_main(argc, argv);
     }
-    WriteChannel(EndChannelLine(result));
+    WriteChannel(EndChannelLine(result, result == 0 ? last_run_warning() : std::string()));
     return result;
 }

@@ -52,7 +52,7 @@ QStringList VideoFileFilters() {
         "MXF (*.mxf)",
         "WMV (*.wmv)",
         "ASF (*.asf)",
-        "Real Player Fomat (*.rm *.rmvb)",
+        "Real Player Format (*.rm *.rmvb)",
         "VCD Format (*.dat)",
         "Quick Time Format (*.mov)",
         "SWF (*.swf)",

@@ -122,7 +122,7 @@ PageControls BuildPageControls(QWidget* page) {
     c.task_list->SetShowSelectionAlways(true);
     c.task_list->SetCheckBoxes(true);
 
-    c.add = IconButton(page, add_hover, add_normal, "Add a video to converting task", {715, 25, 32, 32});
+    c.add = IconButton(page, add_hover, add_normal, "Add a video to the task list", {715, 25, 32, 32});
     c.remove = IconButton(page, remove_hover, remove_normal, "Remove selected video", {715, 60, 32, 32});
     c.remove_all =
         IconButton(page, remove_all_hover, remove_all_normal, "Remove all videos", {715, 95, 32, 32});

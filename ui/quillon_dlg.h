@@ -129,6 +129,9 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     // The task list's own commands: the row menu, double click, the check boxes, Delete.
     void ShowRowMenu(const QPoint& position);
     void ConvertAgain(const std::vector<int>& rows);
+    // Failed and stopped rows wait again, with their own settings, and a run starts.
+    void RetryFailed();
+    void ClearFinishedRows();
     void OpenOutputFolder(int row);
     void PlayOutput(int row);
     void ToggleChecked(int row);

@@ -10,6 +10,7 @@
 #include "profiles/choice_lists.h"
 #include "profiles/number_text.h"
 #include "profiles/shown_settings.h"
+#include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/window_settings.h"
@@ -83,6 +84,7 @@ OutputSettings CQuillonDlg::SettingsOfProfile(int index) {
     // The user's own choices, whatever the boxes show at the moment.
     MemorySettingBoxes choices;
     for (SettingList list : AllSettingLists()) {
+        choices[list].Clear();
         for (int i = 0; i < c.Box(list)->ItemCount(); ++i)
             choices[list].AddItem(c.Box(list)->ItemText(i));
         choices[list].SetSelectedIndex(m_custom_choices[size_t(list)]);
@@ -160,10 +162,11 @@ void CQuillonDlg::UpdateControlStates() {
         if (list == SettingList::acodec) takes_choice = takes_choice && !VideoCodecDecidesAudio(c.Boxes());
         c.Box(list)->setEnabled(takes_choice);
     }
-    // The run keeps the number of simultaneous conversions it started with, and each task its settings.
+    // The run keeps the number of simultaneous conversions it started with, and each task its settings and
+    // its trim range.
     for (QWidget* control :
          std::initializer_list<QWidget*>{c.profile, c.profile_menu, c.shutdown, c.add, c.remove, c.remove_all,
-                                         c.browse, c.play, c.pause, c.simultaneous})
+                                         c.browse, c.play, c.pause, c.simultaneous, c.slider})
         control->setEnabled(idle);
 }
 

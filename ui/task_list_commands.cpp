@@ -38,12 +38,21 @@ void CQuillonDlg::ShowRowMenu(const QPoint& position) {
                          QFileInfo::exists(QString::fromStdString(task.output_path));
     const bool any_done = std::any_of(rows.begin(), rows.end(),
                                       [&](int r) { return m_tasks[size_t(r)].status != task_not_converted; });
+    auto any_row = [this](auto wanted) { return std::any_of(m_tasks.begin(), m_tasks.end(), wanted); };
+    const bool any_to_retry = any_row([](const TaskRecord& t) {
+        return t.status == task_failed || t.status == task_stopped;
+    });
+    const bool any_finished = any_row([](const TaskRecord& t) { return t.status == task_finished; });
 
     QMenu menu(this);
     menu.setObjectName("row menu");
     QAction* remove = menu.addAction("Remove");
     QAction* again = menu.addAction("Convert again");
     again->setEnabled(any_done);
+    QAction* retry = menu.addAction("Retry failed");
+    retry->setEnabled(any_to_retry);
+    QAction* clear = menu.addAction("Clear finished rows");
+    clear->setEnabled(any_finished);
     menu.addSeparator();
     QAction* folder = menu.addAction("Open output folder");
     QAction* play = menu.addAction("Play output");
@@ -53,6 +62,10 @@ void CQuillonDlg::ShowRowMenu(const QPoint& position) {
         RemoveRows(rows);
     else if (chosen == again)
         ConvertAgain(rows);
+    else if (chosen == retry)
+        RetryFailed();
+    else if (chosen == clear)
+        ClearFinishedRows();
     else if (chosen == folder)
         OpenOutputFolder(row);
     else if (chosen == play)
@@ -75,6 +88,29 @@ void CQuillonDlg::ConvertAgain(const std::vector<int>& rows) {
     RefreshOutputNames(); // a new name beside the file the last run wrote
     RedrawColumn(0);
     RedrawColumn(progress_column);
+}
+
+void CQuillonDlg::RetryFailed() {
+    if (IsConverting()) return;
+    std::vector<int> rows;
+    for (int row = 0; row < int(m_tasks.size()); ++row)
+        if (m_tasks[size_t(row)].status == task_failed || m_tasks[size_t(row)].status == task_stopped)
+            rows.push_back(row);
+    if (rows.empty()) return;
+    // Each takes part again with its own settings; the run writes over the file each left and takes the rows
+    // that wait with them, as Start does.
+    for (const int row : rows)
+        m_tasks[size_t(row)].checked = true;
+    RedrawColumn(0);
+    StartConverting();
+}
+
+void CQuillonDlg::ClearFinishedRows() {
+    if (IsConverting()) return;
+    std::vector<int> rows;
+    for (int row = 0; row < int(m_tasks.size()); ++row)
+        if (m_tasks[size_t(row)].status == task_finished) rows.push_back(row);
+    RemoveRows(rows);
 }
 
 void CQuillonDlg::OpenOutputFolder(int row) {

@@ -35,3 +35,10 @@ PictureFit fit_keeping_shape(int shown_width, int shown_height, AVRational sampl
     fit.right = frame_width - fit.width - fit.left;
     return fit;
 }
+
+AVRational plausible_pixel_aspect(AVRational sample_aspect) {
+    constexpr double widest = 8.0;
+    if (sample_aspect.num <= 0 || sample_aspect.den <= 0) return AVRational{0, 1};
+    const double pixel = av_q2d(sample_aspect);
+    return pixel > widest || pixel < 1.0 / widest ? AVRational{0, 1} : sample_aspect;
+}

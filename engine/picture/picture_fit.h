@@ -16,3 +16,7 @@ struct PictureFit {
 // lines and columns never straddle a border; the bands on opposite sides differ by at most two pixels.
 PictureFit fit_keeping_shape(int shown_width, int shown_height, AVRational sample_aspect, int frame_width,
                              int frame_height);
+
+// `sample_aspect` when it is a pixel shape some picture has, else {0, 1} (square): no format stretches its
+// pixels more than eightfold, and a header stating 10000:1 or 65535:1 is damaged.
+AVRational plausible_pixel_aspect(AVRational sample_aspect);

@@ -1,4 +1,5 @@
 #include "engine/picture/picture_path.h"
+#include "engine/picture/picture_fit.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -166,7 +167,7 @@ void describe_source_picture(PicturePlan* plan, const AVFrame* picture) {
     plan->width = picture->width;
     plan->height = picture->height;
     plan->format = AVPixelFormat(picture->format);
-    plan->sample_aspect = picture->sample_aspect_ratio;
+    plan->sample_aspect = plausible_pixel_aspect(picture->sample_aspect_ratio);
     plan->full_range = picture->color_range == AVCOL_RANGE_JPEG || is_full_range_format(plan->format);
 }
 

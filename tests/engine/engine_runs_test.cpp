@@ -89,8 +89,8 @@ TEST(EngineRuns, RunsFailingWhileSettingUpFailCleanly) {
     }
 }
 
-TEST(EngineRuns, UnknownForcedFormatFallsBackToTheFileName) {
-    // The host's WMV profiles pass "-f wmv", which names no muxer: the .wmv name chooses ASF.
+TEST(EngineRuns, WmvFormatNameWritesAsf) {
+    // The host's WMV profiles pass "-f wmv": a WMV file is an ASF file, taken without a word.
     const std::string source = avi_clip();
     ASSERT_FALSE(source.empty());
     TempDir dir;
@@ -101,7 +101,7 @@ TEST(EngineRuns, UnknownForcedFormatFallsBackToTheFileName) {
                    &errors),
         0)
         << errors;
-    EXPECT_NE(errors.find("Unknown input or output format: wmv\n"), std::string::npos);
+    EXPECT_EQ(errors.find("Unknown input or output format"), std::string::npos) << errors;
     MediaInfo info;
     ASSERT_EQ(probe_media_file(out, info), 1);
     EXPECT_EQ(info.format_name, "asf");

@@ -131,10 +131,16 @@ TEST(FrameSizeAndRate, ParseWithTheLibraryParsers) {
     EXPECT_EQ(engine.settings.s.width, 176);
     EXPECT_EQ(engine.settings.r.num, 30000);
     EXPECT_EQ(engine.settings.r.den, 1001);
-    EXPECT_EQ(run.parse_capturing({"-s", "321x240"}), "Frame size must be a multiple of 2\n");
-    EXPECT_EQ(engine.settings.s.width, 321); // the odd size stays
+    // An odd size is rounded down to even, and said: no encoder here writes odd 4:2:0 pictures.
+    EXPECT_EQ(run.parse_capturing({"-s", "321x241"}),
+              "Frame size must be a multiple of 2: 321x241 is written as 320x240\n");
+    EXPECT_EQ(engine.settings.s.width, 320);
+    EXPECT_EQ(engine.settings.s.height, 240);
+    EXPECT_EQ(run.parse_capturing({"-s", "1x3"}),
+              "Frame size must be a multiple of 2: 1x3 is written as 2x2\n");
+    EXPECT_EQ(engine.settings.s.width, 2);
     EXPECT_EQ(run.parse_capturing({"-s", "big"}), "Incorrect frame size\n");
-    EXPECT_EQ(engine.settings.s.width, 321);
+    EXPECT_EQ(engine.settings.s.width, 2);
     EXPECT_EQ(run.parse_capturing({"-r", "fast"}), "Incorrect frame rate\n");
     EXPECT_EQ(engine.settings.r.num, 30000);
 }
@@ -267,6 +273,10 @@ TEST(Misc, VerbosityThreadsFormatAndStatistics) {
     EXPECT_EQ(run.parse_capturing({"-f", "mp4"}), "");
     ASSERT_NE(engine.settings.forced_output_format, nullptr);
     EXPECT_STREQ(engine.settings.forced_output_format->name, "mp4");
+    // A WMV file is an ASF file: the host's name for it is taken quietly.
+    EXPECT_EQ(run.parse_capturing({"-f", "wmv"}), "");
+    ASSERT_NE(engine.settings.forced_output_format, nullptr);
+    EXPECT_STREQ(engine.settings.forced_output_format->name, "asf");
 
     EXPECT_EQ(run.parse_capturing({"-vstats"}), "");
     ASSERT_TRUE(engine.settings.vstats_file);

@@ -52,6 +52,13 @@ const RateCase rate_cases[] = {
          s.frame_rate = {30000, 1001};
          s.video_time_base = {1, 600};
      }, 29.97, 29.97},
+    // A clock counting microseconds states 30 as 1000000/33333: that is 30, never a reason to halve.
+    {"mjpeg_avi_1000000_33333", [](mediagen::ClipSpec& s) {
+         s.container = "avi";
+         s.video_codec = "mjpeg";
+         s.pixel_format = "yuvj420p";
+         s.frame_rate = {1000000, 33333};
+     }, 30.0003, 30},
     {"fps_60", [](mediagen::ClipSpec& s) {
          s.container = "mp4";
          s.frame_rate = {60, 1};

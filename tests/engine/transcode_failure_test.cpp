@@ -33,6 +33,11 @@ TEST_P(FailedRun, PrintsWhyAndReturnsNonZero) {
     EXPECT_NE(result, 0);
     EXPECT_NE(result, 255);
     EXPECT_NE(printed.find(c.message), std::string::npos) << printed;
+    // Whatever the encoders print as they close, the last line says why the run failed.
+    std::string last = printed.substr(0, printed.find_last_not_of('\n') + 1);
+    last = last.substr(last.find_last_of('\n') + 1);
+    EXPECT_EQ(last.rfind("Conversion failed: ", 0), 0u) << printed;
+    EXPECT_GT(last.size(), std::string("Conversion failed: ").size());
     EXPECT_FALSE(std::filesystem::exists(folder.path(c.output))); // no empty file left behind
 
     // The engine is fit for the next run.
@@ -65,7 +70,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "out.mp4",
                     "/nonexistent-dir/log-0.log: "},
         FailureCase{"output_not_opened", {"-f", "mp4"}, "missing-folder/out.mp4", "Could not open"},
-        FailureCase{"nothing_to_write", {"-ss", "30", "-f", "mp4"}, "out.mp4", "Nothing was written"}),
+        FailureCase{"nothing_to_write", {"-ss", "30", "-f", "mp4"}, "out.mp4", "Nothing was written"},
+        // MPEG-4 Part 2 states each side in 13 bits: libxvid would write a stream no decoder reads.
+        FailureCase{"xvid_size_mpeg4_cannot_state",
+                    {"-vcodec", "libxvid", "-s", "8192x8192", "-f", "avi"},
+                    "out.avi",
+                    "The libxvid encoder cannot write a picture of 8192x8192"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 } // namespace

@@ -120,6 +120,31 @@ TEST_F(DriverFixture, ASourceThatCannotBeOpenedFailsAndBlocksTheShutdown) {
     EXPECT_EQ(window.final_folders[0], out.Path());
 }
 
+TEST_F(DriverFixture, AnEmptyTrimRangeFailsItsRowWithoutWritingAndTheOthersGoOn) {
+    TempFolder out;
+    window.folder = out.Path();
+    struct Case {
+        double duration, begin, end;
+        bool empty;
+    } const cases[] = {{10, 5, 5, true}, {10, 7, 6, true}, {0, 0, 0, false}};
+    for (const Case& c : cases) {
+        TaskRecord task;
+        task.source_path = out / "missing.avi"; // a range that is not empty reaches the engine, which fails
+        task.title = "missing";
+        task.duration_seconds = c.duration;
+        task.begin_seconds = c.begin;
+        task.end_seconds = c.end;
+        AppendTask(tasks, window.Added(task));
+    }
+    driver.StartConverting();
+    ASSERT_TRUE(WaitForRunEnd(driver));
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        EXPECT_EQ(tasks[i].status, task_failed) << i;
+        EXPECT_EQ(tasks[i].failure_reason.rfind("The trim range is empty", 0) == 0, cases[i].empty) << i;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
+}
+
 TEST_F(DriverFixture, UncheckedAndFinishedRowsAreLeftOut) {
     TempFolder out;
     window.folder = out.Path();

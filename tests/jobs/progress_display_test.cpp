@@ -1,4 +1,5 @@
 #include "jobs/progress_display.h"
+#include "jobs/task_list.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,20 @@ TEST(ProgressCellOf, OutcomesWinOverFigures) {
         EXPECT_EQ(cell.text, text);
         EXPECT_EQ(cell.bar_position, 100);
     }
+}
+
+// A finished run the engine warned about says so in its row; the warning never shows on another end.
+TEST(ProgressCellOf, AFinishedRunShowsTheEnginesWarning) {
+    TaskRecord task = Span(0, 100);
+    task.warning = "the sound is shorter than the source";
+    task.status = task_finished;
+    EXPECT_EQ(ProgressCellOf(task).text, "Finished with a warning: the sound is shorter than the source");
+    EXPECT_EQ(ProgressCellOf(task).bar_position, 100);
+    task.status = task_failed;
+    EXPECT_EQ(ProgressCellOf(task).text, "Failed");
+    task.status = task_finished;
+    ResetTaskProgress(task);
+    EXPECT_EQ(task.warning, "");
 }
 
 TEST(FillTaskCell, TheThreeEndsAreToldApartByColourAndWordAndAFailureGivesItsReason) {

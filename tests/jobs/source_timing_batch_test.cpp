@@ -69,6 +69,43 @@ const RoadCase road_cases[] = {
          s.frame_rate = {50, 1};
          s.image_attachment = true;
      }, 4.0, original_rate, 25},
+    // A camera's MJPEG at 1000000/33333 a second is 30 pictures a second, not 15. The source's MP3 ends
+    // 0.05 s after its picture (its last frame's padding), and AAC's last frame adds a little more.
+    {"mjpeg_avi_30_fps_original_rate", [](mediagen::ClipSpec& s) {
+         s.container = "avi";
+         s.video_codec = "mjpeg";
+         s.pixel_format = "yuvj420p";
+         s.frame_rate = {1000000, 33333};
+     }, 4.0, original_rate, 30, 0.08},
+    // Damaged and unusual stamps: a hole in the sound kept, sound stamps that count packets, stray stamps
+    // on two sound packets and on a disc's first picture, and pictures stated a tick long.
+    {"ts_hole_in_the_sound", [](mediagen::ClipSpec& s) {
+         s.container = "ts";
+         s.audio_hole_at_seconds = 1.54;
+         s.audio_hole_seconds = 0.08;
+     }, 4.0, h264_320x240, 29.97},
+    {"avi_sound_stamps_counting_packets", [](mediagen::ClipSpec& s) {
+         s.container = "avi";
+         s.audio_tick_divisor = 100;
+     }, 4.0, h264_320x240, 29.97},
+    {"mkv_two_stray_sound_packets", [](mediagen::ClipSpec& s) {
+         s.container = "mkv";
+         s.stray_audio_packet = 30;
+         s.stray_audio_count = 2;
+         s.stray_audio_seconds = 8.2;
+     }, 4.0, h264_320x240, 29.97},
+    {"vob_first_picture_stamped_47_s", [](mediagen::ClipSpec& s) {
+         s.container = "vob";
+         s.stray_picture = 0;
+         s.stray_dts_seconds = 47.1;
+     }, 4.0, h264_320x240, 29.97},
+    {"quicktime_pictures_a_tick_long", [](mediagen::ClipSpec& s) {
+         s.container = "mov";
+         s.duration_seconds = 7.345;
+         s.frame_rate = {67, 4};
+         s.video_time_base = {1, 600};
+         s.tick_decoding_times = true;
+     }, 123 / 16.75, h264_320x240, 29.97},
 };
 
 class WholeSourceThroughTheBatchCommand : public ::testing::TestWithParam<RoadCase> {};

@@ -256,15 +256,21 @@ TEST_F(ReportListTest, KeysMoveTheSelectionButTypingSearchesNothing) {
     EXPECT_EQ(list->GetSelectionMark(), 2);
 }
 
-TEST_F(ReportListTest, TooltipShowsATextOnlyWhenTheColumnCutsItShort) {
+TEST_F(ReportListTest, TooltipShowsACutTextAndTheOwnersWordOnTheCell) {
     const std::string long_text = "a file name far too long for the eighty pixels of this column.avi";
-    answer = [&long_text](CellInfo& cell) { cell.text = cell.row == 0 ? long_text : "short"; };
+    answer = [&long_text](CellInfo& cell) {
+        cell.text = cell.row == 0 || cell.row == 3 ? long_text : "short";
+        if (cell.row >= 2) cell.tooltip = "Failed: the file ends early";
+    };
     struct Case {
         const char* name;
         int row;
         bool shown;
+        std::string text;
     };
-    for (const Case& c : {Case{"cut text", 0, true}, Case{"text that fits", 1, false}}) {
+    for (const Case& c : {Case{"cut text", 0, true, long_text}, Case{"text that fits", 1, false, ""},
+                          Case{"a failed row's reason", 2, true, "Failed: the file ends early"},
+                          Case{"both", 3, true, long_text + "\nFailed: the file ends early"}}) {
         SCOPED_TRACE(c.name);
         QToolTip::hideText(); // hides after a short delay
         ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
@@ -273,7 +279,7 @@ TEST_F(ReportListTest, TooltipShowsATextOnlyWhenTheColumnCutsItShort) {
         QApplication::sendEvent(list->viewport(), &help);
         EXPECT_EQ(QToolTip::isVisible(), c.shown);
         if (c.shown) {
-            EXPECT_EQ(QToolTip::text(), QString::fromStdString(long_text));
+            EXPECT_EQ(QToolTip::text(), QString::fromStdString(c.text));
         }
     }
     QToolTip::hideText();

@@ -59,6 +59,7 @@ const ContainerCase container_cases[] = {
     {"dat", "mpeg", AV_CODEC_ID_MPEG1VIDEO, AV_CODEC_ID_MP2, 0, 44100, 2},
     {"vob", "mpeg", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_AC3, 0, 44100, 2},
     {"ts", "mpegts", AV_CODEC_ID_MPEG2VIDEO, AV_CODEC_ID_MP2, 0, 44100, 2},
+    {"ts-h264", "mpegts", AV_CODEC_ID_H264, AV_CODEC_ID_AAC, 0, 44100, 2},
     {"wmv", "asf", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, 0, 44100, 2},
     {"asf", "asf", AV_CODEC_ID_WMV2, AV_CODEC_ID_WMAV2, 0, 44100, 2},
     {"flv", "flv", AV_CODEC_ID_FLV1, AV_CODEC_ID_MP3, 0, 44100, 2},

@@ -181,11 +181,15 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
             during.stop();
             EXPECT_EQ(c.task_list->GetSelectionMark(), 1);
             TryEverythingThatMustBeRefused(frame, page, modals, sources / "1-first.avi");
-            // What the run would ignore is not offered while it goes on: the profile box takes no key.
+            // What the run would ignore is not offered while it goes on: the profile box takes no key, and the
+            // trim slider's handles stay where the rows' ranges are.
             EXPECT_FALSE(c.profile->isEnabled());
+            EXPECT_FALSE(c.slider->isEnabled());
+            // (It shows the converting row's own profile.)
+            const int shown = c.profile->currentIndex();
             c.profile->setFocus();
             QTest::keyClick(c.profile, Qt::Key_Down);
-            EXPECT_EQ(c.profile->currentIndex(), 1);
+            EXPECT_EQ(c.profile->currentIndex(), shown);
             EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.stop);
             stop_pressed = true;
         });
@@ -213,6 +217,7 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         c.slider->GetSelection(left, right);
         EXPECT_DOUBLE_EQ(left, page.Tasks()[1].begin_seconds);
         EXPECT_DOUBLE_EQ(right, page.Tasks()[1].end_seconds);
+        EXPECT_TRUE(c.slider->isEnabled());
         EXPECT_TRUE(c.start->isVisible());
         EXPECT_FALSE(c.stop->isVisible());
 

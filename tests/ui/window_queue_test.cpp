@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 #include <QContextMenuEvent>
 #include <QTest>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,33 @@ class WindowQueueTest : public ::testing::Test {
     QPoint InList(int row, int column = 1) const {
         const QRect cell = c().task_list->visualRect(c().task_list->model()->index(row, column));
         return cell.center();
+    }
+    // Opens the row menu of `row` with a right click and clicks its item `action`.
+    void ChooseFromRowMenu(int row, const QString& action) {
+        QWidget* rows = c().task_list->viewport();
+        bool chosen = false;
+        QTimer picker;
+        picker.setInterval(20);
+        QObject::connect(&picker, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu) return;
+            picker.stop();
+            for (QAction* item : menu->actions())
+                if (item->text() == action) {
+                    EXPECT_TRUE(item->isEnabled()) << action.toStdString();
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+                    chosen = true;
+                }
+            if (!chosen) menu->close();
+        });
+        picker.start();
+        QTest::mouseClick(rows, Qt::RightButton, Qt::NoModifier, InList(row));
+        if (!chosen) {
+            // The menu a right click asks for, in case the platform sends it only on its own.
+            QContextMenuEvent menu_event(QContextMenuEvent::Mouse, InList(row), rows->mapToGlobal(InList(row)));
+            QApplication::sendEvent(rows, &menu_event);
+        }
+        EXPECT_TRUE(chosen) << action.toStdString();
     }
     // Runs every checked row to its end and answers the final message.
     void RunToEnd() {
@@ -201,31 +230,7 @@ TEST_F(WindowQueueTest, RowsAreChosenRemovedConvertedAgainAndPlayedFromTheList) 
     EXPECT_EQ(opened[0], QUrl::fromLocalFile(QString::fromStdString(page->Tasks()[0].output_path)));
 
     // The row menu: Convert again sets the row back, so the next Start converts it beside the first file.
-    const auto choose = [&](int row, const QString& action) {
-        bool chosen = false;
-        QTimer picker;
-        picker.setInterval(20);
-        QObject::connect(&picker, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            picker.stop();
-            for (QAction* item : menu->actions())
-                if (item->text() == action) {
-                    EXPECT_TRUE(item->isEnabled()) << action.toStdString();
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-                    chosen = true;
-                }
-            if (!chosen) menu->close();
-        });
-        picker.start();
-        QTest::mouseClick(rows, Qt::RightButton, Qt::NoModifier, InList(row));
-        if (!chosen) {
-            // The menu a right click asks for, in case the platform sends it only on its own.
-            QContextMenuEvent menu_event(QContextMenuEvent::Mouse, InList(row), rows->mapToGlobal(InList(row)));
-            QApplication::sendEvent(rows, &menu_event);
-        }
-        EXPECT_TRUE(chosen) << action.toStdString();
-    };
+    const auto choose = [&](int row, const QString& action) { ChooseFromRowMenu(row, action); };
     choose(0, "Play output");
     EXPECT_EQ(opened.size(), 2);
     choose(0, "Open output folder");
@@ -276,6 +281,29 @@ TEST_F(WindowQueueTest, AFailedRowSaysWhyAndTheFinalMessageOpensTheOutputFolder)
     EXPECT_EQ(progress.data(Qt::ToolTipRole).toString().toStdString(), "Failed: " + reason);
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls[0], QUrl::fromLocalFile(QString::fromStdString(out.Path())));
+
+    // Pointing at any cell of the failed row shows its reason.
+    for (int column = 0; column < c().task_list->model()->columnCount(); ++column) {
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+        const QPoint at = InList(1, column);
+        QHelpEvent help(QEvent::ToolTip, at, c().task_list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(c().task_list->viewport(), &help);
+        EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(reason))) << column;
+    }
+    QToolTip::hideText();
+
+    // Retry failed runs the failed row again, once its source is back; the finished row is not converted again.
+    ASSERT_TRUE(MakeClip(gone, 1.0));
+    const std::string first_output = page->Tasks()[0].output_path;
+    modals.Expect(ModalDriver::ClickOk());
+    ChooseFromRowMenu(0, "Retry failed");
+    ASSERT_TRUE(WaitForRunEnd(*page, modals));
+    EXPECT_EQ(page->Tasks()[1].status, task_finished);
+    EXPECT_EQ(page->Tasks()[0].output_path, first_output);
+    EXPECT_EQ(page->Driver().LastRun().finished, 1);
+    ChooseFromRowMenu(0, "Clear finished rows");
+    EXPECT_EQ(RowCount(*page), 0);
 }
 
 TEST_F(WindowQueueTest, UnreadableFilesAreReportedTogetherAndFoldersGiveTheVideosInside) {

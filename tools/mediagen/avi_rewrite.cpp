@@ -128,6 +128,23 @@ bool avi_count_audio_in_bytes(const std::string& path, double audio_seconds, std
     return *error = path + " has no audio stream", false;
 }
 
+bool avi_divide_audio_ticks(const std::string& path, int divisor, std::string* error) {
+    Bytes b;
+    AviLayout layout;
+    if (!read_file(path, &b) || !read_layout(b, &layout)) return *error = "cannot read back " + path, false;
+    for (const AviLayout::Stream& stream : layout.streams) {
+        if (stream.type != "auds") continue;
+        const uint64_t rate = uint64_t(get32(b, stream.strh + 24)) * uint64_t(divisor);
+        if (get32(b, stream.strh + 44) != 0)
+            return *error = path + ": the audio is not counted in packets", false;
+        if (!rate || rate > UINT32_MAX) return *error = path + ": the audio's rate cannot be raised", false;
+        put32(b, stream.strh + 24, static_cast<uint32_t>(rate)); // dwRate
+        if (!write_file(path, b)) return *error = "cannot rewrite " + path, false;
+        return true;
+    }
+    return *error = path + " has no audio stream", false;
+}
+
 bool avi_remove_index(const std::string& path, std::string* error) {
     Bytes b;
     AviLayout layout;

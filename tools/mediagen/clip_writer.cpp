@@ -5,6 +5,7 @@
 #include "tools/mediagen/avi_rewrite.h"
 #include "tools/mediagen/containers.h"
 #include "tools/mediagen/cover_picture.h"
+#include "tools/mediagen/matroska_rewrite.h"
 #include "tools/mediagen/mediagen.h"
 #include "tools/mediagen/picture.h"
 #include "tools/mediagen/picture_noise.h"
@@ -93,6 +94,8 @@ struct VideoOut {
     SwsPtr sws;                  // from the yuv420p drawing to the encoder's pixel format, when they differ
     AVRational frame_duration{}; // 1/fps
     int64_t next_frame = 0, frame_count = 0;
+    int64_t packets_written = 0;
+    BsfPtr aspect_rewrite; // restates the pixel aspect in the sequence header, when asked
 };
 
 struct AudioOut {
@@ -102,6 +105,7 @@ struct AudioOut {
     int frame_size = 0;
     bool short_last_frame = false;
     int64_t next_sample = 0, sample_count = 0;
+    int stream_index = -1; // kept: the stream itself goes with the muxer before the file is rewritten
 };
 
 class ClipWriter {
@@ -182,6 +186,13 @@ class ClipWriter {
             !avi_count_audio_in_bytes(path_, double(audio_.sample_count) / audio_.enc->sample_rate, &reason))
             return fail(reason);
         if (spec_.no_index && !avi_remove_index(path_, &reason)) return fail(reason);
+        if (spec_.audio_tick_divisor > 0 && !avi_divide_audio_ticks(path_, spec_.audio_tick_divisor, &reason))
+            return fail(reason);
+        if (spec_.stray_audio_count > 0 &&
+            !matroska_move_block_times(
+                path_, audio_.stream_index + 1, spec_.stray_audio_packet, spec_.stray_audio_count,
+                spec_.start_time_seconds + spec_.audio_start_seconds + spec_.stray_audio_seconds, &reason))
+            return fail(reason);
         if (spec_.announced_seconds > 0 && !avi_announce_length(path_, spec_.announced_seconds, &reason))
             return fail(reason);
         if (spec_.multi_bitrate_video) {
@@ -194,7 +205,9 @@ class ClipWriter {
         }
         if (spec_.stray_pts_seconds != 0 || spec_.stray_dts_seconds != 0) {
             const auto ticks = [](double seconds) { return std::llround(seconds * 90000); };
-            if (!program_stream_move_picture_times(path_, static_cast<int>(video_.frame_count / 2),
+            const int picture =
+                spec_.stray_picture >= 0 ? spec_.stray_picture : static_cast<int>(video_.frame_count / 2);
+            if (!program_stream_move_picture_times(path_, picture,
                                                    ticks(spec_.stray_pts_seconds + spec_.stray_dts_seconds),
                                                    ticks(spec_.stray_dts_seconds), &reason))
                 return fail(reason);
@@ -236,8 +249,25 @@ class ClipWriter {
             return fail("a hidden lead-in needs the clip to start at 0");
         if (spec_.multi_bitrate_video && (!spec_.video || std::string_view(plan_->muxer) != "asf"))
             return fail("only an ASF file can hold its video at several bit rates");
-        if (spec_.cover_art && (!spec_.video || std::string_view(plan_->muxer) != "mp4"))
-            return fail("only an mp4 file with video is given cover art here");
+        if (spec_.cover_art && std::string_view(plan_->muxer) != "mp4")
+            return fail("only an mp4 file is given cover art here");
+        if (spec_.stray_picture >= 0 && spec_.stray_pts_seconds == 0 && spec_.stray_dts_seconds == 0)
+            return fail("a stray picture needs stray time stamps");
+        if (spec_.stray_picture >= 0 &&
+            spec_.stray_picture >= std::llround(spec_.duration_seconds * av_q2d(spec_.frame_rate)))
+            return fail("the stray picture lies past the clip's end");
+        if (spec_.stray_audio_count > 0 && (!spec_.audio || std::string_view(plan_->muxer) != "matroska"))
+            return fail("only an mkv file's sound is given stray time stamps here");
+        if (spec_.audio_tick_divisor > 0 && (!spec_.audio || !is_avi()))
+            return fail("only an AVI file's sound header states a wrong rate here");
+        if (spec_.audio_tick_divisor > 0 && spec_.byte_based_audio)
+            return fail("sound is counted either in bytes or in packets");
+        if (spec_.tick_decoding_times && (!spec_.video || !plan_->edit_lists || spec_.b_frames))
+            return fail("only mov, mp4 and 3gp pictures without B-frames get one-tick decoding times");
+        if ((spec_.pixel_aspect.num != 0 || spec_.pixel_aspect.den != 0) &&
+            (!spec_.video || std::string_view(video_encoder_name()) != "libx264" ||
+             std::string_view(plan_->muxer) != "mpegts"))
+            return fail("only H.264 pictures in a transport stream state another pixel aspect here");
         if (spec_.image_attachment && std::string_view(plan_->muxer) != "matroska")
             return fail("only an mkv file carries attachments");
         if (spec_.announced_seconds > 0 && (!is_avi() || spec_.announced_seconds >= spec_.duration_seconds))
@@ -292,6 +322,19 @@ class ClipWriter {
         if (!(spec_.audio_packet_spacing_seconds >= 0) || spec_.audio_packet_spacing_seconds > 10)
             return fail("the sound packet spacing must be between 0 and 10 seconds");
         if (!(spec_.announced_seconds >= 0)) return fail("the announced length must not be negative");
+        if (!(spec_.audio_hole_at_seconds >= 0) || !(spec_.audio_hole_seconds >= 0) ||
+            spec_.audio_hole_at_seconds + spec_.audio_hole_seconds > 3600)
+            return fail("the sound's hole must lie within the clip");
+        if (!(spec_.audio_seconds >= 0) || spec_.audio_seconds > 3600)
+            return fail("the sound's length must be between 0 and 3600 seconds");
+        if (spec_.stray_audio_count < 0 || spec_.stray_audio_packet < 0 ||
+            !std::isfinite(spec_.stray_audio_seconds) || std::abs(spec_.stray_audio_seconds) > 36000)
+            return fail("stray sound packets need a count, a first packet and a time within 36000 seconds");
+        if (spec_.audio_tick_divisor < 0 || spec_.audio_tick_divisor > 100000)
+            return fail("the sound's tick divisor must be between 0 and 100000");
+        if (spec_.pixel_aspect.num < 0 || spec_.pixel_aspect.den < 0 || spec_.pixel_aspect.num > 65535 ||
+            spec_.pixel_aspect.den > 65535 || (spec_.pixel_aspect.num == 0) != (spec_.pixel_aspect.den == 0))
+            return fail("the pixel aspect must be two numbers from 1 to 65535");
         if (spec_.video) {
             if (spec_.width < 16 || spec_.height < 16 || spec_.width > 4096 || spec_.height > 4096)
                 return fail("the picture size must be between 16x16 and 4096x4096");
@@ -434,9 +477,27 @@ class ClipWriter {
             if (!video_.sws)
                 return fail("cannot convert pictures for the " + std::string(codec->name) + " encoder");
         }
+        // The encoder keeps a pixel aspect within its own bounds; the sequence header is rewritten instead,
+        // as a damaged or careless writer left it.
+        if (spec_.pixel_aspect.num > 0 && !open_aspect_rewrite()) return false;
         video_.frame_duration = av_inv_q(fps);
         video_.frame_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * av_q2d(fps)));
         video_.next_frame = -lead_frames;
+        return true;
+    }
+
+    bool open_aspect_rewrite() {
+        const AVBitStreamFilter* filter = av_bsf_get_by_name("h264_metadata");
+        AVBSFContext* raw = nullptr;
+        if (!filter || av_bsf_alloc(filter, &raw) < 0)
+            return fail("this FFmpeg cannot rewrite an H.264 header");
+        video_.aspect_rewrite.reset(raw);
+        const std::string aspect =
+            std::to_string(spec_.pixel_aspect.num) + "/" + std::to_string(spec_.pixel_aspect.den);
+        if (avcodec_parameters_copy(raw->par_in, video_.stream->codecpar) < 0 ||
+            av_opt_set(raw->priv_data, "sample_aspect_ratio", aspect.c_str(), 0) < 0 || av_bsf_init(raw) < 0)
+            return fail("cannot set up the H.264 header rewrite");
+        raw->time_base_in = video_.enc->time_base;
         return true;
     }
 
@@ -506,6 +567,7 @@ class ClipWriter {
                         std::to_string(enc->ch_layout.nb_channels) + " channels: " + av_error_text(err));
         audio_.stream = add_stream(enc);
         if (!audio_.stream) return false;
+        audio_.stream_index = audio_.stream->index;
         // Spaced packets leave out the encoder's priming packet, so there is no priming for a muxer to hide.
         if (spec_.audio_packet_spacing_seconds > 0) audio_.stream->codecpar->initial_padding = 0;
 
@@ -516,6 +578,8 @@ class ClipWriter {
         audio_.sample_count =
             video_.enc ? av_rescale_q(video_.frame_count, video_.frame_duration, enc->time_base)
                        : std::max<int64_t>(1, std::llround(spec_.duration_seconds * enc->sample_rate));
+        if (spec_.audio_seconds > 0)
+            audio_.sample_count = std::max<int64_t>(1, std::llround(spec_.audio_seconds * enc->sample_rate));
         if (spec_.audio_packet_spacing_seconds > 0) {
             // One frame of tone per spacing: the packets' stamps span the clip, their sound does not.
             const double seconds = double(audio_.sample_count) / enc->sample_rate;
@@ -684,6 +748,12 @@ class ClipWriter {
             if (err < 0)
                 return fail(std::string("the ") + enc->codec->name +
                             " encoder failed: " + av_error_text(err));
+            if (enc->codec_type == AVMEDIA_TYPE_VIDEO && video_.aspect_rewrite) {
+                // One packet in, the same packet with its headers restated out.
+                if (av_bsf_send_packet(video_.aspect_rewrite.get(), packet.get()) < 0 ||
+                    av_bsf_receive_packet(video_.aspect_rewrite.get(), packet.get()) < 0)
+                    return fail("cannot restate the pixel aspect");
+            }
             if (enc->codec_type == AVMEDIA_TYPE_VIDEO && enc->max_b_frames == 0 &&
                 packet->pts != AV_NOPTS_VALUE) {
                 // Without B-frames nothing is reordered, so each picture decodes when it is shown. MPEG-1
@@ -698,6 +768,14 @@ class ClipWriter {
                 const int64_t spacing = std::llround(spec_.audio_packet_spacing_seconds * enc->sample_rate);
                 packet->pts = packet->dts = number * spacing;
                 packet->duration = spacing;
+            }
+            if (enc->codec_type == AVMEDIA_TYPE_AUDIO && spec_.audio_hole_seconds > 0 &&
+                packet->pts != AV_NOPTS_VALUE) {
+                // The hole: packets that start in it are never written; the rest keep their own times.
+                const double at = double(packet->pts) / enc->sample_rate;
+                if (at >= spec_.audio_hole_at_seconds &&
+                    at < spec_.audio_hole_at_seconds + spec_.audio_hole_seconds)
+                    continue;
             }
             if (enc->codec_type == AVMEDIA_TYPE_AUDIO && !plan_->edit_lists) {
                 // The encoder's priming samples come before the first tone sample; in a container with no
@@ -718,6 +796,12 @@ class ClipWriter {
             // reordered; the decoding times stay where they were.
             if (is_video && packet->pts != AV_NOPTS_VALUE)
                 packet->pts += std::llround(spec_.composition_offset_seconds / av_q2d(stream->time_base));
+            if (is_video && spec_.tick_decoding_times) {
+                // Decoding one tick after the last, each picture lasting one tick; shown where it belongs.
+                packet->dts = video_.packets_written + start;
+                packet->duration = 1;
+            }
+            if (is_video) ++video_.packets_written;
             packet->stream_index = stream->index;
             err = av_interleaved_write_frame(out_.get(), packet.get());
             if (err < 0) return fail("cannot write a packet to " + path_ + ": " + av_error_text(err));

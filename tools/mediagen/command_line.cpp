@@ -13,10 +13,14 @@ const char* const command_usage =
     "                        [--byte-audio] [--no-index] [--multi-bitrate] [--b-frames] [--lead-in S]\n"
     "                        [--movie-timescale N] [--stray-pts S] [--stray-dts S] [--key-frames S]\n"
     "                        [--cover-art] [--attachment] [--audio-spacing S] [--announce S]\n"
-    "                        [--video-codec C] [--pixel-format F] [--rotate DEG] [--mirrored] [--interlaced]\n"
+    "                        [--video-codec C] [--pixel-format F] [--rotate DEG] [--mirrored] "
+    "[--interlaced]\n"
+    "                        [--stray-picture N] [--stray-audio N:COUNT:S] [--audio-hole AT:LENGTH]\n"
+    "                        [--audio-seconds S] [--audio-ticks N] [--tick-dts] [--pixel-aspect N:D]\n"
     "                        [--high-motion]\n"
     "                        OUTPUT\n"
-    "containers: avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, mkv, rm\n"
+    "containers: avi, divx, xvid, mpg, dat, vob, ts, ts-h264, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, "
+    "mkv, rm\n"
     "            (default avi)\n"
     "quirks of other producers' files:\n"
     "  --video-start S, --audio-start S  that stream starts S seconds after --start\n"
@@ -34,6 +38,14 @@ const char* const command_usage =
     "  --attachment                      mkv: a PNG image attached to the file\n"
     "  --audio-spacing S                 mov, mp4, 3gp: sound packets of one frame stamped S seconds apart\n"
     "  --announce S                      AVI: the headers announce S seconds, the data holds the clip\n"
+    "  --stray-picture N                 MPEG-PS: the picture given stray times (default: the middle one)\n"
+    "  --stray-audio N:COUNT:S           mkv: COUNT sound packets from packet N on stamped at S seconds\n"
+    "  --audio-hole AT:LENGTH            the sound packets from AT seconds on for LENGTH are left out\n"
+    "  --audio-seconds S                 the sound lasts S seconds instead of as long as the picture\n"
+    "  --audio-ticks N                   AVI: the sound's header states N times its rate (stamps count\n"
+    "                                    packets in ticks of 1/N of a packet)\n"
+    "  --tick-dts                        mov, mp4, 3gp: decoding times and durations of one tick\n"
+    "  --pixel-aspect N:D                H.264: the pixel aspect the picture's header states\n"
     "pictures as cameras and phones store them:\n"
     "  --video-codec C                   avi, mov: mjpeg or dvvideo instead of the usual encoder\n"
     "  --pixel-format F                  the encoder's pixel format (yuv420p10le, yuvj422p, yuv444p, ...)\n"
@@ -66,6 +78,30 @@ bool parse_ratio(std::string_view text, AVRational* ratio, bool needs_denominato
         return !needs_denominator && parse_int(text, &ratio->num);
     }
     return parse_int(text.substr(0, slash), &ratio->num) && parse_int(text.substr(slash + 1), &ratio->den);
+}
+
+// "A:B", two numbers of seconds.
+bool parse_pair(std::string_view text, double* first, double* second) {
+    const auto colon = text.find(':');
+    return colon != std::string_view::npos && parse_seconds(text.substr(0, colon), first) &&
+           parse_seconds(text.substr(colon + 1), second);
+}
+
+// "N:COUNT:S": the first stray sound packet, how many, and the time they are stamped at.
+bool parse_stray_audio(std::string_view text, ClipSpec* spec) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || !parse_int(text.substr(0, colon), &spec->stray_audio_packet))
+        return false;
+    const std::string_view rest = text.substr(colon + 1);
+    const auto second = rest.find(':');
+    return second != std::string_view::npos && parse_int(rest.substr(0, second), &spec->stray_audio_count) &&
+           parse_seconds(rest.substr(second + 1), &spec->stray_audio_seconds);
+}
+
+bool parse_aspect(std::string_view text, AVRational* aspect) {
+    const auto colon = text.find(':');
+    return colon != std::string_view::npos && parse_int(text.substr(0, colon), &aspect->num) &&
+           parse_int(text.substr(colon + 1), &aspect->den);
 }
 
 } // namespace
@@ -117,6 +153,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
         }
         if (arg == "--high-motion") {
             spec.high_motion = true;
+            continue;
+        }
+        if (arg == "--tick-dts") {
+            spec.tick_decoding_times = true;
             continue;
         }
         if (arg == "--interlaced") {
@@ -171,6 +211,18 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
                 ok = parse_seconds(value, &spec.audio_packet_spacing_seconds);
             else if (arg == "--announce")
                 ok = parse_seconds(value, &spec.announced_seconds);
+            else if (arg == "--stray-picture")
+                ok = parse_int(value, &spec.stray_picture);
+            else if (arg == "--stray-audio")
+                ok = parse_stray_audio(value, &spec);
+            else if (arg == "--audio-hole")
+                ok = parse_pair(value, &spec.audio_hole_at_seconds, &spec.audio_hole_seconds);
+            else if (arg == "--audio-seconds")
+                ok = parse_seconds(value, &spec.audio_seconds);
+            else if (arg == "--audio-ticks")
+                ok = parse_int(value, &spec.audio_tick_divisor);
+            else if (arg == "--pixel-aspect")
+                ok = parse_aspect(value, &spec.pixel_aspect);
             else
                 return *error = "unknown option " + arg, false;
             if (!ok) return *error = "bad value '" + value + "' for " + arg, false;

@@ -8,7 +8,7 @@ namespace {
 // FLV and SWF store MP3 with a two-bit rate field: 44100 Hz and its halves only.
 constexpr std::array<int, 3> flash_rates{44100, 22050, 11025};
 
-constexpr std::array<ContainerPlan, 17> plans{{
+constexpr std::array<ContainerPlan, 18> plans{{
     {"avi", "avi", "mpeg4", "libmp3lame", nullptr, {}, false, false, true},
     {"divx", "avi", "mpeg4", "libmp3lame", "DIVX", {}, false, false, true},
     {"xvid", "avi", "mpeg4", "libmp3lame", "XVID", {}, false, false, true},
@@ -16,6 +16,7 @@ constexpr std::array<ContainerPlan, 17> plans{{
     {"dat", "vcd", "mpeg1video", "mp2", nullptr, {}, false, true, false, 8, true},
     {"vob", "vob", "mpeg2video", "ac3", nullptr, {}, false, true, false, 8, true},
     {"ts", "mpegts", "mpeg2video", "mp2", nullptr, {}, false, true, false, 8, true},
+    {"ts-h264", "mpegts", "libx264", "aac", nullptr, {}, false, false, false, 8, true},
     {"wmv", "asf", "wmv2", "wmav2", nullptr, {}, false, false, false, 2},
     {"asf", "asf", "wmv2", "wmav2", nullptr, {}, false, false, false, 2},
     {"flv", "flv", "flv", "libmp3lame", nullptr, flash_rates},

@@ -15,7 +15,7 @@ namespace mediagen {
 // channel count gets the nearest one it can (RealAudio 1.0 is always 8000 Hz mono, FLV and SWF MP3 audio
 // is 44100, 22050 or 11025 Hz, MP2/MP3/WMA are at most stereo).
 struct ClipSpec {
-    // avi, divx, xvid, mpg, dat, vob, ts, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, mkv, rm
+    // avi, divx, xvid, mpg, dat, vob, ts, ts-h264, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, mkv, rm
     std::string container = "avi";
     double duration_seconds = 2.0;
     int width = 320, height = 240;
@@ -43,11 +43,31 @@ struct ClipSpec {
     // stream (twice the bit rate) and the third (half of it) hold no packet, the second carries every
     // picture. The header states each stream's bit rate, as such files do.
     bool multi_bitrate_video = false;
-    // mpg, dat, vob: the picture in the middle of the clip (index frame_count / 2) with damaged time stamps,
+    // mpg, dat, vob: one picture (stray_picture, counted in stored order; -1: the one in the middle of the
+    // clip, index frame_count / 2) with damaged time stamps,
     // every other picture keeping its own. stray_pts_seconds moves its presentation time only, which needs a
     // decoding time stored apart (give a composition offset too); stray_dts_seconds moves both of its times,
     // negative for a jump back, so that its decoding time jumps and the next picture's returns.
     double stray_pts_seconds = 0, stray_dts_seconds = 0;
+    int stray_picture = -1;
+    // mkv: stray_audio_count sound packets from number stray_audio_packet on (counting from 0) stamped at
+    // stray_audio_seconds instead of their own time, as a damaged recording holds them; 0: none.
+    int stray_audio_packet = 0, stray_audio_count = 0;
+    double stray_audio_seconds = 0;
+    // A hole in the sound: the sound packets that start from audio_hole_at_seconds on for
+    // audio_hole_seconds are left out, while every later packet keeps its own time stamp.
+    double audio_hole_at_seconds = 0, audio_hole_seconds = 0;
+    // The sound lasts this long from its start instead of as long as the picture; 0: as the picture.
+    double audio_seconds = 0;
+    // avi, divx, xvid: the sound's stream header states a rate this many times too high, so that its time
+    // stamps count packets in ticks of 1/N of a packet's length (MP3: 8/30625 s for N = 100); 0: the truth.
+    int audio_tick_divisor = 0;
+    // mov, mp4, 3gp: every picture's decoding time one tick of the time base after the last and its
+    // duration one tick, its presentation time where it belongs (a composition offset that grows), as
+    // writers that never filled in sample durations left it.
+    bool tick_decoding_times = false;
+    // The pixel aspect the picture's header states (libx264: the SPS), e.g. 10000:1; {0, 0}: square.
+    AVRational pixel_aspect{0, 0};
     // mov, mp4, 3gp: B-frames (H.264 High in mp4 and 3gp), so that pictures are stored out of order.
     bool b_frames = false;
     // mov, mp4, 3gp: this much more picture and tone before the start, stored with negative time stamps, so
@@ -58,7 +78,8 @@ struct ClipSpec {
     // mov, mp4, 3gp: the movie's time scale (ticks a second), in which the edit list's durations are
     // counted; 1 gives the coarse one-second scale of some phones' files. 0: the muxer's own.
     int movie_timescale = 0;
-    // mp4: cover art, a PNG attached picture as music videos and podcasts carry, beside the video.
+    // mp4: cover art, a PNG attached picture as music videos and podcasts carry, beside the video (or
+    // beside the sound alone, as music files carry it).
     bool cover_art = false;
     // mkv: a PNG image attached to the file, which a demuxer shows as an attached picture.
     bool image_attachment = false;

@@ -134,7 +134,7 @@ QWidget* GalleryWindow::BuildButtonSection() {
         button->DrawBorder(border);
         add(button, size, tooltip, event);
     };
-    icon_button(138, 137, {32, 32}, "Add a video to converting task", "add clicked");
+    icon_button(138, 137, {32, 32}, "Add a video to the task list", "add clicked");
     icon_button(136, 135, {32, 32}, "Remove selected video", "remove clicked");
     icon_button(140, 139, {32, 32}, "Remove all videos", "remove all clicked");
     bitmap_button(203, 202, {20, 20}, "Preview selected videos", "play clicked", "", false);
