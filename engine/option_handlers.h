@@ -29,6 +29,16 @@ void opt_pix_fmt(const char* text);   // pix_fmt
 // Prints one description line per pixel format (header line first) to standard output.
 void list_pixel_formats();
 
+// A device's limits (handlers_limits.cpp); given after -i, they act on the source's size and rate.
+void opt_max_size(const char* text);       // maxsize: the picture shrunk to fit the box, never enlarged
+void opt_max_frame_rate(const char* text); // rmax: a faster rate divided by the smallest whole number
+// The largest even size of a picture shown as shown_width x shown_height that fits the box either way round
+// (the box's long side along the picture's long side), never larger than the picture; the picture itself
+// when any side is 0 or less.
+FrameSize fit_in_box(int shown_width, int shown_height, int box_width, int box_height);
+// `rate` divided by the smallest whole number that brings it to `cap` or below; unknown rates pass.
+AVRational cap_frame_rate(AVRational rate, AVRational cap);
+
 // Video coding.
 void opt_qscale(const char* text);
 void opt_qdiff(const char* text);

@@ -101,6 +101,13 @@ const OptionDef option_table[] = {
     integer("dframes", X, &S.dframes, "stop after this many data frames", "number"),
     call("r", V, opt_frame_rate, "set frame rate (Hz value, fraction or abbreviation)", "rate"),
     call("s", V, opt_frame_size, "set frame size (WxH or abbreviation)", "size"),
+    call("maxsize", V, opt_max_size,
+         "after -i: shrink the picture, keeping its shape, to fit this box either way round (never enlarged; "
+         "square pixels)",
+         "size"),
+    call("rmax", V, opt_max_frame_rate,
+         "after -i: highest frame rate; a faster source's rate is halved (or divided further) until it fits",
+         "rate"),
     call("aspect", V, opt_aspect, "set aspect ratio (4:3, 16:9 or 1.3333, 1.7777)", "aspect"),
     call("pix_fmt", V | X, opt_pix_fmt, "set the pixel format ('list' prints them all)", "format"),
     call("croptop", V, opt_crop_top, "crop this many lines at the top", "size"),

@@ -17,6 +17,18 @@ std::string Integer(int value, const char* suffix = "") {
     return std::to_string(value) + suffix;
 }
 
+bool IsX26x(const std::string& vcodec) {
+    return vcodec == "libx264" || vcodec == "libx265";
+}
+
+// The encoders' presets behind the Encoder speed choice; Balanced gives none, so the encoder's own default
+// (medium) codes as it always did.
+const char* PresetFor(const std::string& encoder_speed) {
+    if (encoder_speed == "faster") return "veryfast";
+    if (encoder_speed == "better") return "slow";
+    return nullptr;
+}
+
 } // namespace
 
 void ConversionSettings::BuildArguments() {
@@ -29,15 +41,39 @@ void ConversionSettings::BuildArguments() {
     if (!title.empty()) a.Add("-title", title);
     if (!target.empty()) a.Add("-target", target);
     if (bitexact > 0) a.Add("-bitexact", "");
+    // Main and High code with CABAC and B-frames; the engine's player defaults would hold them back to
+    // Baseline's tools.
+    const bool rich_profile = video_profile == "main" || video_profile == "high";
     if (level > 0) a.Add("-level", Integer(level));
-    if (coder >= 0) a.Add("-coder", Integer(coder));
+    if (coder >= 0)
+        a.Add("-coder", Integer(coder));
+    else if (vcodec == "libx264" && rich_profile)
+        a.Add("-coder", "1");
     if (buffer_size > 0) a.Add("-bufsize", Integer(buffer_size, "k"));
     if (max_rate > 0) a.Add("-maxrate", Integer(max_rate, "k"));
     if (gop_size > 0) a.Add("-g", Integer(gop_size));
     if (!vcodec.empty()) a.Add("-vcodec", vcodec);
+    if (vcodec == "libx264" && !video_profile.empty()) a.Add("-profile", video_profile);
+    if ((vcodec == "libx264" && rich_profile) || vcodec == "libx265") a.Add("-bf", "3");
+    if (vcodec == "libx265") {
+        // Players that take H.265 from MP4 look for the hvc1 tag; the encoder takes its level only here.
+        a.Add("-vtag", "hvc1");
+        if (level > 0) a.Add("-x265-params", "level-idc=" + Integer(level));
+    }
+    if (IsX26x(vcodec))
+        if (const char* preset = PresetFor(encoder_speed)) a.Add("-preset", preset);
     if (width > 0 && height > 0) a.Add("-s", Integer(width) + "X" + Integer(height));
     if (frame_rate > 0) a.Add("-r", Fixed(frame_rate, 6));
-    if (video_bitrate > 0) a.Add("-b", Integer(video_bitrate, "k"));
+    // The box and the cap act on the source's (or the asked) size and rate, so they follow -i, -s and -r.
+    if (max_width > 0 && max_height > 0) a.Add("-maxsize", Integer(max_width) + "x" + Integer(max_height));
+    if (max_frame_rate > 0) a.Add("-rmax", Fixed(max_frame_rate, 6));
+    // One measure of quality: a size limit, else a constant quality (H.264 and H.265 only), else a bit rate.
+    if (size_limit_mb > 0)
+        a.Add("-sizelimit", std::to_string(static_cast<long long>(size_limit_mb * 1e6)));
+    else if (quality > 0 && IsX26x(vcodec))
+        a.Add("-crf", Integer(quality));
+    else if (video_bitrate > 0)
+        a.Add("-b", Integer(video_bitrate, "k"));
     if (bitrate_tolerance > 0) a.Add("-bt", Integer(bitrate_tolerance, "k"));
     if (video_disabled > 0) a.Add("-vn", "");
     if (!aspect.empty()) a.Add("-aspect", aspect);

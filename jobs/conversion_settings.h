@@ -40,6 +40,14 @@ class ConversionSettings {
     int volume = 256;     // 256 = unchanged
     int sample_rate = -1; // Hz
     std::string acodec;
+    // Today's players (profiles/output_settings.h says what each holds).
+    std::string video_profile;   // "baseline", "main", "high"
+    int quality = -1;            // constant quality (CRF); replaces the bit rate
+    double size_limit_mb = -1.0; // two passes inside the engine program (jobs/size_budget.h)
+    std::string encoder_speed;   // "faster", "better"; empty = balanced
+    int max_width = -1;          // the picture's box, never enlarged
+    int max_height = -1;
+    double max_frame_rate = -1.0;
     ArgumentVector arguments; // the vector last built
 
     // Rebuilds `arguments` from the fields, from scratch.

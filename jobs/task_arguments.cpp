@@ -27,4 +27,11 @@ void FillOutputFields(const OutputSettings& o, ConversionSettings& s) {
     s.volume = o.volume;
     s.sample_rate = o.sample_rate;
     s.acodec = o.acodec;
+    s.video_profile = o.video_profile;
+    s.quality = o.quality;
+    s.size_limit_mb = o.size_limit_mb;
+    s.encoder_speed = o.encoder_speed;
+    s.max_width = o.max_width;
+    s.max_height = o.max_height;
+    s.max_frame_rate = o.max_frame_rate;
 }

@@ -6,9 +6,11 @@
 #include "profiles/choice_lists.h"
 #include "profiles/number_text.h"
 #include "profiles/profile_attributes.h"
+#include "profiles/video_quality.h"
 
 std::string VideoEncoderFor(const std::string& display_name) {
     if (display_name == "H.264") return "libx264";
+    if (display_name == "H.265") return "libx265";
     if (display_name == "MPEG-4") return "libxvid";
     if (display_name == "WMV") return "wmv2";
     return {};
@@ -62,7 +64,13 @@ void ApplyProfileNode(const XmlNode& profile, OutputSettings& settings) {
     ProfileReader read(profile);
     read.Text("target", settings.target);
     read.Encoder("vcodec", VideoEncoderFor, settings.vcodec);
-    read.Integer("vbitrate", settings.video_bitrate);
+    // "1000", "Quality 22" or "Fit in 8 MB": the same words as the Video Quality box.
+    if (std::string quality; read.Text("vbitrate", quality)) ApplyVideoQuality(quality, settings);
+    read.Text("vprofile", settings.video_profile);
+    if (std::string speed; read.Text("vspeed", speed)) settings.encoder_speed = EncoderSpeedOf(speed);
+    read.Integer("vmaxwidth", settings.max_width);
+    read.Integer("vmaxheight", settings.max_height);
+    read.Decimal("vmaxframerate", settings.max_frame_rate);
     read.Integer("vwidth", settings.width);
     read.Integer("vheight", settings.height);
     std::string aspect = settings.aspect;
@@ -84,10 +92,6 @@ void ApplyProfileNode(const XmlNode& profile, OutputSettings& settings) {
     settings.format = "wmv";
     read.Text("format", settings.format);
 }
-
-namespace {
-
-} // namespace
 
 void ApplySelectedProfile(XmlDocument& profiles, int selected, OutputSettings& settings) {
     profiles.ResetCursor();
@@ -124,7 +128,7 @@ void ApplySettingBoxes(const SettingBoxes& boxes, OutputSettings& settings) {
         settings.acodec = encoder;
     // The video codec decides the container, and with it the audio codec the container carries.
     std::string video = trimmed(SettingList::vcodec);
-    if (video == "MPEG-4" || video == "H.264") {
+    if (video == "MPEG-4" || video == "H.264" || video == "H.265") {
         settings.vcodec = VideoEncoderFor(video);
         settings.acodec = "libfaac";
         settings.format = "mp4";
@@ -134,7 +138,10 @@ void ApplySettingBoxes(const SettingBoxes& boxes, OutputSettings& settings) {
         settings.format = "wmv";
     }
     ApplyVideoSize(trimmed(SettingList::vsize), settings);
-    settings.video_bitrate = IntegerOf(boxes[SettingList::vbitrate].CurrentText());
+    ApplyVideoQuality(boxes[SettingList::vbitrate].CurrentText(), settings);
+    // A view made before the eleventh box existed leaves its pointer empty: Balanced.
+    if (boxes.boxes[static_cast<std::size_t>(SettingList::vspeed)] != nullptr)
+        settings.encoder_speed = EncoderSpeedOf(boxes[SettingList::vspeed].CurrentText());
 
     std::string aspect = trimmed(SettingList::aspect);
     settings.aspect = AspectArgumentFor(aspect);

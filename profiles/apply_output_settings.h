@@ -1,4 +1,4 @@
-// Turning the selected profile, or the ten setting boxes, into the output settings of a run.
+// Turning the selected profile, or the setting boxes, into the output settings of a run.
 #pragma once
 
 #include "profiles/choice_box.h"
@@ -16,8 +16,8 @@ void ApplyOutputSettings(XmlDocument& profiles, const ChoiceBox& profile_box, co
 // they are when there is no such profile. Moves the document's cursor.
 void ApplySelectedProfile(XmlDocument& profiles, int selected, OutputSettings& settings);
 
-// The engine's encoder name for a video codec's display name ("H.264" gives "libx264", "MPEG-4" "libxvid",
-// "WMV" "wmv2"); empty for any other text.
+// The engine's encoder name for a video codec's display name ("H.264" gives "libx264", "H.265" "libx265",
+// "MPEG-4" "libxvid", "WMV" "wmv2"); empty for any other text.
 std::string VideoEncoderFor(const std::string& display_name);
 // The engine's encoder name for an audio codec's display name ("AAC-LC" gives "libfaac", "WMA" "wmav2");
 // empty for any other text.

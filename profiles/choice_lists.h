@@ -1,4 +1,4 @@
-// Filling the Select Profile box and the ten setting boxes from the profile and choice-list documents.
+// Filling the Select Profile box and the setting boxes from the profile and choice-list documents.
 #pragma once
 
 #include "profiles/choice_box.h"
@@ -22,7 +22,7 @@ void FillChoiceBox(XmlDocument& choices, const char* list_name, ChoiceBox& box);
 // profile the box is left untouched. Moves the document's cursor onto the last profile.
 void FillProfileBox(XmlDocument& profiles, ChoiceBox& profile_box);
 
-// Enables or disables the ten setting boxes together.
+// Enables or disables the setting boxes together.
 void EnableSettingBoxes(const SettingBoxes& boxes, bool enabled);
 
 // The Select Profile box's selection-change reaction: the setting boxes are enabled exactly when item 0 (the

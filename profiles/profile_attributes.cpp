@@ -1,6 +1,7 @@
 #include "profiles/profile_attributes.h"
 
 #include "profiles/choice_lists.h"
+#include "profiles/video_quality.h"
 #include "profiles/xml_document.h"
 
 #include <charconv>
@@ -23,6 +24,7 @@ void PutText(ProfileAttributes& attributes, const char* name, const std::string&
 
 std::string VideoCodecName(const std::string& encoder) {
     if (encoder == "libx264") return "H.264";
+    if (encoder == "libx265") return "H.265";
     if (encoder == "libxvid") return "MPEG-4";
     if (encoder == "wmv2") return "WMV";
     return {};
@@ -40,7 +42,16 @@ ProfileAttributes ProfileAttributesOf(const OutputSettings& s) {
     ProfileAttributes a;
     PutText(a, "target", s.target);
     PutText(a, "vcodec", VideoCodecName(s.vcodec));
-    PutNumber(a, "vbitrate", s.video_bitrate, 1);
+    // A constant quality or a size limit in the Video Quality box's words ("Quality 22", "Fit in 8 MB").
+    if (s.quality > 0 || s.size_limit_mb > 0)
+        a["vbitrate"] = VideoQualityText(s);
+    else
+        PutNumber(a, "vbitrate", s.video_bitrate, 1);
+    PutText(a, "vprofile", s.video_profile);
+    PutText(a, "vspeed", s.encoder_speed);
+    PutNumber(a, "vmaxwidth", s.max_width, 1);
+    PutNumber(a, "vmaxheight", s.max_height, 1);
+    if (s.max_frame_rate > 0) a["vmaxframerate"] = Decimal(s.max_frame_rate);
     PutNumber(a, "vwidth", s.width, 1);
     PutNumber(a, "vheight", s.height, 1);
     a["vaspect"] = s.aspect.empty() ? "Original" : s.aspect == "keep" ? "Keep shape" : s.aspect;

@@ -4,7 +4,7 @@ namespace {
 
 constexpr std::array<const char*, kSettingListCount> kNames = {"vcodec",  "vsize",  "framerate", "vbitrate",
                                                                "aspect",  "acodec", "achannel",  "abitrate",
-                                                               "asample", "avolume"};
+                                                               "asample", "avolume", "vspeed"};
 
 } // namespace
 
@@ -12,7 +12,7 @@ const std::array<SettingList, kSettingListCount>& AllSettingLists() {
     static const std::array<SettingList, kSettingListCount> lists = {
         SettingList::vcodec,  SettingList::vsize,  SettingList::framerate, SettingList::vbitrate,
         SettingList::aspect,  SettingList::acodec, SettingList::achannel,  SettingList::abitrate,
-        SettingList::asample, SettingList::avolume};
+        SettingList::asample, SettingList::avolume, SettingList::vspeed};
     return lists;
 }
 
@@ -45,6 +45,7 @@ const std::vector<std::string>& BuiltInItems(SettingList list) {
         {"32     kbps", "48     kbps", "64     kbps", "80     kbps", "96     kbps", "128   kbps"},
         {"Original", "24000  Hz", "44100  Hz", "48000  Hz"},
         {"50%", "100%", "150%", "200%", "250%", "300%", "350%", "400%"},
+        {"Faster", "Balanced", "Better quality"},
     }};
     return items[static_cast<std::size_t>(list)];
 }

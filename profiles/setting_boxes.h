@@ -1,4 +1,4 @@
-// The ten setting boxes of the custom settings, named by their choice lists.
+// The setting boxes of the custom settings (the designed ten and Encoder speed), named by their choice lists.
 #pragma once
 
 #include <array>
@@ -20,27 +20,28 @@ enum class SettingList {
     achannel,
     abitrate,
     asample,
-    avolume
+    avolume,
+    vspeed // Encoder speed: after the designed ten, so that their numbers stay
 };
-inline constexpr int kSettingListCount = 10;
+inline constexpr int kSettingListCount = 11;
 
 // Every list, in filling order.
 const std::array<SettingList, kSettingListCount>& AllSettingLists();
-// The list's element name in the choice-list file ("vcodec", "vsize", ..., "avolume").
+// The list's element name in the choice-list file ("vcodec", "vsize", ..., "avolume", "vspeed").
 const char* SettingListName(SettingList list);
 // The list whose element name is name, if any.
 std::optional<SettingList> SettingListFromName(std::string_view name);
 // The items a box holds before the choice-list file replaces them.
 const std::vector<std::string>& BuiltInItems(SettingList list);
 
-// Non-owning views of the ten boxes; every pointer must be set before use.
+// Non-owning views of the boxes; every pointer must be set before use.
 struct SettingBoxes {
     std::array<ChoiceBox*, kSettingListCount> boxes{};
 
     ChoiceBox& operator[](SettingList list) const { return *boxes[static_cast<std::size_t>(list)]; }
 };
 
-// Ten in-memory boxes holding their built-in items with no selection, as the window's boxes start.
+// In-memory boxes, one per list, holding their built-in items with no selection, as the window's boxes start.
 class MemorySettingBoxes {
   public:
     MemorySettingBoxes();

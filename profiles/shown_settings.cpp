@@ -2,6 +2,7 @@
 
 #include "profiles/apply_output_settings.h"
 #include "profiles/number_text.h"
+#include "profiles/video_quality.h"
 
 #include <cmath>
 #include <cstdio>
@@ -41,8 +42,12 @@ bool ItemMatches(SettingList list, const std::string& raw_item, int index, const
     case SettingList::framerate:
         return item == "Original" ? settings.frame_rate == 0
                                   : settings.frame_rate > 0 && Same(DecimalOf(item), settings.frame_rate);
-    case SettingList::vbitrate:
-        return settings.video_bitrate > 0 && IntegerOf(item) == settings.video_bitrate;
+    case SettingList::vbitrate: {
+        const VideoQuality choice = VideoQualityOf(item);
+        if (settings.size_limit_mb > 0) return Same(choice.size_limit_mb, settings.size_limit_mb);
+        if (settings.quality > 0) return choice.quality == settings.quality;
+        return settings.video_bitrate > 0 && choice.bitrate_kbps == settings.video_bitrate;
+    }
     case SettingList::aspect:
         return AspectArgumentFor(item) == settings.aspect;
     case SettingList::acodec:
@@ -58,6 +63,8 @@ bool ItemMatches(SettingList list, const std::string& raw_item, int index, const
         const int volume = settings.volume == 0 ? 256 : settings.volume;
         return IntegerOf(item) * 256 / 100 == volume;
     }
+    case SettingList::vspeed:
+        return EncoderSpeedOf(item) == settings.encoder_speed;
     }
     return false;
 }
@@ -66,16 +73,18 @@ bool ItemMatches(SettingList list, const std::string& raw_item, int index, const
 std::string ValueText(SettingList list, const OutputSettings& settings) {
     switch (list) {
     case SettingList::vcodec:
-        return settings.vcodec == "libx264" ? "H.264" : settings.vcodec == "libxvid" ? "MPEG-4"
-                                                    : settings.vcodec == "wmv2"      ? "WMV"
-                                                                                     : "Original";
+        return settings.vcodec == "libx264"   ? "H.264"
+               : settings.vcodec == "libx265" ? "H.265"
+               : settings.vcodec == "libxvid" ? "MPEG-4"
+               : settings.vcodec == "wmv2"    ? "WMV"
+                                              : "Original";
     case SettingList::vsize:
         return settings.width > 0 ? std::to_string(settings.width) + "x" + std::to_string(settings.height)
                                   : "Original";
     case SettingList::framerate:
         return settings.frame_rate > 0 ? Number(settings.frame_rate) + " fps" : "Original";
     case SettingList::vbitrate:
-        return settings.video_bitrate > 0 ? std::to_string(settings.video_bitrate) + " kbps" : "Default";
+        return VideoQualityText(settings);
     case SettingList::aspect:
         return settings.aspect.empty() ? "Original" : settings.aspect == "keep" ? "Keep shape" : settings.aspect;
     case SettingList::acodec:
@@ -90,6 +99,8 @@ std::string ValueText(SettingList list, const OutputSettings& settings) {
         return settings.sample_rate > 0 ? std::to_string(settings.sample_rate) + " Hz" : "Original";
     case SettingList::avolume:
         return std::to_string((settings.volume == 0 ? 256 : settings.volume) * 100 / 256) + "%";
+    case SettingList::vspeed:
+        return EncoderSpeedText(settings.encoder_speed);
     }
     return {};
 }

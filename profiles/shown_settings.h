@@ -1,4 +1,4 @@
-// What the ten setting boxes show for the output settings a run will use: with a device profile selected the
+// What the setting boxes show for the output settings a run will use: with a device profile selected the
 // boxes show the profile's values, so that nothing on screen differs from what is written.
 #pragma once
 

@@ -10,7 +10,9 @@
 #  5. the preview on a 1280x720 H.264 clip: thumb release to picture, and the window's events during a drag,
 #  6. a RealMedia clip's pre-conversion: the window's CPU while its child writes the intermediate file, and the
 #     two-step road against a direct conversion of the same source (wall time and PSNR),
-#  7. a batch of eight mixed sources through quillon-batch with 1, 2, 3 and auto conversions at once.
+#  7. a batch of eight mixed sources through quillon-batch with 1, 2, 3 and auto conversions at once,
+#  8. constant quality against a bit rate and a size limit at the same file size (PSNR), the size limit's two
+#     passes against one, and the Encoder speed choices (time, size, PSNR).
 # Each job runs in its own process; the numbers are wall and CPU seconds, frames per second and peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +24,7 @@ fi
 build=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
 cmake --build "$build" --target transcode_bench window_pump_bench preview_bench preconversion_bench \
-    quillon-batch quillon-engine quillon-mediagen >/dev/null
+    quality_modes_bench quillon-batch quillon-engine quillon-mediagen >/dev/null
 bench="$build/bin/transcode_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -117,3 +119,7 @@ fi
 # Several conversions at once: the batch's wall time for 1, 2, 3 and auto (target: auto at most 0.8x of 1).
 echo "Batch of eight mixed sources through quillon-batch:"
 bash bench/batch_jobs_bench.sh "$build/bin"
+
+# The measures of video quality and the Encoder speed choices on a 20 s 1280x720 clip with busy pictures.
+echo "Quality measures and encoder speed (20 s 1280x720, H.264):"
+"$build/bin/quality_modes_bench" 20

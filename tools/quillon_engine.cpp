@@ -7,9 +7,13 @@
 // the diagnostics. SIGTERM, and a first SIGINT, ask the run to stop the way the host's Stop does: the
 // output file is completed with what was written so far. A driver that runs several at once names each one's
 // share of the cores in QUILLON_ENGINE_THREADS (jobs/thread_share.h).
+//
+// "-sizelimit BYTES" anywhere in the vector makes the run fit the file in that many bytes: the program runs
+// the engine twice, as tools/size_limited_run.h describes, and its progress still only grows.
 #include "engine/engine.h"
 #include "jobs/progress_channel.h"
 #include "jobs/thread_share.h"
+#include "tools/size_limited_run.h"
 
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,7 +85,26 @@ int ProgressFdFromEnvironment() {
     return write(int(fd), "", 0) == 0 ? int(fd) : -1;
 }
 
+void SendSizeRunReport(double time_seconds, int64_t size_kb) {
+    WriteChannel(ProgressChannelLine(time_seconds, size_kb));
+}
+
+void PrintSizeRunReport(double time_seconds, int64_t size_kb) {
+    std::fprintf(stderr, "size-limited run: time=%.1f size=%lldkB\n", time_seconds,
+                 static_cast<long long>(size_kb));
+}
+
+bool StopAsked() {
+    return stop_signalled != 0;
+}
+
 } // namespace
+
+// libx265 keeps a few of its process-wide tables until exit; the leak checker of a sanitised build must not
+// fail a run for them.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions() {
+    return "leak:libx265.so\n";
+}
 
 int main(int argc, char** argv) {
     static int terminal_marker = 0;
@@ -92,7 +116,19 @@ int main(int argc, char** argv) {
         set_progress_hook(SendReport, nullptr);
     else
         set_progress_hook(PrintReport, isatty(STDERR_FILENO) ? &terminal_marker : nullptr);
-    const int result = engine_main(argc, argv);
+    std::vector<std::string> arguments(argv, argv + argc);
+    const int64_t limit_bytes = TakeSizeLimit(arguments);
+    int result = 0;
+    if (limit_bytes < 0) {
+        std::fprintf(stderr, "-sizelimit takes a number of bytes above 0\n");
+        result = 1;
+    } else if (limit_bytes > 0) {
+        // The warning is the last engine run's: the pass that wrote the file.
+        result = RunWithinSize(arguments, limit_bytes, progress_fd >= 0 ? SendSizeRunReport : PrintSizeRunReport,
+                               StopAsked);
+    } else {
+        result = engine_main(argc, argv);
+    }
     WriteChannel(EndChannelLine(result, result == 0 ? last_run_warning() : std::string()));
     return result;
 }

@@ -70,18 +70,31 @@ struct BoxPlace {
     int x, y; // of the box; its label lies to its left
 };
 
-// The ten setting boxes with their labels, in two columns inside the "Output Setting" group. The group is
-// wider than first drawn (318 to 770 rather than 320 to 730) so that every box holds its longest usual text
-// ("320x240 (QVGA)", "29.97 fps") and no label touches its box.
+// The setting boxes with their labels, in two columns inside the "Output Setting" group: the video's on the
+// left with Encoder speed last, the sound's on the right. The group is wider than first drawn (318 to 770
+// rather than 320 to 730) so that every box holds its longest usual text ("320x240 (QVGA)", "29.97 fps") and
+// no label touches its box; the rows are 26 pixels apart rather than 30, so that the sixth row of the video
+// column fits above the shut-down check box.
 constexpr int setting_box_width = 134;
 constexpr int setting_label_width = 74;
 constexpr int label_gap = 4;
+constexpr int first_row = 256;
+constexpr int row_step = 26;
+constexpr int Row(int n) {
+    return first_row + n * row_step;
+}
 constexpr BoxPlace setting_box_places[] = {
-    {SettingList::vcodec, "Video Codec", 406, 258},   {SettingList::vsize, "Video Size", 406, 288},
-    {SettingList::vbitrate, "Video Quality", 406, 318}, {SettingList::framerate, "Frame Rate", 406, 348},
-    {SettingList::aspect, "Aspect Ratio", 406, 378},  {SettingList::acodec, "Audio Codec", 628, 258},
-    {SettingList::achannel, "Audio Channel", 628, 288}, {SettingList::abitrate, "Audio Quality", 628, 318},
-    {SettingList::asample, "Sample Rate", 628, 348},  {SettingList::avolume, "Audio Volume", 628, 378},
+    {SettingList::vcodec, "Video Codec", 406, Row(0)},
+    {SettingList::vsize, "Video Size", 406, Row(1)},
+    {SettingList::vbitrate, "Video Quality", 406, Row(2)},
+    {SettingList::framerate, "Frame Rate", 406, Row(3)},
+    {SettingList::aspect, "Aspect Ratio", 406, Row(4)},
+    {SettingList::vspeed, "Encoder speed", 406, Row(5)},
+    {SettingList::acodec, "Audio Codec", 628, Row(0)},
+    {SettingList::achannel, "Audio Channel", 628, Row(1)},
+    {SettingList::abitrate, "Audio Quality", 628, Row(2)},
+    {SettingList::asample, "Sample Rate", 628, Row(3)},
+    {SettingList::avolume, "Audio Volume", 628, Row(4)},
 };
 
 } // namespace
@@ -141,6 +154,9 @@ PageControls BuildPageControls(QWidget* page) {
         c.setting_boxes[static_cast<size_t>(place.list)] =
             Place(new ComboChoiceBox(page), place.x, place.y, setting_box_width, 20);
     }
+    c.Box(SettingList::vspeed)
+        ->setToolTip(
+            "Faster converts sooner; Better quality gives a finer picture for the same size, more slowly");
     c.shutdown = Place(new QCheckBox("Automatically Shut Down the computer when converting finished", page),
                        328, 410, 430, 15);
     Label(page, "Simultaneous conversions:", 328, 452, 140, 15);

@@ -35,8 +35,12 @@ std::optional<IndependentReading> ReadIndependently(const std::string& path, std
         const QString type = track.value("@type").toString();
         if (type == "General") {
             reading.duration_seconds = Number(track, "Duration");
+            reading.file_bytes = track.value("FileSize").toString().toLongLong();
         } else if (type == "Video" && reading.video_format.empty()) {
             reading.video_format = track.value("Format").toString().toStdString();
+            reading.video_profile = track.value("Format_Profile").toString().toStdString();
+            reading.video_level = track.value("Format_Level").toString().toStdString();
+            reading.video_codec_id = track.value("CodecID").toString().toStdString();
             reading.width = int(Number(track, "Width"));
             reading.height = int(Number(track, "Height"));
             reading.frame_rate = Number(track, "FrameRate");

@@ -4,12 +4,17 @@
 // track) shows here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 struct IndependentReading {
     double duration_seconds = 0; // the file's, as a player's progress bar shows it
-    std::string video_format;    // "AVC", "WMV2", ...
+    int64_t file_bytes = 0;
+    std::string video_format;   // "AVC", "WMV2", ...
+    std::string video_profile;  // "High", "Main", "Baseline", ...
+    std::string video_level;    // "4.1", ...
+    std::string video_codec_id; // the container's mark: "avc1", "hvc1", ...
     int width = 0;
     int height = 0;
     double frame_rate = 0;

@@ -1,6 +1,6 @@
-// Every shipped profile converts a generated clip through the driver and the real engine into a file that
-// the player takes: codecs, H.264 and MPEG-4 profiles, H.264 level, size, frame rate, audio and bit rate as
-// the profile says.
+// Every shipped player-size profile converts a generated clip through the driver and the real engine into a
+// file that the player takes: codecs, H.264 and MPEG-4 profiles, H.264 level, size, frame rate, audio and bit
+// rate as the profile says.
 #include "fake_window.h"
 #include "jobs/conversion_driver.h"
 #include "profiles/memory_choice_box.h"
@@ -28,10 +28,14 @@ ProfileCatalog& ShippedCatalog() {
     return catalog;
 }
 
+// The player-size profiles (the Zune family): a fixed size and rate. Today's devices, whose profiles follow
+// the source inside a box, have their own test (todays_profiles_batch_test.cpp).
 std::vector<int> ShippedProfileIndexes() {
     std::vector<int> indexes;
-    for (int i = 1; i < static_cast<int>(ShippedCatalog().ProfileNames().size()); ++i)
-        indexes.push_back(i);
+    for (int i = 1; i < static_cast<int>(ShippedCatalog().ProfileNames().size()); ++i) {
+        OutputSettings settings;
+        if (ShippedCatalog().ApplyProfileAt(i, settings) && settings.width > 0) indexes.push_back(i);
+    }
     return indexes;
 }
 

@@ -79,6 +79,40 @@ TEST(ApplyProfile, EveryAttributeReachesItsField) {
     EXPECT_EQ(s.format, "asf");
 }
 
+// Today's attributes: the Video Quality words in vbitrate, the H.264 profile, the encoder speed and the
+// device limits the engine applies to the source.
+TEST(ApplyProfile, TodaysAttributesReachTheirFields) {
+    struct Case {
+        const char* attributes;
+        int video_bitrate, quality;
+        double size_limit_mb;
+        const char* encoder_speed;
+    };
+    const Case cases[] = {
+        {"vbitrate=\"1000\"", 1000, 0, 0, ""},
+        {"vbitrate=\"Quality 22\" vspeed=\"faster\"", 0, 22, 0, "faster"},
+        {"vbitrate=\"Fit in 8 MB\" vspeed=\"better\"", 0, 0, 8, "better"},
+        {"vbitrate=\"Fit in 12.5 MB\" vspeed=\"Better quality\"", 0, 0, 12.5, "better"},
+        {"vbitrate=\"Quality 99\" vspeed=\"balanced\"", 0, 0, 0, ""}, // beyond the scale: no measure
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const OutputSettings s = Apply(std::string("name=\"n\" vcodec=\"H.265\" ") + c.attributes);
+        EXPECT_EQ(s.vcodec, "libx265");
+        EXPECT_EQ(s.video_bitrate, c.video_bitrate);
+        EXPECT_EQ(s.quality, c.quality);
+        EXPECT_DOUBLE_EQ(s.size_limit_mb, c.size_limit_mb);
+        EXPECT_EQ(s.encoder_speed, c.encoder_speed);
+    }
+    const OutputSettings s = Apply("name=\"n\" vprofile=\"high\" vmaxwidth=\"1920\" vmaxheight=\"1080\" "
+                                   "vmaxframerate=\"59.94\"");
+    EXPECT_EQ(s.video_profile, "high");
+    EXPECT_EQ(s.max_width, 1920);
+    EXPECT_EQ(s.max_height, 1080);
+    EXPECT_DOUBLE_EQ(s.max_frame_rate, 59.94);
+    EXPECT_EQ(s.width, 0); // a box is no fixed size
+}
+
 TEST(ApplyProfile, AbsentEmptyOrUnknownValues) {
     OutputSettings s =
         Apply("vcodec=\"MPEG4\" acodec=\"aac-lc\" vwidth=\"\" coder=\"\" format=\"\" target=\"\"");
@@ -162,6 +196,7 @@ TEST_F(CustomSettings, VideoCodecDecidesFormatAndAudio) {
     };
     const Case cases[] = {
         {"H.264", "WMA", "libx264", "libfaac", "mp4"},
+        {"H.265", "WMA", "libx265", "libfaac", "mp4"},
         {" MPEG-4 ", "WMA", "libxvid", "libfaac", "mp4"},
         {"WMV", "AAC-LC", "wmv2", "wmav2", "wmv"},
         {"MPEG4", "WMA", "", "wmav2", ""}, // the built-in item lacks the hyphen
@@ -267,6 +302,32 @@ TEST_F(CustomSettings, BoxesWithoutSelectionGiveNothing) {
     EXPECT_EQ(s.channels, 0);
     EXPECT_EQ(s.volume, 0);
     EXPECT_EQ(s.coder, -1); // the custom settings never set encoder integers
+}
+
+TEST_F(CustomSettings, VideoQualityAndEncoderSpeedBoxes) {
+    struct Case {
+        const char* quality_item;
+        const char* speed_item;
+        int video_bitrate, quality;
+        double size_limit_mb;
+        const char* encoder_speed;
+    };
+    const Case cases[] = {
+        {"1500 kbps", "Balanced", 1500, 0, 0, ""},
+        {"Quality 18", "Faster", 0, 18, 0, "faster"},
+        {"Fit in 25 MB", "Better quality", 0, 0, 25, "better"},
+        {"Custom size…", "Balanced", 0, 0, 0, ""}, // the window replaces it by the size asked for
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality_item);
+        Select(SettingList::vbitrate, c.quality_item);
+        Select(SettingList::vspeed, c.speed_item);
+        const OutputSettings s = Apply();
+        EXPECT_EQ(s.video_bitrate, c.video_bitrate);
+        EXPECT_EQ(s.quality, c.quality);
+        EXPECT_DOUBLE_EQ(s.size_limit_mb, c.size_limit_mb);
+        EXPECT_EQ(s.encoder_speed, c.encoder_speed);
+    }
 }
 
 } // namespace

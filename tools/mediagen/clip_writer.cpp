@@ -8,6 +8,7 @@
 #include "tools/mediagen/matroska_rewrite.h"
 #include "tools/mediagen/mediagen.h"
 #include "tools/mediagen/picture.h"
+#include "tools/mediagen/picture_noise.h"
 #include "tools/mediagen/program_stream_rewrite.h"
 
 extern "C" {
@@ -662,6 +663,7 @@ class ClipWriter {
         constexpr int64_t codes = max_frame_index + 1;
         const int index = static_cast<int>((video_.next_frame % codes + codes) % codes);
         draw_picture(picture.get(), index);
+        if (spec_.high_motion) add_picture_noise(picture.get(), index);
         if (spec_.interlaced) {
             // The bottom field shows the scene half a frame after the top one.
             FramePtr later = yuv420p_frame(spec_.width, spec_.height);

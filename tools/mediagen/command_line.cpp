@@ -17,6 +17,7 @@ const char* const command_usage =
     "[--interlaced]\n"
     "                        [--stray-picture N] [--stray-audio N:COUNT:S] [--audio-hole AT:LENGTH]\n"
     "                        [--audio-seconds S] [--audio-ticks N] [--tick-dts] [--pixel-aspect N:D]\n"
+    "                        [--high-motion]\n"
     "                        OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, ts-h264, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, "
     "mkv, rm\n"
@@ -49,7 +50,8 @@ const char* const command_usage =
     "  --video-codec C                   avi, mov: mjpeg or dvvideo instead of the usual encoder\n"
     "  --pixel-format F                  the encoder's pixel format (yuv420p10le, yuvj422p, yuv444p, ...)\n"
     "  --rotate DEG, --mirrored          mov, mp4, 3gp: stored turned, with a display matrix (90/180/270)\n"
-    "  --interlaced                      vob, ts: MPEG-2 coded in fields, top first\n";
+    "  --interlaced                      vob, ts: MPEG-2 coded in fields, top first\n"
+    "  --high-motion                     fresh noise over the lower half of every picture\n";
 
 namespace {
 
@@ -147,6 +149,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
         }
         if (arg == "--mirrored") {
             spec.mirrored = true;
+            continue;
+        }
+        if (arg == "--high-motion") {
+            spec.high_motion = true;
             continue;
         }
         if (arg == "--tick-dts") {

@@ -109,6 +109,8 @@ struct ClipSpec {
     // mpg, vob, ts (MPEG-2 only: vob, ts): coded as interlaced frames, top field first. The two fields of a
     // frame are drawn half a frame apart in time, so a picture shown woven combs where it moves.
     bool interlaced = false;
+    // Fresh noise over the lower half of every picture: footage an encoder finds hard to predict.
+    bool high_motion = false;
 };
 
 // Writes the clip to `path` (the extension does not choose the container; spec.container does). The video
