@@ -2,6 +2,7 @@
 
 #include "jobs/engine_child.h"
 #include "jobs/engine_path.h"
+#include "jobs/expected_size.h"
 #include "jobs/output_naming.h"
 #include "jobs/progress_display.h"
 #include "jobs/task_arguments.h"
@@ -119,6 +120,18 @@ void ConversionDriver::StartConverting() {
         if (TaskTakesPartInRun(m_tasks[size_t(i)])) rows.push_back(i);
     if (rows.empty()) {
         m_window.ShowMessage(CenterMessageText("Every checked video is already converted ."), "Information");
+        return;
+    }
+    // A size limit too small for its row's length would give no picture worth the name: said before anything
+    // is written, for every such row at once.
+    std::string too_small;
+    for (const int row : rows) {
+        const TaskRecord& task = m_tasks[size_t(row)];
+        const std::string problem = SizeLimitProblem(task.settings, task.end_seconds - task.begin_seconds);
+        if (!problem.empty()) too_small += "\n" + FileNameOf(task.source_path) + ": " + problem;
+    }
+    if (!too_small.empty()) {
+        m_window.ShowMessage("Nothing was converted: a size limit is too small." + too_small, "Error");
         return;
     }
 

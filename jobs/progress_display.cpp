@@ -1,5 +1,7 @@
 #include "jobs/progress_display.h"
 
+#include "jobs/expected_size.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -124,6 +126,11 @@ void FillTaskCell(const TaskArray& tasks, CellInfo& cell) {
     cell.checked = task.checked ? 1 : 0;
     if (task.status == task_failed)
         cell.tooltip = task.failure_reason.empty() ? "Failed" : "Failed: " + task.failure_reason;
+    if (cell.column == 3 && task.status == task_not_converted && cell.tooltip.empty()) {
+        // What the file should come to, before it is written.
+        const std::string size = ExpectedSizeText(task.settings, task.end_seconds - task.begin_seconds);
+        if (!size.empty()) cell.tooltip = "Expected size: " + size;
+    }
     if (cell.column >= 0 && cell.column != 4) {
         cell.text = TaskCellText(task, cell.column);
     } else if (cell.column == 4) {

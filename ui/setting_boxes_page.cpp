@@ -10,6 +10,7 @@
 #include "profiles/choice_lists.h"
 #include "profiles/number_text.h"
 #include "profiles/shown_settings.h"
+#include "profiles/video_quality.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
@@ -17,6 +18,7 @@
 #include "ui/combo_choice_box.h"
 
 #include <QCheckBox>
+#include <QInputDialog>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -114,6 +116,10 @@ void CQuillonDlg::OnBoxChosen(SettingList list) {
     if (m_filling_boxes || !m_custom_shown) return;
     const int item = c.Box(list)->SelectedIndex();
     if (item < 0) return;
+    if (list == SettingList::vbitrate && c.Box(list)->ItemText(item) == kCustomSizeItem) {
+        AskCustomSizeLimit();
+        return;
+    }
     m_custom_choices[size_t(list)] = item;
     for (const int row : SelectedTaskRows()) {
         ApplyBoxChoice(m_tasks[size_t(row)], list, item, c.Boxes());
@@ -121,6 +127,21 @@ void CQuillonDlg::OnBoxChosen(SettingList list) {
     }
     ShowSettingsInBoxes(); // the video codec decides the audio codec and the container
     RememberChoices();
+}
+
+void CQuillonDlg::AskCustomSizeLimit() {
+    ComboChoiceBox* box = c.Box(SettingList::vbitrate);
+    bool accepted = false;
+    const double size_mb = QInputDialog::getDouble(this, "Custom size", "Largest file size, in MB:", 20, 0.1,
+                                                   1000000, 1, &accepted);
+    // Choosing the new "Fit in N MB" item applies it like any other choice of the box; a cancel puts the
+    // choice before it back.
+    if (!accepted || !SetCustomSizeLimit(*box, size_mb)) {
+        m_filling_boxes = true;
+        box->SetSelectedIndex(m_custom_choices[size_t(SettingList::vbitrate)]);
+        m_filling_boxes = false;
+        ShowSettingsInBoxes();
+    }
 }
 
 void CQuillonDlg::ShowSettingsInBoxes() {

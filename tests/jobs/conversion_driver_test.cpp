@@ -145,6 +145,31 @@ TEST_F(DriverFixture, AnEmptyTrimRangeFailsItsRowWithoutWritingAndTheOthersGoOn)
     EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
 }
 
+TEST_F(DriverFixture, ASizeLimitTooSmallForItsRowIsRefusedBeforeAnythingStarts) {
+    TempFolder out;
+    window.folder = out.Path();
+    for (const char* name : {"short", "feature film"}) {
+        TaskRecord task;
+        task.source_path = out / (std::string(name) + ".avi");
+        task.title = name;
+        task.duration_seconds = std::string(name) == "short" ? 10 : 7200;
+        task.end_seconds = task.duration_seconds;
+        AppendTask(tasks, window.Added(task));
+        tasks.back().settings.size_limit_mb = 8;
+        tasks.back().settings.audio_bitrate = 128;
+    }
+    driver.StartConverting();
+    EXPECT_FALSE(driver.Converting());
+    ASSERT_EQ(window.messages.size(), 1u);
+    const std::string& text = window.messages[0].first;
+    EXPECT_EQ(text.rfind("Nothing was converted: a size limit is too small.", 0), 0u) << text;
+    EXPECT_NE(text.find("feature film.avi: "), std::string::npos) << text;
+    EXPECT_EQ(text.find("short.avi"), std::string::npos) << text;
+    EXPECT_EQ(tasks[0].status, task_not_converted);
+    EXPECT_TRUE(window.button_changes.empty());
+    EXPECT_TRUE(std::filesystem::is_empty(out.Path()));
+}
+
 TEST_F(DriverFixture, UncheckedAndFinishedRowsAreLeftOut) {
     TempFolder out;
     window.folder = out.Path();

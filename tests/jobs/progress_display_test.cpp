@@ -256,6 +256,26 @@ TEST(FillTaskCell, RowColoursAlternateAndProgressHasItsBar) {
     EXPECT_EQ(beyond.back_colour, Rgb(180, 180, 255));
 }
 
+TEST(FillTaskCell, TheOutputCellOfARowToConvertTellsTheSizeToExpect) {
+    TaskRecord task = Span(0, 100);
+    task.settings.format = "mp4";
+    task.settings.video_bitrate = 1000;
+    task.settings.audio_bitrate = 128;
+    TaskArray tasks{task, task};
+    tasks[1].status = task_finished;
+    CellInfo waiting;
+    waiting.row = 0;
+    waiting.column = 3;
+    FillTaskCell(tasks, waiting);
+    EXPECT_EQ(waiting.tooltip.rfind("Expected size: ", 0), 0u) << waiting.tooltip;
+    EXPECT_NE(waiting.tooltip.find("MB"), std::string::npos) << waiting.tooltip;
+    CellInfo written;
+    written.row = 1;
+    written.column = 3;
+    FillTaskCell(tasks, written);
+    EXPECT_EQ(written.tooltip, "");
+}
+
 TEST(FillTaskCell, EmptyProgressCellHasNoBar) {
     const TaskArray tasks{Span(0, 100)};
     CellInfo cell;

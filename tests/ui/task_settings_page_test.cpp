@@ -10,6 +10,7 @@
 #include "ui/quillon_dlg.h"
 
 #include <QApplication>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -161,6 +162,24 @@ TEST_F(TaskSettingsPageTest, RowsKeepTheirOwnSettingsAndASelectionShowsWhatItsRo
     Add("d.avi");
     EXPECT_EQ(CellText(*page, 3, profile_column), zune_wmv);
     EXPECT_EQ(CellText(*page, 3, output_column), "d.wmv");
+
+    // "Custom size…" asks for the limit, and the row takes it as a new "Fit in" item.
+    ClickRow(0);
+    ModalDriver modals;
+    modals.Expect([](QWidget* modal) {
+        auto* dialog = qobject_cast<QInputDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        auto* spin = dialog->findChild<QDoubleSpinBox*>();
+        ASSERT_NE(spin, nullptr);
+        spin->selectAll();
+        QTest::keyClicks(spin, "12.5");
+        QTest::keyClick(spin, Qt::Key_Return);
+    });
+    Pick(c().Box(SettingList::vbitrate), "Custom size\u2026");
+    EXPECT_EQ(modals.Pending(), 0);
+    EXPECT_EQ(page->Tasks()[0].settings.size_limit_mb, 12.5);
+    EXPECT_EQ(Shown(SettingList::vbitrate), "Fit in 12.5 MB");
+    EXPECT_EQ(page->Tasks()[1].settings.size_limit_mb, 0);
 }
 
 TEST_F(TaskSettingsPageTest, OnesOwnProfilesAreSavedRenamedDeletedExportedAndImported) {

@@ -41,7 +41,7 @@ std::string BatchUsage() {
            "and\n"
            "--set picks an item by its text; LIST is one of vcodec, vsize, framerate, vbitrate, aspect, "
            "acodec,\n"
-           "achannel, abitrate, asample, avolume. --jobs converts N files at once (auto: as many as suit this\n"
+           "achannel, abitrate, asample, avolume, vspeed. --jobs converts N files at once (auto: as many as suit this\n"
            "machine; default: the window's \"Simultaneous conversions\" setting). Existing files are never\n"
            "overwritten. Ctrl-C stops every file being converted at the point it reached, a second Ctrl-C at\n"
            "once. Exit code: 0 every file converted, 1 any failed, 130 stopped.\n";
