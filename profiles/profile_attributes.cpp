@@ -1,5 +1,7 @@
 #include "profiles/profile_attributes.h"
 
+#include "profiles/apply_output_settings.h"
+
 #include "profiles/choice_lists.h"
 #include "profiles/video_quality.h"
 #include "profiles/xml_document.h"
@@ -22,26 +24,12 @@ void PutText(ProfileAttributes& attributes, const char* name, const std::string&
     if (!value.empty()) attributes[name] = value;
 }
 
-std::string VideoCodecName(const std::string& encoder) {
-    if (encoder == "libx264") return "H.264";
-    if (encoder == "libx265") return "H.265";
-    if (encoder == "libxvid") return "MPEG-4";
-    if (encoder == "wmv2") return "WMV";
-    return {};
-}
-
-std::string AudioCodecName(const std::string& encoder) {
-    if (encoder == "libfaac") return "AAC-LC";
-    if (encoder == "wmav2") return "WMA";
-    return {};
-}
-
 } // namespace
 
 ProfileAttributes ProfileAttributesOf(const OutputSettings& s) {
     ProfileAttributes a;
     PutText(a, "target", s.target);
-    PutText(a, "vcodec", VideoCodecName(s.vcodec));
+    PutText(a, "vcodec", VideoCodecNameFor(s.vcodec));
     // A constant quality or a size limit in the Video Quality box's words ("Quality 22", "Fit in 8 MB").
     if (s.quality > 0 || s.size_limit_mb > 0)
         a["vbitrate"] = VideoQualityText(s);
@@ -56,7 +44,7 @@ ProfileAttributes ProfileAttributesOf(const OutputSettings& s) {
     PutNumber(a, "vheight", s.height, 1);
     a["vaspect"] = s.aspect.empty() ? "Original" : s.aspect == "keep" ? "Keep shape" : s.aspect;
     if (s.frame_rate > 0) a["vframerate"] = Decimal(s.frame_rate);
-    PutText(a, "acodec", AudioCodecName(s.acodec));
+    PutText(a, "acodec", AudioCodecNameFor(s.acodec));
     if (s.audio_bitrate > 0) a["abitrate"] = Decimal(s.audio_bitrate);
     PutNumber(a, "achannels", s.channels, 1);
     PutNumber(a, "asamplerate", s.sample_rate, 1);

@@ -20,12 +20,13 @@ int table_rows() {
 }
 
 TEST(OptionTable, HasEveryRowInOrderWithTheTargetItsKindNeeds) {
-    ASSERT_EQ(table_rows(), 96);
+    // The designed rows and the two device limits (-maxsize, -rmax) among the video options.
+    ASSERT_EQ(table_rows(), 98);
     EXPECT_STREQ(option_table[0].name, "L");
     EXPECT_STREQ(option_table[5].name, "i");
-    EXPECT_STREQ(option_table[94].name, "vbsf");
-    EXPECT_STREQ(option_table[95].name, "default");
-    for (int row = 0; row < 96; ++row) {
+    EXPECT_STREQ(option_table[96].name, "vbsf");
+    EXPECT_STREQ(option_table[97].name, "default");
+    for (int row = 0; row < 98; ++row) {
         const OptionDef& o = option_table[row];
         SCOPED_TRACE(o.name);
         if (o.flags & OPT_STRING)
