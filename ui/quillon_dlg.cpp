@@ -92,6 +92,8 @@ void CQuillonDlg::ConnectCommands() {
     connect(c.profile_menu, &QToolButton::clicked, this, &CQuillonDlg::ShowProfileMenu);
     for (SettingList list : AllSettingLists())
         connect(c.Box(list), &QComboBox::currentIndexChanged, this, [this, list] { OnBoxChosen(list); });
+    // Only the user's own pick of "Custom size…" opens its question, never a selection the page makes.
+    connect(c.Box(SettingList::vbitrate), &QComboBox::activated, this, &CQuillonDlg::AskCustomSizeLimit);
     connect(c.task_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_filling_boxes) ShowSettingsInBoxes();
     });

@@ -144,7 +144,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     OutputSettings SettingsOfProfile(int index);
     void OnProfileChanged(int index);
     void OnBoxChosen(SettingList list);
-    // The Video Quality box's "Custom size…": asks for the limit and chooses "Fit in N MB" for it.
+    // The Video Quality box's "Custom size…" picked by the user: asks for the limit and chooses "Fit in N MB"
+    // for it.
     void AskCustomSizeLimit();
     void ShowSettingsInBoxes();
     void UpdateControlStates();

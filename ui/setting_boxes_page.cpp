@@ -116,10 +116,9 @@ void CQuillonDlg::OnBoxChosen(SettingList list) {
     if (m_filling_boxes || !m_custom_shown) return;
     const int item = c.Box(list)->SelectedIndex();
     if (item < 0) return;
-    if (list == SettingList::vbitrate && c.Box(list)->ItemText(item) == kCustomSizeItem) {
-        AskCustomSizeLimit();
-        return;
-    }
+    // "Custom size…" is no value: the user's pick of it asks for one (OnBoxActivated), anything else choosing
+    // it changes nothing.
+    if (list == SettingList::vbitrate && c.Box(list)->ItemText(item) == kCustomSizeItem) return;
     m_custom_choices[size_t(list)] = item;
     for (const int row : SelectedTaskRows()) {
         ApplyBoxChoice(m_tasks[size_t(row)], list, item, c.Boxes());
@@ -131,6 +130,7 @@ void CQuillonDlg::OnBoxChosen(SettingList list) {
 
 void CQuillonDlg::AskCustomSizeLimit() {
     ComboChoiceBox* box = c.Box(SettingList::vbitrate);
+    if (m_filling_boxes || !m_custom_shown || box->CurrentText() != kCustomSizeItem) return;
     bool accepted = false;
     const double size_mb = QInputDialog::getDouble(this, "Custom size", "Largest file size, in MB:", 20, 0.1,
                                                    1000000, 1, &accepted);

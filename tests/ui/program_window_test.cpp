@@ -273,7 +273,8 @@ TEST(ProgramWindow, ClosingTheWindowDuringARunAsksAndStopsAndQuitsOrKeepsConvert
     TestHome home;
     TempFolder sources;
     TempFolder out;
-    ASSERT_TRUE(MakeClip(sources / "1-long.avi", 8.0, 640, 480));
+    // Long enough that the Stop the test gives lands well before its end, however busy the machine.
+    ASSERT_TRUE(MakeClip(sources / "1-long.avi", 20.0, 640, 480));
     ASSERT_TRUE(MakeClip(sources / "2-next.avi", 1.0));
     ASSERT_TRUE(RememberOutputFolder(out.Path()));
     auto power_off = std::make_shared<PowerOffLog>();
