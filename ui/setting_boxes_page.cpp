@@ -116,8 +116,8 @@ void CQuillonDlg::OnBoxChosen(SettingList list) {
     if (m_filling_boxes || !m_custom_shown) return;
     const int item = c.Box(list)->SelectedIndex();
     if (item < 0) return;
-    // "Custom size…" is no value: the user's pick of it asks for one (OnBoxActivated), anything else choosing
-    // it changes nothing.
+    // "Custom size…" is no value: the user's pick of it asks for one (AskCustomSizeLimit); anything else
+    // choosing it changes nothing.
     if (list == SettingList::vbitrate && c.Box(list)->ItemText(item) == kCustomSizeItem) return;
     m_custom_choices[size_t(list)] = item;
     for (const int row : SelectedTaskRows()) {
