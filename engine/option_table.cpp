@@ -159,6 +159,8 @@ const OptionDef option_table[] = {
     flag("sn", SUB, &S.sn, "disable subtitles"),
     call("scodec", SUB, opt_subtitle_codec, "force subtitle codec ('copy' to copy stream)", "codec"),
     call0("newsubtitle", SUB, opt_new_subtitle_stream, "add a subtitle stream to the last output file"),
+    call("burn_subtitles", SUB, opt_burn_subtitles, "draw an input's subtitle stream into the picture",
+         "file:stream"),
     text("slang", SUB, &S.slang, "three-letter language code of the next subtitle stream", "code"),
     call("vc", V | G, opt_video_channel, "capture channel of the next input", "channel"),
     call("tvstd", V | G, opt_tv_standard, "television standard of capture inputs", "standard"),

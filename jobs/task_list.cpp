@@ -13,6 +13,9 @@ TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
     task.duration_seconds = double(info.duration);
     task.has_video = info.has_video;
     task.has_audio = info.has_audio;
+    task.tracks = info.tracks;
+    task.video_stream = info.video_stream;
+    task.sidecar_subtitles = FindSidecarSubtitles(path);
 
     const size_t slash = path.rfind('/');
     const size_t name_start = slash == std::string::npos ? 0 : slash + 1;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "jobs/sidecar_subtitles.h"
+#include "jobs/track_choice.h"
 #include "profiles/output_settings.h"
 
 #include <string>
@@ -44,12 +46,18 @@ struct TaskRecord {
     // user's own choices in the boxes.
     std::string profile_name;
     OutputSettings settings;
+    // The source's sound and subtitle tracks and main video stream as probed, the subtitle files beside it
+    // (both found when the task was added), and which of them the conversion takes.
+    std::vector<SourceTrack> tracks;
+    int video_stream = -1;
+    std::vector<SidecarSubtitle> sidecar_subtitles;
+    TrackChoice track_choice;
 };
 
 using TaskArray = std::vector<TaskRecord>;
 
 // A record for `path` from its probe: trim range = the whole source, title from the file name, RealMedia
-// flag.
+// flag, the source's tracks and the subtitle files beside it.
 TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info);
 // Stores `task` as the last element; returns its index.
 int AppendTask(TaskArray& tasks, const TaskRecord& task);
