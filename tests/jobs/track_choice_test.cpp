@@ -141,6 +141,9 @@ TEST(TrackChoice, LanguageCodesOfEitherFormMatch) {
     EXPECT_EQ(ThreeLetterLanguage("fre"), "fra");
     EXPECT_EQ(ThreeLetterLanguage("xyz"), "xyz");
     EXPECT_EQ(ThreeLetterLanguage("x1"), "");
+    EXPECT_EQ(TrackDescription(Film()[0]), "eng - mp2, 2 channels - default");
+    EXPECT_EQ(TrackDescription(Film()[4]), "deu - subrip - forced");
+    EXPECT_EQ(TrackDescription(Subtitle(9, "", false, true)), "unknown language - dvd_subtitle, pictures");
 }
 
 TEST(SidecarSubtitles, FilesWithTheVideosBaseNameAndTheirLanguages) {
