@@ -187,7 +187,9 @@ TEST(TracksBatch, ASubtitleFileThatCannotBeReadFailsItsOwnTaskOnly) {
         EXPECT_FALSE(std::filesystem::exists(home / "out/broken.mp4"));
         ASSERT_TRUE(std::filesystem::exists(home / "out/good.mp4")) << run.stdout_text << run.stderr_text;
         EXPECT_NE(run.stdout_text.find("subtitle"), std::string::npos) << run.stdout_text;
-        if (!burn) EXPECT_EQ(ReadSubtitles(home / "out/good.mp4").samples.size(), 1u);
+        if (!burn) {
+            EXPECT_EQ(ReadSubtitles(home / "out/good.mp4").samples.size(), 1u);
+        }
     }
 }
 
