@@ -159,6 +159,7 @@ const OptionDef option_table[] = {
     flag("sn", SUB, &S.sn, "disable subtitles"),
     call("scodec", SUB, opt_subtitle_codec, "force subtitle codec ('copy' to copy stream)", "codec"),
     call0("newsubtitle", SUB, opt_new_subtitle_stream, "add a subtitle stream to the last output file"),
+    call("subtitle_input", SUB, opt_subtitle_input, "read a subtitle file as the next input", "filename"),
     call("burn_subtitles", SUB, opt_burn_subtitles, "draw an input's subtitle stream into the picture",
          "file:stream"),
     text("slang", SUB, &S.slang, "three-letter language code of the next subtitle stream", "code"),

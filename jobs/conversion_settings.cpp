@@ -37,7 +37,7 @@ void ConversionSettings::BuildArguments() {
     a.Add("-y", "");
     a.Add("-i", input_file);
     // Before -ss: an input opened after it would be sought instead of the output cut.
-    if (!subtitle_input.empty()) a.Add("-i", subtitle_input);
+    if (!subtitle_input.empty()) a.Add("-subtitle_input", subtitle_input);
     if (start_time > 0) a.Add("-ss", Fixed(start_time, 2));
     if (end_time > start_time) a.Add("-t", Fixed(end_time - start_time, 2));
     if (!title.empty()) a.Add("-title", title);

@@ -43,8 +43,8 @@ std::vector<SidecarSubtitle> FindSidecarSubtitles(const std::string& video_path)
         std::error_code kind_error;
         if (!it->is_regular_file(kind_error)) continue;
         // "film" + ".en" + ".srt": the part between the base name and the extension.
-        const std::string middle =
-            name.substr(base.size() + 1, name.size() - base.size() - 1 - candidate.extension().string().size());
+        const std::string stem = candidate.stem().string();
+        const std::string middle = stem.size() > base.size() ? stem.substr(base.size() + 1) : std::string();
         // "film.part2.srt" belongs to "film.part2.mkv", not to "film.mkv": a middle part must name a
         // language ("film.en.srt", "film.en.forced.srt").
         const std::string language = middle.substr(0, middle.find('.'));

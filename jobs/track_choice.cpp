@@ -136,6 +136,18 @@ bool MustBurn(const SourceTrack& track, const OutputSettings& settings) {
     return track.picture_subtitle || !KeepsTextSubtitles(settings);
 }
 
+std::string TrackDescription(const SourceTrack& track) {
+    std::string text = track.language.empty() ? "unknown language" : track.language;
+    if (!track.title.empty()) text += " - " + track.title;
+    text += " - " + track.codec;
+    if (track.kind == track_sound && track.channels > 0)
+        text += ", " + std::to_string(track.channels) + (track.channels == 1 ? " channel" : " channels");
+    if (track.picture_subtitle) text += ", pictures";
+    if (track.is_default) text += " - default";
+    if (track.forced) text += " - forced";
+    return text;
+}
+
 const SourceTrack* TrackOfStream(const std::vector<SourceTrack>& tracks, int stream) {
     return FirstTrack(tracks, [stream](const SourceTrack& t) { return t.stream_index == stream; });
 }

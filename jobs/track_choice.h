@@ -70,5 +70,9 @@ TrackChoice DefaultTrackChoice(const std::vector<SourceTrack>& tracks, const std
 TrackChoice FittedTrackChoice(const TrackChoice& choice, const std::vector<SourceTrack>& tracks,
                               const OutputSettings& settings);
 
+// A line that tells the person which track it is, for a menu or the row: language (or "unknown language"),
+// title, codec, channels and flags, e.g. "ger - Director's comments - mp2, 2 channels - default".
+std::string TrackDescription(const SourceTrack& track);
+
 // The track of `tracks` with stream index `stream`, or null.
 const SourceTrack* TrackOfStream(const std::vector<SourceTrack>& tracks, int stream);

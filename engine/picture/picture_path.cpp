@@ -196,9 +196,11 @@ AVFilterContext* text_subtitle_filter(AVFilterGraph* graph, const PicturePlan& p
     int shown_width = 0, shown_height = 0;
     shown_size(plan, &shown_width, &shown_height);
     const std::string original = number(shown_width) + "x" + number(shown_height);
-    if (av_opt_set(context, "filename", plan.subtitles.file.c_str(), 0) < 0 ||
-        av_opt_set_int(context, "stream_index", ordinal, 0) < 0 ||
-        av_opt_set(context, "original_size", original.c_str(), 0) < 0 || avfilter_init_str(context, nullptr) < 0) {
+    constexpr int in_filter = AV_OPT_SEARCH_CHILDREN;
+    if (av_opt_set(context, "filename", plan.subtitles.file.c_str(), in_filter) < 0 ||
+        av_opt_set_int(context, "stream_index", ordinal, in_filter) < 0 ||
+        av_opt_set(context, "original_size", original.c_str(), in_filter) < 0 ||
+        avfilter_init_str(context, nullptr) < 0) {
         *reason = "the subtitles cannot be read";
         return nullptr;
     }
