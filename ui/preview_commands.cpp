@@ -46,6 +46,7 @@ void CQuillonDlg::PreviewLoad() {
     PreviewTeardown();
     // QuickTime files are previewed like any other; a file without video fails to load and shows nothing.
     m_preview->Load(QString::fromStdString(task->source_path));
+    ShowBurnedSubtitlesInPreview(*task);
     m_preview->ShowPicture(task->begin_seconds, c.preview_frame->size());
 }
 

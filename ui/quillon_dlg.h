@@ -139,6 +139,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void ChooseTracks(int row, const std::vector<int>& rows);
     // The remembered languages and subtitle rule, into settings whose profile names none.
     void AddRememberedTrackPreferences(OutputSettings& settings) const;
+    // The preview draws the subtitles `task` burns into its pictures, as its file will show them.
+    void ShowBurnedSubtitlesInPreview(const TaskRecord& task);
     // Names and formats: the Output column shows the name each task will get.
     void RefreshOutputNames();
     // The profile and setting boxes: what they show and whether they take a choice. With rows selected they

@@ -2,6 +2,8 @@
 // the selected rows and for videos added later.
 #include "ui/quillon_dlg.h"
 
+#include "jobs/task_arguments.h"
+#include "preview/preview_player.h"
 #include "shell/window_settings.h"
 #include "ui/track_choice_dialog.h"
 
@@ -26,7 +28,7 @@ void CQuillonDlg::ChooseTracks(int row, const std::vector<int>& rows) {
     WindowSettings().SetTrackPreferences(QString::fromStdString(dialog.Languages()),
                                          QString::fromStdString(dialog.SubtitleRule()));
     // The preview draws burned subtitles as the file will have them.
-    if (row == current_row && preview_loaded) PreviewLoad();
+    if (PreviewTask() == &m_tasks[size_t(row)]) PreviewLoad();
 }
 
 void CQuillonDlg::AddRememberedTrackPreferences(OutputSettings& settings) const {
@@ -34,4 +36,14 @@ void CQuillonDlg::AddRememberedTrackPreferences(OutputSettings& settings) const 
     const WindowSettings memory;
     settings.track_languages = memory.TrackLanguages().toStdString();
     settings.subtitle_rule = memory.SubtitleRule().toStdString();
+}
+
+void CQuillonDlg::ShowBurnedSubtitlesInPreview(const TaskRecord& task) {
+    const TrackChoice choice = EffectiveTrackChoice(task);
+    if (!choice.burn) return; // a new load shows none
+    if (const SourceTrack* track = TrackOfStream(task.tracks, choice.subtitle_stream))
+        m_preview->SetSubtitles(QString::fromStdString(task.source_path), track->stream_index,
+                                track->picture_subtitle);
+    else if (!choice.subtitle_file.empty())
+        m_preview->SetSubtitles(QString::fromStdString(choice.subtitle_file), 0, false);
 }

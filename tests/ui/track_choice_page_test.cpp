@@ -5,12 +5,15 @@
 
 #include "engine/ffmpeg_ptr.h"
 #include "jobs/task_list.h"
+#include "preview/picture_view.h"
+#include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/window_settings.h"
 #include "tools/mediagen/track_clip.h"
 #include "ui/combo_choice_box.h"
 #include "ui/quillon_dlg.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -19,6 +22,9 @@
 #include <QRadioButton>
 #include <QTest>
 
+#include <QImage>
+
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -38,7 +44,7 @@ std::string MakeFilm(const TempFolder& folder) {
     mediagen::SubtitleTrack german_pictures;
     german_pictures.language = "deu";
     german_pictures.codec = "dvdsub";
-    german_pictures.cues = {{0.5, 2.5, ""}};
+    german_pictures.cues = {{0.0, 2.5, ""}}; // from the first picture: the preview of the row's begin shows it
     spec.subtitles = {english, german_pictures};
     const std::string path = folder / "film.mkv";
     std::string error;
@@ -67,6 +73,17 @@ WrittenStreams StreamsOf(const std::string& path) {
                                        language ? language->value : "");
     }
     return written;
+}
+
+// How many pixels of the picture's lower third are near white: the DVD subtitles' box lies there.
+int WhiteInLowerThird(const QImage& picture) {
+    int white = 0;
+    for (int y = picture.height() * 2 / 3; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor colour = picture.pixelColor(x, y);
+            white += std::min({colour.red(), colour.green(), colour.blue()}) >= 230 ? 1 : 0;
+        }
+    return white;
 }
 
 // Moves `box` to the item whose text starts with `text` with the keyboard, as a person does.
@@ -166,7 +183,7 @@ TEST_F(TrackChoicePageTest, TheDialogChoosesByLanguageUntilThePersonPicksAndTheR
     EXPECT_EQ(written.subtitles[0].second, "eng");
 }
 
-TEST_F(TrackChoicePageTest, AZuneRowKeepsOneSoundAndBurnsItsSubtitlesAndALaterVideoTakesTheRememberedLanguages) {
+TEST_F(TrackChoicePageTest, ARememberedLanguageChoosesAZuneRowsSoundAndBurnedSubtitlesWhichThePreviewShows) {
     WindowSettings().SetTrackPreferences("de", "lang");
     const std::string film = MakeFilm(sources);
     PickProfile(zune);
@@ -175,6 +192,13 @@ TEST_F(TrackChoicePageTest, AZuneRowKeepsOneSoundAndBurnsItsSubtitlesAndALaterVi
     EXPECT_EQ(page->Tasks()[0].settings.track_languages, "de");
     // German sound; German subtitles are pictures, so they are burned in.
     EXPECT_EQ(CellText(*page, 0, profile_column), QString(zune) + " \u00b7 deu \u00b7 subtitles deu, burned in");
+    // The preview of the row's begin shows the burned subtitles, as the file will.
+    auto* view = c().preview_frame->findChild<PreviewPictureView*>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(ClickAt(page, RowPlace(*page, 0)), c().task_list->viewport());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->Picture().isNull(); }, wait_ms));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WhiteInLowerThird(view->Picture()) > 500; }, wait_ms))
+        << WhiteInLowerThird(view->Picture());
 
     ModalDriver modals;
     modals.Expect([](QWidget* modal) {
@@ -192,8 +216,19 @@ TEST_F(TrackChoicePageTest, AZuneRowKeepsOneSoundAndBurnsItsSubtitlesAndALaterVi
     });
     ChooseFromRowMenu(*page, 0, "Tracks\u2026");
     ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, wait_ms));
-    EXPECT_EQ(modals.Unexpected(), 0);
     EXPECT_FALSE(page->Tasks()[0].track_choice.made_by_person); // cancelled: the rules still decide
+
+    // No subtitles: the preview shows the picture without them.
+    modals.Expect([](QWidget* modal) {
+        KeyTo(modal->findChild<QComboBox*>("subtitles"), "None");
+        QTest::mouseClick(modal->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    ChooseFromRowMenu(*page, 0, "Tracks\u2026");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, wait_ms));
+    EXPECT_EQ(modals.Unexpected(), 0);
+    EXPECT_EQ(CellText(*page, 0, profile_column), QString(zune) + " \u00b7 deu \u00b7 no subtitles");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return WhiteInLowerThird(view->Picture()) < 50; }, wait_ms))
+        << WhiteInLowerThird(view->Picture());
 }
 
 } // namespace
