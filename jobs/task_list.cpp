@@ -1,5 +1,7 @@
 #include "jobs/task_list.h"
 
+#include "jobs/track_labels.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -105,8 +107,12 @@ std::string TaskCellText(const TaskRecord& task, int column) {
             return slash == std::string::npos ? task.output_path : task.output_path.substr(slash + 1);
         return task.output_name + "." + OutputExtension(task.settings.format);
     }
-    case 5:
-        return task.profile_name.empty() ? custom_profile_text : task.profile_name;
+    case 5: {
+        // The sound and subtitles a source with several to choose from converts with follow its profile.
+        const std::string profile = task.profile_name.empty() ? custom_profile_text : task.profile_name;
+        const std::string tracks = TrackChoiceSummary(task);
+        return tracks.empty() ? profile : profile + " \u00b7 " + tracks;
+    }
     default:
         return {};
     }

@@ -78,7 +78,8 @@ std::string OutputExtension(const std::string& output_format);
 inline constexpr const char* custom_profile_text = "Custom";
 // Text of column 0 (source file name), 1 (begin), 2 (end), 3 (output name with the extension of the task's
 // own format; for a task the last run reached, the name of the file it wrote) or 5 (the task's profile, or
-// "Custom") of `task`; empty for any other column.
+// "Custom", followed by its sound and subtitles when the source has several to choose from) of `task`;
+// empty for any other column.
 std::string TaskCellText(const TaskRecord& task, int column);
 
 // Whole seconds as "%02d:%02d:%02d" (hours, minutes, seconds).
