@@ -146,6 +146,14 @@ void EngineChild::EndNow() {
     m_process->waitForFinished(destructor_grace_ms);
 }
 
+void EngineChild::Pause() {
+    if (Running()) ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void EngineChild::Resume() {
+    if (Running()) ::kill(pid_t(m_process->processId()), SIGCONT);
+}
+
 void EngineChild::ReadChannel() {
     if (m_channel_fd < 0) return;
     char buffer[4096];
@@ -192,7 +200,11 @@ void EngineChild::OnProcessFinished(int exit_code, QProcess::ExitStatus status) 
 
     ChildOutcome outcome;
     const bool crashed = status == QProcess::CrashExit;
-    if (!m_kill_reason.empty()) {
+    if (m_end_seen && m_end_result == 0 && m_kill_reason.empty()) {
+        // The engine had completed its file when the stop reached it: the task is finished, not stopped.
+        outcome.result = 0;
+        outcome.warning = m_end_warning;
+    } else if (!m_kill_reason.empty()) {
         outcome.reason = m_kill_reason;
     } else if (crashed) {
         // A child ended by the stop's own signal before it could catch it has written nothing to keep.

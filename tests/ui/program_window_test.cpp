@@ -75,7 +75,7 @@ std::vector<TaskTimes> TimesOf(const CQuillonDlg& page) {
 
 // Everything a user can try while a task converts, other than Stop, Help and the setting boxes: none of
 // it may change the list, its selection, the trim ranges, the folder or open a dialog.
-void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, const ModalDriver& modals,
+void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, ModalDriver& modals,
                                     const std::string& addable_clip) {
     const PageControls& c = page.Controls();
     const std::vector<TaskTimes> times = TimesOf(page);
@@ -84,6 +84,8 @@ void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, con
     const QString folder = c.output_folder->text();
     const size_t modals_seen = modals.Seen().size();
 
+    // Add is no refusal: what is added joins the run. Its file dialog is closed unused.
+    modals.Expect(ModalDriver::PressEscape());
     EXPECT_EQ(ClickAt(&page, page_place::add), c.add);
     EXPECT_EQ(ClickAt(&page, page_place::remove), c.remove);
     EXPECT_EQ(ClickAt(&page, page_place::remove_all), c.remove_all);
@@ -99,7 +101,10 @@ void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, con
         QTest::mouseDClick(c.task_list->viewport(), Qt::LeftButton, Qt::NoModifier, in_list);
         QTest::mouseClick(c.task_list->viewport(), Qt::RightButton, Qt::NoModifier, in_list);
     }
-    EXPECT_FALSE(DropFiles(&page, {QString::fromStdString(addable_clip)}));
+    // A click selects rows during a run (to move them) without changing the current task; the selection
+    // goes back where the run put it. A drop would add to the run, so none is tried here.
+    static_cast<void>(addable_clip);
+    ClickAt(&page, RowPlace(page, mark));
     // A drag of the left thumb across a quarter of the track.
     QTest::mousePress(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(4, 10));
     QTest::mouseMove(c.slider, QPoint(70, 10));
@@ -112,7 +117,7 @@ void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, con
     EXPECT_EQ(c.task_list->GetSelectionMark(), mark);
     EXPECT_EQ(page.CurrentRow(), current);
     EXPECT_EQ(c.output_folder->text(), folder);
-    EXPECT_EQ(modals.Seen().size(), modals_seen) << "a dialog opened during the run";
+    EXPECT_EQ(modals.Seen().size(), modals_seen + 1) << "a dialog other than Add's opened during the run";
     EXPECT_TRUE(c.stop->isVisible());
     EXPECT_FALSE(c.start->isVisible());
 }
@@ -190,11 +195,11 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
             c.profile->setFocus();
             QTest::keyClick(c.profile, Qt::Key_Down);
             EXPECT_EQ(c.profile->currentIndex(), shown);
+            modals.Expect(ModalDriver::ClickOk()); // the final message, after Add's dialog
             EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.stop);
             stop_pressed = true;
         });
         during.start();
-        modals.Expect(ModalDriver::ClickOk());
         EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.start);
         ASSERT_TRUE(WaitForRunEnd(page, modals));
         during.stop();
