@@ -324,14 +324,16 @@ void ConversionDriver::EndTask(int row, int status, const std::string& reason) {
 
 void ConversionDriver::StopConverting() {
     if (!m_converting) return;
-    // A paused child cannot finish its file: it goes on first, to end.
-    ResumeRun();
     if (m_stop_requested) {
         // A second Stop: whatever still runs ends now.
+        ResumeRun();
         KillChildren(killed_after_stop);
         return;
     }
     m_stop_requested = true;
+    // A paused child cannot finish its file: it goes on, to end (no new task starts once the stop is asked).
+    ResumeRun();
+    if (!m_converting) return;
     std::vector<int> preconverting;
     for (Slot& slot : m_slots) {
         if (slot.child) slot.child->RequestStop();

@@ -59,6 +59,7 @@ EngineChild::~EngineChild() {
     if (Running()) {
         m_process->disconnect(this);
         m_process->terminate();
+        Resume(); // a paused child takes its stop only once it goes on
         if (!m_process->waitForFinished(destructor_grace_ms)) {
             m_process->kill();
             m_process->waitForFinished(destructor_grace_ms);
@@ -130,6 +131,7 @@ void EngineChild::RequestStop() {
     if (!Running() || m_stop_requested) return;
     m_stop_requested = true;
     m_process->terminate();
+    Resume();
 }
 
 void EngineChild::Kill(const std::string& reason) {

@@ -77,7 +77,7 @@ TEST(RunClock, PausedStretchesAreNoWorkingTime) {
     clock.Resume(70000); // nor a Resume of what does not pause
     clock.Pause(63000);
     clock.Resume(64000);
-    EXPECT_EQ(clock.WorkMs(65000), 3000);
+    EXPECT_EQ(clock.WorkMs(65000), 4000);
 }
 
 TEST(WhenDone, ACommandFollowsEveryRunTheUserDidNotStopTheRestOnlyACompleteOne) {

@@ -181,7 +181,7 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         during.setInterval(5);
         QObject::connect(&during, &QTimer::timeout, [&] {
             if (!page.IsConverting() || page.Driver().ConvertingRows() != std::vector<int>{1} ||
-                page.Tasks()[1].status != task_not_converted || CellText(page, 1, 4).isEmpty())
+                page.Tasks()[1].status != task_not_converted || !CellText(page, 1, 4).contains('%'))
                 return;
             during.stop();
             EXPECT_EQ(c.task_list->GetSelectionMark(), 1);
@@ -207,10 +207,11 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         ASSERT_TRUE(stop_pressed) << "the second task ended before Stop could be pressed";
         EXPECT_FALSE(page.IsConverting());
         ASSERT_EQ(modals.Pending(), 0);
-        ASSERT_EQ(modals.Seen().size(), 3u);
-        EXPECT_EQ(modals.Seen()[2].title, "Information");
-        EXPECT_EQ(modals.Seen()[2].text, "Conversion stopped , 1 of 3 files finished .");
-        EXPECT_EQ(modals.Seen()[2].icon, QMessageBox::NoIcon);
+        ASSERT_EQ(modals.Seen().size(), 4u); // the add problems, the Add dialog during the run, the final message
+        EXPECT_EQ(modals.Seen()[2].kind, "QFileDialog");
+        EXPECT_EQ(modals.Seen()[3].title, "Information");
+        EXPECT_EQ(modals.Seen()[3].text, "Conversion stopped , 1 of 3 files finished .");
+        EXPECT_EQ(modals.Seen()[3].icon, QMessageBox::NoIcon);
         EXPECT_EQ(CellText(page, 0, 4), "Finished");
         EXPECT_EQ(CellText(page, 1, 4), "Stopped");
         EXPECT_EQ(CellText(page, 2, 4), "");
@@ -300,7 +301,8 @@ TEST(ProgramWindow, ClosingTheWindowDuringARunAsksAndStopsAndQuitsOrKeepsConvert
         QTimer during;
         during.setInterval(5);
         QObject::connect(&during, &QTimer::timeout, [&] {
-            if (!page.IsConverting() || CellText(page, 0, 4).isEmpty()) return;
+            // Figures in the Progress cell (not "Starting…"): the child has written part of its file.
+            if (!page.IsConverting() || !CellText(page, 0, 4).contains('%')) return;
             // The question runs an event loop of its own, where this timer must not ask again.
             during.stop();
             if (closes == 0) {

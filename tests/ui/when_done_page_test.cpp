@@ -44,8 +44,7 @@ void ChooseWhenDone(const PageControls& c, const QString& text) {
     });
     picker.start();
     QTest::mouseClick(c.when_done, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
-    QTest::qWaitFor([&] { return chosen; }, 5000);
-    EXPECT_TRUE(chosen) << text.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen; }, 5000)) << text.toStdString();
 }
 
 // The command dialog: `command` typed and accepted.
