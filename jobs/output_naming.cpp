@@ -65,8 +65,7 @@ std::string ReserveOutputPath(const std::string& folder, TaskRecord& task, const
 
 std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string& folder,
                                       const std::string& extension) {
-    // A waiting task with a file of its own was cut off by a window that closed or died during its run.
-    if (task.status == task_finished || task.output_path.empty()) return {};
+    if (task.status != task_stopped && task.status != task_failed) return {};
     const std::filesystem::path left(task.output_path);
     std::error_code error;
     if (left.extension() != "." + extension || !std::filesystem::is_regular_file(left, error)) return {};

@@ -17,8 +17,7 @@ std::string MakeOutputPath(const std::string& folder, TaskRecord& task, const st
 std::string ReserveOutputPath(const std::string& folder, TaskRecord& task, const std::string& extension,
                               std::string& error);
 
-// The file a stopped or failed `task` left (or a waiting one, cut off when its window closed or died during
-// the run), when its next conversion writes over it rather than beside it:
+// The file a stopped or failed `task` left, when its next conversion writes over it rather than beside it:
 // the user asked for this task's output once, and a pile of unfinished copies is nobody's wish. Only a
 // regular file in `folder` with `extension` qualifies; else empty, and the task gets a new name.
 std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string& folder,

@@ -279,7 +279,8 @@ TEST_F(RunControlPageTest, ARowCutOffByAClosedWindowComesBackOnItsOwnFileWhichTh
     UseWindow();
     new QueueKeeper(*page, kept, 0);
     ASSERT_EQ(RowCount(*page), 1);
-    EXPECT_EQ(page->Tasks()[0].status, task_not_converted);
+    EXPECT_EQ(page->Tasks()[0].status, task_stopped);
+    EXPECT_EQ(CellText(*page, 0, 4), "Stopped");
     EXPECT_EQ(CellText(*page, 0, 3), "long.mp4"); // its own file, not a new name beside it
     modals.Expect(ModalDriver::ClickOk());
     EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start);
