@@ -1,4 +1,5 @@
 #include "jobs/queue_file.h"
+#include "jobs/queue_tracks.h"
 
 #include "profiles/profile_attributes.h"
 
@@ -54,6 +55,7 @@ QJsonObject TaskObject(const TaskRecord& task) {
     for (const auto& [name, value] : ProfileAttributesOf(task.settings))
         settings[QString::fromStdString(name)] = QString::fromStdString(value);
     object["settings"] = settings;
+    object["tracks"] = TracksObject(task);
     return object;
 }
 
@@ -121,6 +123,7 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
     task.checked = ReadFlag(object, "checked", true);
     task.needs_preconversion = ReadFlag(object, "needs_preconversion", false) ? 1 : 0;
     if (!ReadSettings(object, task, has_settings)) return false;
+    ReadTracks(object.value("tracks").toObject(), task);
     const QString status = object.value("status").toString();
     // Anything that did not end, a task the run was in the middle of included, waits for the next run. A
     // stopped task stays stopped: its next run writes over the file it left rather than beside it.

@@ -10,6 +10,8 @@ constexpr const char* setting_choices_key = "Window/Setting Boxes";
 constexpr const char* shut_down_key = "Window/Shut Down";
 constexpr const char* geometry_key = "Window/Geometry";
 constexpr const char* column_widths_key = "Window/Column Widths";
+constexpr const char* track_languages_key = "Tracks/Languages";
+constexpr const char* subtitle_rule_key = "Tracks/Subtitles";
 
 // The same file as the output folder's.
 QSettings Settings() {
@@ -54,6 +56,20 @@ void WindowSettings::SetColumnWidths(const QList<int>& widths) {
     for (const int width : widths)
         values << width;
     Settings().setValue(column_widths_key, values);
+}
+
+QString WindowSettings::TrackLanguages() const {
+    return Settings().value(track_languages_key).toString();
+}
+
+QString WindowSettings::SubtitleRule() const {
+    return Settings().value(subtitle_rule_key).toString();
+}
+
+void WindowSettings::SetTrackPreferences(const QString& languages, const QString& subtitle_rule) {
+    QSettings settings = Settings();
+    settings.setValue(track_languages_key, languages);
+    settings.setValue(subtitle_rule_key, subtitle_rule);
 }
 
 void WindowSettings::RestoreGeometry(QWidget& window) const {
