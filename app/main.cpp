@@ -13,9 +13,28 @@
 #include "ui/quillon_dlg.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// Moves `frame` down and right by a title bar's height, kept on its screen.
+void OffsetNewWindow(CMainFrameDlg& frame) {
+    constexpr int offset = 40;
+    QPoint place = frame.pos() + QPoint(offset, offset);
+    if (const QScreen* screen = frame.screen()) {
+        const QRect room = screen->availableGeometry();
+        if (place.x() + frame.width() > room.right()) place.setX(std::max(room.left(), place.x() - 2 * offset));
+        if (place.y() + frame.height() > room.bottom()) place.setY(std::max(room.top(), place.y() - 2 * offset));
+    }
+    frame.move(place);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -34,7 +53,9 @@ int main(int argc, char** argv) {
         HandFilesToRunningWindow(files, ActivationTokenOfThisLaunch()))
         return 0;
 
-    return CQuillonApp::Run(app, [&files, &window_service](CMainFrameDlg& frame, SkinEngine& skin) {
+    return CQuillonApp::Run(app, [&files, &window_service, new_window](CMainFrameDlg& frame, SkinEngine& skin) {
+        // A second window opens beside the first (both remember one place), so neither hides the other.
+        if (new_window) OffsetNewWindow(frame);
         auto* page = new CQuillonDlg(SettingFolderOf(RunningProgramFolder()),
                                      std::make_unique<LogindPowerOff>(), skin, &frame);
         new DesktopRunReport(*page);

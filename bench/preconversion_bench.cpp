@@ -93,6 +93,7 @@ class NoPowerOff : public PowerOffAction {
   public:
     void PowerOff(Done done) override { done(false, QString("not in a benchmark")); }
     void CanPowerOff(Done done) override { done(false, QString("not in a benchmark")); }
+    void Suspend(Done done) override { done(false, QString("not in a benchmark")); }
 };
 
 // Watches the window's video-edit control through one pre-conversion: its child process appearing (the

@@ -60,6 +60,7 @@ class RecordingPowerOff : public PowerOffAction {
         done(true, QString());
     }
     void CanPowerOff(Done done) override { done(true, QString()); }
+    void Suspend(Done done) override { done(false, QString("not in a benchmark")); }
 
   private:
     int& m_requests;

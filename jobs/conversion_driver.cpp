@@ -53,6 +53,14 @@ bool EmptyTrimRange(const TaskRecord& task) {
     return task.duration_seconds > 0 && task.end_seconds <= task.begin_seconds;
 }
 
+// The engine's last report puts its position at the range's end once everything is written; a stop that came
+// after it cut nothing off.
+bool WholeRangeWritten(const TaskRecord& task) {
+    constexpr double end_tolerance_seconds = 0.1;
+    const double span = task.end_seconds - task.begin_seconds;
+    return span > 0 && task.done_seconds >= span - end_tolerance_seconds;
+}
+
 constexpr const char* killed_after_stop =
     "The converter did not finish its file after Stop and was ended; the file may not play";
 
@@ -140,6 +148,8 @@ void ConversionDriver::StartConverting() {
     m_window.ShowConvertingButtons(true);
     m_window.PreviewStop();
     m_stop_requested = false;
+    m_stop_after_current = false;
+    m_clock = RunClock();
     m_run_rows = rows;
     m_queue.assign(rows.begin(), rows.end());
     m_redo_paths.clear();
@@ -152,7 +162,7 @@ void ConversionDriver::StartConverting() {
     }
     m_window.RedrawColumn(4);
     m_slot_count = ResolveSimultaneousConversions(m_simultaneous);
-    m_run_start_clock = clock_ms();
+    m_run_start_clock = WorkMs();
     EmitRunProgress();
     FillSlots();
 }
@@ -175,21 +185,22 @@ void ConversionDriver::FillSlots() {
     // carries on.
     if (m_filling || !m_converting) return;
     m_filling = true;
-    while (!m_stop_requested && int(m_slots.size()) < m_slot_count) {
+    while (!m_stop_requested && !m_stop_after_current && !Paused() && int(m_slots.size()) < m_slot_count) {
         const int row = TakeNextRow();
         if (row < 0) break;
         StartTask(row);
     }
     m_filling = false;
-    if (m_slots.empty() && (m_queue.empty() || m_stop_requested)) FinishRun();
+    if (m_slots.empty() && (m_queue.empty() || m_stop_requested || m_stop_after_current)) FinishRun();
 }
 
 void ConversionDriver::StartTask(int row) {
     Slot slot;
     slot.row = row;
-    slot.start_clock = clock_ms();
+    slot.start_clock = WorkMs();
     m_slots.push_back(slot);
     m_window.HighlightRow(row);
+    m_window.RedrawCell(row, 4); // "Starting…" until its first report
 
     if (EmptyTrimRange(m_tasks[size_t(row)])) {
         EndTask(row, task_failed, empty_range);
@@ -244,11 +255,13 @@ void ConversionDriver::StartEngine(int row) {
     const std::vector<std::string>& entries = s.arguments.Entries();
     const std::vector<std::string> arguments(entries.begin() + 1, entries.end());
 
+    // The child's reports find its row through its slot, which follows the row when the list is reordered.
     auto* child = new EngineChild(this);
-    connect(child, &EngineChild::Progress, this,
-            [this, row](double time_seconds, qint64 size_kb) { OnChildProgress(row, time_seconds, size_kb); });
+    connect(child, &EngineChild::Progress, this, [this, child](double time_seconds, qint64 size_kb) {
+        OnChildProgress(RowOf(child), time_seconds, size_kb);
+    });
     connect(child, &EngineChild::Finished, this,
-            [this, row](const ChildOutcome& outcome) { OnChildFinished(row, outcome); });
+            [this, child](const ChildOutcome& outcome) { OnChildFinished(RowOf(child), outcome); });
     // The cores are shared among the children that can run beside this one, not among the slots: a run of
     // one task, or of fewer tasks than slots, gives its children every core.
     const int together = std::min(m_slot_count, int(m_slots.size() + m_queue.size()));
@@ -267,15 +280,18 @@ void ConversionDriver::OnChildProgress(int row, double time_seconds, qint64 size
     ProgressRecord record;
     record.time_seconds = time_seconds;
     record.size_kb = size_kb;
-    ApplyEngineProgress(m_tasks[size_t(row)], record, clock_ms() - slot->start_clock);
+    ApplyEngineProgress(m_tasks[size_t(row)], record, WorkMs() - slot->start_clock);
     m_window.RedrawCell(row, 4);
     EmitRunProgress();
 }
 
 void ConversionDriver::OnChildFinished(int row, const ChildOutcome& outcome) {
-    const std::string& path = m_tasks[size_t(row)].output_path;
+    if (row < 0) return;
+    const TaskRecord& task = m_tasks[size_t(row)];
+    const std::string& path = task.output_path;
     // A file the engine created and wrote nothing into is no output (an empty reservation included).
-    const int status = TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path));
+    const int status = TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path),
+                                   WholeRangeWritten(task));
     m_tasks[size_t(row)].warning = status == task_finished ? outcome.warning : std::string();
     EndTask(row, status, status == task_failed && outcome.reason.empty() ? "Nothing was written to the output"
                                                                           : outcome.reason);
@@ -311,10 +327,14 @@ void ConversionDriver::StopConverting() {
     if (!m_converting) return;
     if (m_stop_requested) {
         // A second Stop: whatever still runs ends now.
+        ResumeRun();
         KillChildren(killed_after_stop);
         return;
     }
     m_stop_requested = true;
+    // A paused child cannot finish its file: it goes on, to end (no new task starts once the stop is asked).
+    ResumeRun();
+    if (!m_converting) return;
     std::vector<int> preconverting;
     for (Slot& slot : m_slots) {
         if (slot.child) slot.child->RequestStop();
@@ -339,13 +359,13 @@ void ConversionDriver::EmitRunProgress() {
 }
 
 RunProgress ConversionDriver::CurrentProgress() const {
-    return RunProgressOf(m_tasks, m_run_rows, int(m_slots.size()), clock_ms() - m_run_start_clock);
+    return RunProgressOf(m_tasks, m_run_rows, int(m_slots.size()), WorkMs() - m_run_start_clock);
 }
 
 void ConversionDriver::FinishRun() {
     m_kill_timer.stop();
     RunSummary summary;
-    summary.stop_requested = m_stop_requested;
+    summary.stop_requested = m_stop_requested || m_stop_after_current;
     summary.output_folder = m_folder;
     for (const int row : m_run_rows) {
         const TaskRecord& task = m_tasks[size_t(row)];
@@ -363,19 +383,14 @@ void ConversionDriver::FinishRun() {
     m_window.ShowConvertingButtons(false);
     emit RunFinished(summary);
 
-    // Powering off is only for a run that did everything it was asked to.
-    const bool complete = !summary.stop_requested && summary.finished == summary.task_count;
-    if (complete && m_window.ShutdownChecked()) {
-        m_window.ShutDownComputer();
-        return;
-    }
+    if (m_window.TakeOverRunEnd(summary)) return;
     const FinalMessage message = FinalMessageOf(summary);
     m_window.ShowFinalMessage(CenterMessageText(message.text), message.caption, FailureDetailsOf(summary),
                               summary.output_folder);
 }
 
-int TaskOutcome(int run_result, bool output_exists) {
-    if (run_result == 255) return task_stopped;
+int TaskOutcome(int run_result, bool output_exists, bool whole_range_written) {
+    if (run_result == 255) return output_exists && whole_range_written ? task_finished : task_stopped;
     if (run_result == 0 && output_exists) return task_finished;
     return task_failed;
 }

@@ -7,6 +7,7 @@
 
 #include "jobs/conversion_settings.h"
 #include "jobs/intermediate_files.h"
+#include "jobs/run_clock.h"
 #include "jobs/run_summary.h"
 #include "jobs/task_list.h"
 
@@ -51,6 +52,15 @@ class ConversionWindow {
     virtual bool ShutdownChecked() = 0;
     // Powers the computer off (or reports why it cannot).
     virtual void ShutDownComputer() = 0;
+    // What the end of a run does besides the final message: the window's own choice (quitting, suspending, a
+    // command, ...) for `summary`; true when it took the end over and the final message is not shown. By
+    // default: a shut-down for a run that finished every task when the box is ticked.
+    virtual bool TakeOverRunEnd(const RunSummary& summary) {
+        const bool complete = !summary.stop_requested && summary.finished == summary.task_count;
+        if (!complete || !ShutdownChecked()) return false;
+        ShutDownComputer();
+        return true;
+    }
     // Stops the preview playback.
     virtual void PreviewStop() = 0;
     // The video-edit control that pre-converts the tasks flagged for it; it lives as long as the window.
@@ -81,6 +91,22 @@ class ConversionDriver : public QObject {
     // intermediate file is deleted) and starts no further task; a child that has not ended after
     // StopGraceMs, or every child at a second Stop, is killed and its task fails.
     void StopConverting();
+
+    // Controlling a run while it goes on (jobs/run_control.cpp). Pause holds every converting child where it
+    // is and starts no task; Resume lets them go on. The time paused counts in no figure of the run.
+    void PauseRun();
+    void ResumeRun();
+    bool Paused() const { return m_clock.Paused(); }
+    // No further task starts; the tasks converting now finish, then the run ends as a stopped one.
+    void StopAfterCurrentTasks();
+    bool StoppingAfterCurrent() const { return m_stop_after_current; }
+    // The list's rows were moved: `order[new_row]` is the row that now lies at `new_row`. The run follows
+    // them, converting rows included, and takes its waiting rows in the list's new order.
+    void FollowMove(const std::vector<int>& order);
+    // Rows added to the list during a run join it, in the list's order with the rows still waiting.
+    void JoinRun(const std::vector<int>& rows);
+    // Whether the run has started `row` and it has not ended yet.
+    bool TaskStarted(int row) const;
 
     // Tasks converted at once: 0 Auto, else the number. Takes effect at the next Start.
     void SetSimultaneousConversions(int simultaneous) { m_simultaneous = simultaneous; }
@@ -131,6 +157,10 @@ class ConversionDriver : public QObject {
     int TakeNextRow();
     void StartTask(int row);
     void StartEngine(int row);
+    // The working clock: the driver's clock without the paused time.
+    int64_t WorkMs() const { return m_clock.WorkMs(clock_ms()); }
+    int RowOf(const EngineChild* child) const;
+    int PreconvertingRow() const;
     void OnChildProgress(int row, double time_seconds, qint64 size_kb);
     void OnChildFinished(int row, const ChildOutcome& outcome);
     void EndTask(int row, int status, const std::string& reason);
@@ -155,9 +185,11 @@ class ConversionDriver : public QObject {
     bool m_converting = false;
     bool m_stop_requested = false;
     bool m_filling = false;
+    bool m_stop_after_current = false;
+    RunClock m_clock;
     std::string m_folder;
     std::vector<int> m_run_rows;
-    std::deque<int> m_queue;
+    std::deque<int> m_queue; // the rows waiting, in the list's order
     std::map<int, std::string> m_redo_paths; // row: the file a stopped or failed task left last time
     std::vector<Slot> m_slots;
     QTimer m_kill_timer;
@@ -168,8 +200,9 @@ class ConversionDriver : public QObject {
 };
 
 // The status a task ends with: stopped when the engine reports a stop (255), finished only when the engine
-// completed (0) and the output file exists, failed otherwise.
-int TaskOutcome(int run_result, bool output_exists);
+// completed (0) and the output file exists, failed otherwise. A stop that reached the engine once it had
+// written the whole range (`whole_range_written`) into an existing file leaves a finished task.
+int TaskOutcome(int run_result, bool output_exists, bool whole_range_written = false);
 
 // The final message of a run and its caption.
 struct FinalMessage {

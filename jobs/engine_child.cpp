@@ -59,6 +59,7 @@ EngineChild::~EngineChild() {
     if (Running()) {
         m_process->disconnect(this);
         m_process->terminate();
+        Resume(); // a paused child takes its stop only once it goes on
         if (!m_process->waitForFinished(destructor_grace_ms)) {
             m_process->kill();
             m_process->waitForFinished(destructor_grace_ms);
@@ -130,6 +131,7 @@ void EngineChild::RequestStop() {
     if (!Running() || m_stop_requested) return;
     m_stop_requested = true;
     m_process->terminate();
+    Resume();
 }
 
 void EngineChild::Kill(const std::string& reason) {
@@ -144,6 +146,14 @@ void EngineChild::EndNow() {
     m_process->disconnect(this);
     m_process->kill();
     m_process->waitForFinished(destructor_grace_ms);
+}
+
+void EngineChild::Pause() {
+    if (Running()) ::kill(pid_t(m_process->processId()), SIGSTOP);
+}
+
+void EngineChild::Resume() {
+    if (Running()) ::kill(pid_t(m_process->processId()), SIGCONT);
 }
 
 void EngineChild::ReadChannel() {
@@ -192,7 +202,11 @@ void EngineChild::OnProcessFinished(int exit_code, QProcess::ExitStatus status) 
 
     ChildOutcome outcome;
     const bool crashed = status == QProcess::CrashExit;
-    if (!m_kill_reason.empty()) {
+    if (m_end_seen && m_end_result == 0 && m_kill_reason.empty()) {
+        // The engine had completed its file when the stop reached it: the task is finished, not stopped.
+        outcome.result = 0;
+        outcome.warning = m_end_warning;
+    } else if (!m_kill_reason.empty()) {
         outcome.reason = m_kill_reason;
     } else if (crashed) {
         // A child ended by the stop's own signal before it could catch it has written nothing to keep.

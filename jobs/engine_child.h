@@ -43,6 +43,10 @@ class EngineChild : public QObject {
     // follow. The owner disconnects first when it wants no further Progress either. Safe from a handler of
     // the child's own signals.
     void EndNow();
+    // Holds the child where it is (SIGSTOP: it takes no processor time and keeps its file open) and lets it
+    // go on (SIGCONT). A child that has ended ignores both.
+    void Pause();
+    void Resume();
     bool Running() const;
     bool StopRequested() const { return m_stop_requested; }
     qint64 ProcessId() const;

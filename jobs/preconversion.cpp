@@ -75,10 +75,14 @@ bool ConversionDriver::StartPreconversion(int row) {
 
     // The connections end with their context, so a late event of this file never reaches another task.
     m_preconversion_context = new QObject(this);
-    connect(&edit, &CVideoEdit::Progress, m_preconversion_context,
-            [this, row](double position, double total) { OnPreconversionProgress(row, position, total); });
-    connect(&edit, &CVideoEdit::Complete, m_preconversion_context, [this, row] { OnPreconversionComplete(row); });
-    connect(&edit, &CVideoEdit::Failed, m_preconversion_context, [this, row] { OnPreconversionFailed(row); });
+    // One file is written at a time: its row is the one slot that pre-converts, wherever a move put it.
+    connect(&edit, &CVideoEdit::Progress, m_preconversion_context, [this](double position, double total) {
+        OnPreconversionProgress(PreconvertingRow(), position, total);
+    });
+    connect(&edit, &CVideoEdit::Complete, m_preconversion_context,
+            [this] { OnPreconversionComplete(PreconvertingRow()); });
+    connect(&edit, &CVideoEdit::Failed, m_preconversion_context,
+            [this] { OnPreconversionFailed(PreconvertingRow()); });
     if (!edit.StartWriting(task.intermediate_path)) {
         task.failure_reason = edit.FailureText().empty() ? "The pre-conversion could not start" : edit.FailureText();
         EndPreconversion();
@@ -86,7 +90,7 @@ bool ConversionDriver::StartPreconversion(int row) {
     }
     if (Slot* slot = SlotOf(row)) {
         slot->preconverting = true;
-        slot->preconversion_start_clock = clock_ms();
+        slot->preconversion_start_clock = WorkMs();
     }
     return true;
 }
@@ -103,12 +107,13 @@ void ConversionDriver::EndPreconversion() {
 void ConversionDriver::OnPreconversionProgress(int row, double position, double total) {
     Slot* slot = SlotOf(row);
     if (!slot) return;
-    ApplyPreconversionProgress(m_tasks[size_t(row)], position, total, clock_ms() - slot->preconversion_start_clock);
+    ApplyPreconversionProgress(m_tasks[size_t(row)], position, total, WorkMs() - slot->preconversion_start_clock);
     m_window.RedrawCell(row, 4);
     EmitRunProgress();
 }
 
 void ConversionDriver::OnPreconversionComplete(int row) {
+    if (row < 0) return;
     TaskRecord& task = m_tasks[size_t(row)];
     task.preconversion_phase = 2;
     task.preconversion_finished = 1;
@@ -120,6 +125,7 @@ void ConversionDriver::OnPreconversionComplete(int row) {
 }
 
 void ConversionDriver::OnPreconversionFailed(int row) {
+    if (row < 0) return;
     TaskRecord& task = m_tasks[size_t(row)];
     const std::string why = m_window.VideoEdit().FailureText();
     std::fprintf(stderr, "The pre-conversion of %s failed:\n%s\n", task.source_path.c_str(), why.c_str());

@@ -131,6 +131,10 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
                   : status == "failed"  ? task_failed
                   : status == "stopped" ? task_stopped
                                         : task_not_converted;
+    // A waiting row with a file of its own was cut off in the middle of its conversion when the window closed
+    // or died: it comes back stopped, so its next run writes over that file as after a Stop.
+    const bool own_file = !task.output_path.empty() && QFileInfo(QString::fromStdString(task.output_path)).isFile();
+    if (task.status == task_not_converted && own_file) task.status = task_stopped;
     if (task.status != task_failed) task.failure_reason.clear();
     if (task.status != task_finished) task.warning.clear();
     task.source_missing = !SourceExists(task.source_path);

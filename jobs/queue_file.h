@@ -19,7 +19,8 @@ QString DefaultQueueFilePath();
 QByteArray QueueFileText(const TaskArray& tasks);
 
 // Reads `text` into `tasks` as the list comes back at a start: finished, failed and stopped rows keep their
-// state, every other row waits to be converted (a run that was cut off shows its unfinished rows waiting),
+// state, a row cut off in the middle of its conversion (waiting, with a file of its own) comes back stopped,
+// every other row waits to be converted (a run that was cut off shows its unfinished rows waiting),
 // and rows whose source file is no longer there are marked. Rows of a list written before tasks kept their
 // own settings are listed in `rows_without_settings` (when given); their settings are the caller's to give.
 // Returns false with the reason in `error` when the text is not a queue this program wrote (the tasks are

@@ -101,9 +101,10 @@ std::string TaskCellText(const TaskRecord& task, int column) {
     case 2:
         return FormatHms(WholeSeconds(task.end_seconds));
     case 3: {
-        // A task that was converted shows the file it was written to, whatever format is chosen now.
+        // A finished task shows the file it was written to, whatever format is chosen now; any other task the
+        // name its next run writes (a stopped one's own file, unless its folder or format changed since).
         const size_t slash = task.output_path.rfind('/');
-        if (task.status != task_not_converted && !task.output_path.empty())
+        if (task.status == task_finished && !task.output_path.empty())
             return slash == std::string::npos ? task.output_path : task.output_path.substr(slash + 1);
         return task.output_name + "." + OutputExtension(task.settings.format);
     }

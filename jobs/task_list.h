@@ -77,7 +77,7 @@ std::string OutputExtension(const std::string& output_format);
 // The Profile column's word for a task whose settings are the user's own rather than a profile's.
 inline constexpr const char* custom_profile_text = "Custom";
 // Text of column 0 (source file name), 1 (begin), 2 (end), 3 (output name with the extension of the task's
-// own format; for a task the last run reached, the name of the file it wrote) or 5 (the task's profile, or
+// own format; for a finished task, the name of the file it wrote) or 5 (the task's profile, or
 // "Custom", followed by its sound and subtitles when the source has several to choose from) of `task`;
 // empty for any other column.
 std::string TaskCellText(const TaskRecord& task, int column);

@@ -166,6 +166,14 @@ void CVideoEdit::Stop() {
     child->deleteLater();
 }
 
+void CVideoEdit::Pause() {
+    if (m_child) m_child->Pause();
+}
+
+void CVideoEdit::Resume() {
+    if (m_child) m_child->Resume();
+}
+
 bool CVideoEdit::Writing() const {
     return m_child != nullptr;
 }

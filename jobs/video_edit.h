@@ -74,6 +74,9 @@ class CVideoEdit : public QObject {
     bool StartWriting(const std::string& path);
     // Ends the child at once; no event follows. The partial file stays for the owner to delete.
     void Stop();
+    // Holds the child where it is and lets it go on (the run's Pause and Resume); nothing without a child.
+    void Pause();
+    void Resume();
     bool Writing() const;
 
     // The program run in the child; by default the engine program beside the running program.

@@ -9,12 +9,20 @@
 LogindPowerOff::LogindPowerOff(QDBusConnection bus) : m_bus(std::move(bus)) {}
 
 void LogindPowerOff::PowerOff(Done done) {
+    CallWithoutPrompt("PowerOff", std::move(done));
+}
+
+void LogindPowerOff::Suspend(Done done) {
+    CallWithoutPrompt("Suspend", std::move(done));
+}
+
+void LogindPowerOff::CallWithoutPrompt(const char* method, Done done) {
     if (!m_bus.isConnected()) {
         done(false, "the system bus is not reachable");
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(login_manager_service, login_manager_path,
-                                                       login_manager_interface, "PowerOff");
+                                                       login_manager_interface, method);
     call << false; // never prompt: the run ends unattended
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call));
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,

@@ -20,6 +20,8 @@ class PowerOffAction {
     // Asks, without waiting and without switching anything off, whether a PowerOff would be granted;
     // `done` as for PowerOff (`ok` true: it would).
     virtual void CanPowerOff(Done done) = 0;
+    // Asks for the computer to suspend, as PowerOff asks for it to go off.
+    virtual void Suspend(Done done) = 0;
 };
 
 // The real action: logind's PowerOff, without an interactive authentication prompt. A refusal (no right
@@ -30,7 +32,12 @@ class LogindPowerOff : public PowerOffAction {
     void PowerOff(Done done) override;
     // logind's CanPowerOff: only "yes" counts, since the run's power-off never prompts for a password.
     void CanPowerOff(Done done) override;
+    // logind's Suspend, without a prompt.
+    void Suspend(Done done) override;
 
   private:
+    // Calls logind's `method` with "no prompt" and tells `done` how it answered.
+    void CallWithoutPrompt(const char* method, Done done);
+
     QDBusConnection m_bus;
 };

@@ -4,6 +4,7 @@
 #include "shell/report_image_list.h"
 #include "shell/report_list_model.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QStyleOptionViewItem>
 
 #include <algorithm>
+#include <utility>
 
 CReportListCtrl::CReportListCtrl(QWidget* parent) : QTableView(parent) {
     m_model = new ReportListModel(
@@ -135,6 +137,15 @@ void CReportListCtrl::SetEmptyText(const QString& text) {
 
 void CReportListCtrl::paintEvent(QPaintEvent* event) {
     QTableView::paintEvent(event);
+    if (m_drop_before >= 0) {
+        // Where the dragged rows will go: a line between two rows.
+        const int count = GetItemCount();
+        const QRect row = visualRect(m_model->index(std::min(m_drop_before, count - 1), 0));
+        const int y = m_drop_before < count ? row.top() : row.bottom();
+        QPainter painter(viewport());
+        painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+        painter.drawLine(0, y, viewport()->width(), y);
+    }
     if (GetItemCount() != 0 || m_empty_text.isEmpty()) return;
     QPainter painter(viewport());
     QColor colour = palette().color(QPalette::Text);
@@ -215,12 +226,39 @@ void CReportListCtrl::mousePressEvent(QMouseEvent* event) {
     QTableView::mousePressEvent(event);
     m_pressed_button = event->button();
     m_pressed_double = false;
+    const bool plain_left = event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier;
+    m_drag_row = m_row_dragging && plain_left ? rowAt(event->position().toPoint().y()) : -1;
+    m_drag_start = event->position().toPoint();
+    m_drop_before = -1;
 }
 
 void CReportListCtrl::mouseMoveEvent(QMouseEvent* event) {
     const QPoint position = event->position().toPoint();
     SetHotRow(viewport()->rect().contains(position) ? rowAt(position.y()) : -1);
+    if (m_drag_row >= 0 && (event->buttons() & Qt::LeftButton) &&
+        (m_drop_before >= 0 || (position - m_drag_start).manhattanLength() >= QApplication::startDragDistance())) {
+        m_drop_before = DropPlace(position.y());
+        viewport()->update();
+    }
     event->accept();
+}
+
+int CReportListCtrl::DropPlace(int y) const {
+    const int row = rowAt(y);
+    if (row < 0) return y < 0 ? 0 : GetItemCount();
+    const QRect bounds = visualRect(m_model->index(row, 0));
+    return y > bounds.center().y() ? row + 1 : row;
+}
+
+void CReportListCtrl::SelectRows(const std::vector<int>& rows, int current) {
+    QItemSelection selection;
+    for (const int row : rows)
+        if (row >= 0 && row < GetItemCount())
+            selection.select(m_model->index(row, 0), m_model->index(row, m_model->columnCount() - 1));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    if (current < 0 && !rows.empty()) current = rows.front();
+    if (current >= 0 && current < GetItemCount())
+        selectionModel()->setCurrentIndex(m_model->index(current, 0), QItemSelectionModel::NoUpdate);
 }
 
 void CReportListCtrl::mouseReleaseEvent(QMouseEvent* event) {
@@ -228,6 +266,17 @@ void CReportListCtrl::mouseReleaseEvent(QMouseEvent* event) {
     const bool ours = button == m_pressed_button;
     const bool double_click = ours && m_pressed_double;
     if (ours) m_pressed_button = Qt::NoButton;
+    if (button == Qt::LeftButton && m_drop_before >= 0) {
+        // A drag of rows ends in their move, not in a click.
+        const int dragged = std::exchange(m_drag_row, -1);
+        const int before = std::exchange(m_drop_before, -1);
+        std::vector<int> rows = SelectedRows();
+        if (std::find(rows.begin(), rows.end(), dragged) == rows.end()) rows = {dragged};
+        viewport()->update();
+        emit RowsDragged(rows, before);
+        return;
+    }
+    m_drag_row = -1;
     QTableView::mouseReleaseEvent(event);
     if (!ours || (button != Qt::LeftButton && button != Qt::RightButton)) return;
     // A double click is reported once its release has been handled: the view's own handling of that release

@@ -69,6 +69,11 @@ class CReportListCtrl : public QTableView {
     void SetMultipleSelection(bool on);
     // The selected rows in ascending order.
     std::vector<int> SelectedRows() const;
+    // Selects exactly `rows` and makes `current` the current row (-1: the first of them).
+    void SelectRows(const std::vector<int>& rows, int current = -1);
+    // Rows dragged with the left button to another place of the list are reported with RowsDragged; a
+    // line shows where they will go while the drag lasts. Off by default.
+    void SetRowDragging(bool on) { m_row_dragging = on; }
     // A text shown in the middle of the list while it has no rows (a hint for the user); empty for none.
     void SetEmptyText(const QString& text);
     QString EmptyText() const { return m_empty_text; }
@@ -108,6 +113,9 @@ class CReportListCtrl : public QTableView {
     // A right click on the header: the column under the cursor (-1 outside every column) and the cursor's
     // position on the screen.
     void HeaderRightClicked(int column, QPoint global_position);
+    // `rows` (ascending: the selected rows when the dragged one is among them, else the dragged row alone)
+    // were dropped before row `before` (the row count: after the last).
+    void RowsDragged(const std::vector<int>& rows, int before);
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -128,6 +136,8 @@ class CReportListCtrl : public QTableView {
     void SetHotRow(int row);
     void UpdateRow(int row);
     void UpdateRowHeight();
+    // The row a drop at `y` of the viewport goes before.
+    int DropPlace(int y) const;
 
     ReportListModel* m_model;
     ReportImageList* m_image_list = nullptr;
@@ -142,4 +152,8 @@ class CReportListCtrl : public QTableView {
     // of a double click.
     Qt::MouseButton m_pressed_button = Qt::NoButton;
     bool m_pressed_double = false;
+    bool m_row_dragging = false;
+    int m_drag_row = -1; // the row a left press hit, while the button is down
+    QPoint m_drag_start;
+    int m_drop_before = -1; // while a drag of rows goes on: where they would go
 };

@@ -9,6 +9,7 @@ constexpr const char* profile_key = "Window/Profile";
 constexpr const char* setting_choices_key = "Window/Setting Boxes";
 constexpr const char* shut_down_key = "Window/Shut Down";
 constexpr const char* geometry_key = "Window/Geometry";
+constexpr const char* column_widths_key = "Window/Column Widths";
 constexpr const char* track_languages_key = "Tracks/Languages";
 constexpr const char* subtitle_rule_key = "Tracks/Subtitles";
 
@@ -41,6 +42,20 @@ bool WindowSettings::ShutDown() const {
 
 void WindowSettings::SetShutDown(bool checked) {
     Settings().setValue(shut_down_key, checked);
+}
+
+QList<int> WindowSettings::ColumnWidths() const {
+    QList<int> widths;
+    for (const QVariant& width : Settings().value(column_widths_key).toList())
+        widths << width.toInt();
+    return widths;
+}
+
+void WindowSettings::SetColumnWidths(const QList<int>& widths) {
+    QVariantList values;
+    for (const int width : widths)
+        values << width;
+    Settings().setValue(column_widths_key, values);
 }
 
 QString WindowSettings::TrackLanguages() const {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 class QWidget;
@@ -24,6 +25,10 @@ class WindowSettings {
     QString TrackLanguages() const;
     QString SubtitleRule() const;
     void SetTrackPreferences(const QString& languages, const QString& subtitle_rule);
+
+    // The task list's column widths in pixels as the user left them; empty when never changed.
+    QList<int> ColumnWidths() const;
+    void SetColumnWidths(const QList<int>& widths);
 
     // Puts `window` where and how large it was when RememberGeometry last saw it; nothing on a first start.
     void RestoreGeometry(QWidget& window) const;

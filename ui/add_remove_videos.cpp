@@ -15,6 +15,7 @@
 #include <QFrame>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTimer>
 #include <QUrl>
 
@@ -98,7 +99,6 @@ QStringList LocalFiles(const QMimeData* data) {
 } // namespace
 
 void CQuillonDlg::AddVideos() {
-    if (IsConverting()) return;
     QFileDialog dialog(this);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     const QStringList filters = VideoFileFilters();
@@ -109,7 +109,9 @@ void CQuillonDlg::AddVideos() {
 }
 
 void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
-    if (IsConverting() || paths.isEmpty()) return;
+    if (paths.isEmpty()) return;
+    const int first_new_row = int(m_tasks.size());
+    const int shown_row = current_row;
     QStringList problems;
     auto add = [&](const QString& path) {
         if (const QString reason = AddVideo(path); !reason.isEmpty())
@@ -129,10 +131,15 @@ void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
             add(path);
         }
     }
+    if (IsConverting()) {
+        // Added during a run: they join it, and the task shown stays the one shown.
+        current_row = shown_row;
+        JoinRunningRun(first_new_row);
+    }
     RefreshOutputNames();
     // The task at the selection mark, after a successful add the one added last, becomes the shown one.
     const int mark = c.task_list->GetSelectionMark();
-    if (mark >= 0 && mark < int(m_tasks.size())) {
+    if (!IsConverting() && mark >= 0 && mark < int(m_tasks.size())) {
         preview_loaded = false;
         SelectTask(mark);
     }
@@ -191,6 +198,22 @@ void CQuillonDlg::RemoveRows(std::vector<int> rows) {
 
 void CQuillonDlg::RemoveAllVideos() {
     if (IsConverting()) return;
+    // Rows not converted yet are work the user may still want: asked first. Finished rows have their files.
+    const auto waiting = std::count_if(m_tasks.begin(), m_tasks.end(),
+                                       [](const TaskRecord& task) { return task.status != task_finished; });
+    if (waiting > 0) {
+        QMessageBox box(QMessageBox::Question, "Remove all",
+                        QString("%1 of the %2 videos in the list %3 not been converted. Remove them all?")
+                            .arg(waiting)
+                            .arg(m_tasks.size())
+                            .arg(waiting == 1 ? "has" : "have"),
+                        QMessageBox::NoButton, this);
+        QPushButton* remove = box.addButton("Remove All", QMessageBox::AcceptRole);
+        box.addButton(QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() != remove) return;
+    }
     RemoveAllTasks(m_tasks);
     RefreshTaskList();
     current_row = -1;
@@ -210,12 +233,12 @@ void CQuillonDlg::ShowIdlePicture() {
 }
 
 void CQuillonDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (!IsConverting() && !LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }
 
 void CQuillonDlg::dropEvent(QDropEvent* event) {
     const QStringList paths = LocalFiles(event->mimeData());
-    if (IsConverting() || paths.isEmpty()) return;
+    if (paths.isEmpty()) return;
     event->acceptProposedAction();
     // Added once the drop is over, so that a message about a file that cannot be opened does not keep the
     // program the files came from waiting for its answer.

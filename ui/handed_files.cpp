@@ -28,7 +28,8 @@ void HandedFiles::Hand(const QStringList& files, const QString& activation_token
 }
 
 void HandedFiles::AddWaiting() {
-    if (m_waiting.isEmpty() || m_page.IsConverting()) return;
+    // During a run too: they join it.
+    if (m_waiting.isEmpty()) return;
     const QStringList files = std::exchange(m_waiting, {});
     m_page.AddVideoFiles(files);
 }

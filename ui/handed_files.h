@@ -1,5 +1,5 @@
 // Files a later launch of the program handed to this window: the window comes to the front and adds them,
-// at once, or when the run going on ends (the list takes no files during a run), so none is lost.
+// at once, a run going on included, which they join.
 #pragma once
 
 #include <QObject>
@@ -17,7 +17,7 @@ class HandedFiles : public QObject {
     // `files` are absolute paths; `activation_token` lets the window come to the front (may be empty).
     void Hand(const QStringList& files, const QString& activation_token);
 
-    // Files waiting for the run to end.
+    // Files handed over and not added yet (none once Hand returns).
     const QStringList& Waiting() const { return m_waiting; }
 
   private:

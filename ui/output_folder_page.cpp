@@ -22,4 +22,5 @@ void CQuillonDlg::BrowseOutputFolder() {
     if (folder.isEmpty()) return;
     m_output_folder = folder.toStdString();
     RememberOutputFolder(m_output_folder); // a settings file that cannot be written only loses the memory
+    RefreshOutputNames(); // the names the rows will get in the new folder
 }

@@ -159,6 +159,11 @@ PageControls BuildPageControls(QWidget* page) {
             "Faster converts sooner; Better quality gives a finer picture for the same size, more slowly");
     c.shutdown = Place(new QCheckBox("Automatically Shut Down the computer when converting finished", page),
                        328, 410, 430, 15);
+    // The choice of what the end of a run does, as a small menu at the end of the shut-down box's line: the
+    // box keeps its designed place and meaning (power off).
+    c.when_done = Place(new QToolButton(page), 744, 407, 22, 20);
+    c.when_done->setText(QString::fromUtf8("\u2026"));
+    c.when_done->setPopupMode(QToolButton::InstantPopup);
     Label(page, "Simultaneous conversions:", 328, 452, 140, 15);
     c.simultaneous = Place(new ComboChoiceBox(page), 472, 450, 90, 20);
     c.simultaneous->setToolTip("How many videos are converted at once; Auto suits this computer");
@@ -173,5 +178,11 @@ PageControls BuildPageControls(QWidget* page) {
     c.start = IconButton(page, start_hover, start_normal, "Start Converting", {620, 450, 95, 75});
     c.stop = IconButton(page, stop_hover, stop_normal, "Stop Converting", {620, 450, 95, 75});
     c.stop->hide();
+    // Under the Simultaneous conversions box, clear of Start and Help.
+    c.run_control = Place(new QToolButton(page), 472, 480, 130, 22);
+    c.run_control->setText("Pause");
+    c.run_control->setPopupMode(QToolButton::MenuButtonPopup);
+    c.run_control->setToolTip("Pause the run, or let it end after the videos converting now");
+    c.run_control->hide();
     return c;
 }

@@ -36,10 +36,14 @@ struct PageControls {
     QToolButton* profile_menu = nullptr; // the user's own profiles: save, rename, delete, export, import
     std::array<ComboChoiceBox*, kSettingListCount> setting_boxes{}; // in the order of SettingList
     QCheckBox* shutdown = nullptr;
+    QToolButton* when_done = nullptr;   // beside the shut-down box: what happens when a run has converted all
     ComboChoiceBox* simultaneous = nullptr; // "Simultaneous conversions": Auto, 1, 2, ... up to the cores
     CSkinButton* help = nullptr;
     CSkinButton* start = nullptr;
     CSkinButton* stop = nullptr; // at Start's place, shown only while converting
+    // Pause or Resume the run; its menu also ends the run after the tasks converting now. Shown only while
+    // converting.
+    QToolButton* run_control = nullptr;
 
     ComboChoiceBox* Box(SettingList list) const { return setting_boxes[static_cast<size_t>(list)]; }
     SettingBoxes Boxes() const;

@@ -43,6 +43,7 @@ void CQuillonDlg::PlaceControls() {
         }
         control->setGeometry(place);
     }
+    FitColumns();
 }
 
 void CQuillonDlg::resizeEvent(QResizeEvent* event) {

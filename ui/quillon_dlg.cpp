@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 constexpr int background_picture = 185;
@@ -39,7 +41,7 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
                          std::unique_ptr<PowerOffAction> power_off, SkinEngine& skin, QWidget* parent)
     : QWidget(parent), c(BuildPageControls(this)), m_catalog(setting_folder),
       m_driver(*this, m_tasks, m_settings), m_power_off(std::move(power_off)),
-      m_timeout_guard(new SystemTimeoutGuard(this)), m_video_edit(new CVideoEdit(this)) {
+      m_video_edit(new CVideoEdit(this)) {
     setAcceptDrops(true);
     window()->setWindowTitle(QString("%1 %2").arg(product_name, version_text));
 
@@ -55,7 +57,11 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
 
     m_open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     // Each row's names end as its own format says.
-    c.task_list->SetCellRequest([this](CellInfo& cell) { FillTaskCell(m_tasks, cell); });
+    c.task_list->SetCellRequest([this](CellInfo& cell) {
+        FillTaskCell(m_tasks, cell);
+        // A task the run has started shows so until its first report, rather than a blank cell.
+        if (cell.column == 4 && cell.text.empty() && m_driver.TaskStarted(cell.row)) cell.text = "Starting\u2026";
+    });
     c.task_list->SetMultipleSelection(true);
     c.slider->SetKeySteps(1.0, 10.0); // seconds
     c.task_list->SetEmptyText("Drop videos here, or click Add");
@@ -68,10 +74,13 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     RestoreRememberedChoices();
     SetUpPreview();
     SetUpSimultaneousBox();
+    SetUpRunControl();
+    SetUpWhenDone();
     ConnectCommands();
     ConnectRun();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         m_designed_places.emplace_back(child, child->geometry());
+    SetUpColumnWidths();
     RefreshOutputNames();
 }
 
@@ -107,6 +116,8 @@ void CQuillonDlg::ConnectCommands() {
     });
     connect(c.task_list, &CReportListCtrl::CheckBoxClicked, this, &CQuillonDlg::ToggleChecked);
     connect(c.task_list, &QWidget::customContextMenuRequested, this, &CQuillonDlg::ShowRowMenu);
+    c.task_list->SetRowDragging(true);
+    connect(c.task_list, &CReportListCtrl::RowsDragged, this, &CQuillonDlg::MoveRows);
     connect(c.slider, &CRangeSlider::RangeChanged, this,
             [this](RangePart part, bool finished) { OnRangeChanged(int(part), finished); });
 }
@@ -125,6 +136,9 @@ void CQuillonDlg::ShowConvertingButtons(bool converting) {
     c.start->setVisible(!converting);
     c.stop->setVisible(converting);
     m_run_shown = converting;
+    if (converting && !m_timeout_guard) m_timeout_guard = new SystemTimeoutGuard(this);
+    if (!converting) delete std::exchange(m_timeout_guard, nullptr);
+    ShowRunControlState();
     // What a run would ignore is not offered while it goes on.
     UpdateControlStates();
     if (!converting) RefreshOutputNames();
@@ -171,16 +185,7 @@ void CQuillonDlg::paintEvent(QPaintEvent*) {
 bool CQuillonDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == c.task_list && event->type() == QEvent::KeyPress)
         return HandleListKey(static_cast<QKeyEvent*>(event));
-    // During a run a click on the list changes nothing: not even the list's own selection.
-    if (watched == c.task_list->viewport() && IsConverting()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseButtonRelease:
-            return true;
-        default:
-            break;
-        }
-    }
+    // During a run a click on the list selects rows (to move them) but changes neither the current task nor
+    // anything of a row.
     return QWidget::eventFilter(watched, event);
 }

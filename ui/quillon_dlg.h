@@ -96,8 +96,14 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void RedrawColumn(int column) override;
     bool ShutdownChecked() override;
     void ShutDownComputer() override;
+    // The choice beside the shut-down box, after its countdown (ui/when_done_page.cpp).
+    bool TakeOverRunEnd(const RunSummary& summary) override;
     void PreviewStop() override;
     CVideoEdit& VideoEdit() override { return *m_video_edit; }
+
+    // What the end of a run does now (a WhenDone), and the command it would start.
+    int WhenDoneChoice() const { return m_when_done; }
+    QString WhenDoneCommand() const { return m_when_done_command; }
 
   signals:
     // The run has come further: a task's position, or a task started or ended.
@@ -106,6 +112,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void RunFinished(const RunSummary& summary);
     // A power-off was asked for and refused; the warning has been shown.
     void ShutdownRefused(const QString& reason);
+    // The run's end did what was chosen: `what` is the action's setting word; `problem` empty when it went.
+    void RunEndActionDone(const QString& what, const QString& problem);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -170,8 +178,16 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void ImportProfiles();
     // Shut-down: whether the machine can, asked as the box is ticked.
     void OnShutdownToggled(bool checked);
+    // What the end of a run does: the menu beside the shut-down box, and the minute's countdown before it.
+    void SetUpWhenDone();
+    void ChooseWhenDone(int action);
+    void StartRunEndCountdown(int action, const RunSummary& summary);
+    void DoRunEndAction(int action, const RunSummary& summary);
     // Lays the controls out for the page's size: the designed places at the designed size.
     void PlaceControls();
+    // The task list's column widths: remembered, and widened with the list (ui/column_widths.cpp).
+    void SetUpColumnWidths();
+    void FitColumns();
     // Selection and trim range.
     void SelectTask(int index);
     void SelectClickedTask();
@@ -197,6 +213,16 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void OnRunProgressed(const RunProgress& progress);
     void OnRunFinished(const RunSummary& summary);
     void SetUpSimultaneousBox();
+    // Control over a run that goes on, and the list's order (ui/run_control_commands.cpp).
+    void SetUpRunControl();
+    void TogglePause();
+    void ShowRunControlState();
+    // Moves the selected rows one place up (-1) or down (1).
+    void MoveSelectedRows(int step);
+    // Moves `rows` before row `before`; the run, the selection and the current row follow them.
+    void MoveRows(const std::vector<int>& rows, int before);
+    // The rows from `first_new_row` on were added during a run: they join it.
+    void JoinRunningRun(int first_new_row);
 
     PageControls c;
     ProfileCatalog m_catalog;
@@ -204,7 +230,9 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     ConversionSettings m_settings;
     ConversionDriver m_driver;
     std::unique_ptr<PowerOffAction> m_power_off;
-    SystemTimeoutGuard* m_timeout_guard; // a child: released with the page
+    // Keeps the machine awake while a run goes on, and only then (an idle window must not keep a laptop up);
+    // a child, null between runs.
+    SystemTimeoutGuard* m_timeout_guard = nullptr;
     std::string m_output_folder;
     int current_row = -1;
     int play_state = 0; // 0 stopped, 1 paused, 2 playing
@@ -217,6 +245,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     QPixmap m_background; // the background picture at the page's size and scale
     QString m_idle_title;  // the window's title outside a run
     bool m_quit_after_run = false; // the user chose to stop and quit
+    int m_when_done = 0;           // a WhenDone: what the end of a complete run does
+    QString m_when_done_command;   // the command a run's end starts, as the user typed it
     DesktopOpener m_open_url;
     QWidget* m_help_window = nullptr; // a child window, made the first time the desktop cannot show the help
     bool m_run_shown = false;         // the page shows a run: Stop, and the run's controls locked
@@ -228,4 +258,6 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     bool m_keep_own_profiles = true; // false while a damaged file that could not be set aside lies there
     bool m_filling_boxes = false;     // the page itself changes the boxes: no reaction, nothing remembered
     std::vector<std::pair<QWidget*, QRect>> m_designed_places; // every control at the designed size
+    std::vector<int> m_column_widths; // the task list's columns before the list's extra room is shared out
+    bool m_fitting_columns = false;   // the page itself sizes the columns: not the user's choice
 };

@@ -28,7 +28,8 @@ void CQuillonDlg::ConnectRun() {
 
 void CQuillonDlg::OnRunProgressed(const RunProgress& progress) {
     if (!m_driver.Converting()) return;
-    window()->setWindowTitle(QString::fromStdString(RunTitle(product_name, progress)));
+    const std::string product = m_driver.Paused() ? std::string(product_name) + " \u2014 Paused" : product_name;
+    window()->setWindowTitle(QString::fromStdString(RunTitle(product, progress)));
     emit RunProgressed(progress);
 }
 

@@ -186,9 +186,9 @@ void CQuillonDlg::UpdateControlStates() {
         c.Box(list)->setEnabled(takes_choice);
     }
     // The run keeps the number of simultaneous conversions it started with, and each task its settings and
-    // its trim range.
+    // its trim range. Videos added during it join it.
     for (QWidget* control :
-         std::initializer_list<QWidget*>{c.profile, c.profile_menu, c.shutdown, c.add, c.remove, c.remove_all,
+         std::initializer_list<QWidget*>{c.profile, c.profile_menu, c.shutdown, c.remove, c.remove_all,
                                          c.browse, c.play, c.pause, c.simultaneous, c.slider})
         control->setEnabled(idle);
 }

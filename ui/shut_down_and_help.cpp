@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -91,11 +92,21 @@ void CQuillonDlg::ShowHelp() {
         browser->setWindowFlag(Qt::Window);
         browser->setWindowTitle("Quillon Help");
         browser->setOpenExternalLinks(false);
-        browser->resize(720, 560);
+        // The book's size, or most of a smaller screen.
+        QSize size(720, 560);
+        if (const QScreen* screen = this->screen())
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        browser->resize(size);
         browser->setSource(QUrl::fromLocalFile(book));
         m_help_window = browser;
     }
     m_help_window->show();
+    // Wholly on the screen, wherever the page is.
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (!room.contains(m_help_window->frameGeometry()))
+            m_help_window->move(room.center() - m_help_window->rect().center());
+    }
     m_help_window->raise();
     m_help_window->activateWindow();
 }

@@ -86,6 +86,11 @@ bool CQuillonDlg::HandleListKey(QKeyEvent* event) {
     const int key = event->key();
     // Enter and Escape do nothing on this page.
     if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
+    // Ctrl+Up and Ctrl+Down move the selected rows, during a run too: the run takes them in their new order.
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && event->modifiers() == Qt::ControlModifier) {
+        MoveSelectedRows(key == Qt::Key_Up ? -1 : 1);
+        return true;
+    }
     // During a run the list takes no key that could change its selection (Tab still moves the focus on).
     if (IsConverting()) return key != Qt::Key_Tab && key != Qt::Key_Backtab;
     if (key == Qt::Key_Delete) {

@@ -25,14 +25,17 @@ TEST(TaskOutcome, OnlyACompletedRunWithItsFileFinishes) {
         int result;
         bool exists;
         int status;
+        bool whole_range = false; // the engine's last report reached the range's end
     };
     const std::vector<Case> cases = {
         {0, true, task_finished},  {0, false, task_failed},    {1, false, task_failed},
         {1, true, task_failed},    {-1, true, task_failed},    {-1, false, task_failed},
         {255, true, task_stopped}, {255, false, task_stopped},
+        // Stop pressed as the engine closed a complete file: finished, not stopped; without the file, stopped.
+        {255, true, task_finished, true}, {255, false, task_stopped, true}, {1, true, task_failed, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TaskOutcome(c.result, c.exists), c.status) << c.result << c.exists;
+        EXPECT_EQ(TaskOutcome(c.result, c.exists, c.whole_range), c.status) << c.result << c.exists << c.whole_range;
 }
 
 TEST(FinalMessage, SuccessOnlyWhenEveryTaskFinished) {

@@ -47,6 +47,9 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
     saved[3].output_kb = 300;
     saved[3].speed = 2.5;
     saved.push_back(Task(folder / "gone since.flv", task_finished));
+    // The row a window that was closed or killed cut off, with the part of its file it had written.
+    saved.push_back(Task(folder.Touch("cut off.avi"), task_not_converted));
+    saved[5].output_path = folder.Touch("cut off.mp4", "partial");
 
     const std::string path = folder / "data/Quillon/queue.json";
     ASSERT_EQ(SaveQueueFile(QString::fromStdString(path), saved), "");
@@ -63,7 +66,8 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
                                  {task_failed, "Failed", false},
                                  {task_stopped, "Stopped", false},
                                  {task_not_converted, "", false},
-                                 {task_finished, "Finished", true}};
+                                 {task_finished, "Finished", true},
+                                 {task_stopped, "Stopped", false}};
     for (size_t i = 0; i < saved.size(); ++i) {
         SCOPED_TRACE(saved[i].source_path);
         const TaskRecord& back = load.tasks[i];

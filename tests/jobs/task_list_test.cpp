@@ -153,13 +153,18 @@ TEST(TaskCellText, ColumnsShowNameTimesAndOutput) {
         EXPECT_EQ(TaskCellText(task, 3), c.output) << c.format;
         EXPECT_EQ(TaskCellText(task, 5), c.profile_text) << c.format;
     }
-    // A task the last run reached shows the file it was written to, whatever format is chosen since.
+    // A finished task shows the file it was written to, whatever format is chosen since; a failed or stopped
+    // one the name its next run writes (the window names it; here its format changed since).
     task.settings.format = "wmv";
-    for (int status : {task_finished, task_failed, task_stopped}) {
+    struct {
+        int status;
+        const char* output;
+    } const reached_cases[] = {{task_finished, "clip_2.mp4"}, {task_failed, "clip.wmv"}, {task_stopped, "clip.wmv"}};
+    for (const auto& c : reached_cases) {
         TaskRecord reached = task;
-        reached.status = status;
+        reached.status = c.status;
         reached.output_path = "/out/clip_2.mp4";
-        EXPECT_EQ(TaskCellText(reached, 3), "clip_2.mp4") << status;
+        EXPECT_EQ(TaskCellText(reached, 3), c.output) << c.status;
     }
 
     task.source_path = "clip.avi";

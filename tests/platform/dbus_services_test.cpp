@@ -69,6 +69,26 @@ TEST_F(DBusServicesTest, PowerOffAsksLogindWithoutPromptingAndChecksItsAnswer) {
     EXPECT_TRUE(refused.reason.contains("AccessDenied")) << refused.reason.toStdString();
 }
 
+TEST_F(DBusServicesTest, SuspendAsksLogindWithoutPromptingAndChecksItsAnswer) {
+    OfferLoginManager();
+    LogindPowerOff action(client);
+    auto ask = [&action] {
+        PowerOffOutcome outcome;
+        action.Suspend([&](bool ok, const QString& reason) {
+            outcome.ok = ok;
+            outcome.reason = reason;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return outcome.ok.has_value(); }, 20000));
+        return outcome;
+    };
+    EXPECT_EQ(ask().ok, true);
+    EXPECT_EQ(login_manager.calls, QStringList{"Suspend(false)"});
+    login_manager.refusal = "org.freedesktop.DBus.Error.AccessDenied";
+    const PowerOffOutcome refused = ask();
+    EXPECT_EQ(refused.ok, false);
+    EXPECT_TRUE(refused.reason.contains("AccessDenied")) << refused.reason.toStdString();
+}
+
 PowerOffOutcome AskCanPowerOff(PowerOffAction& action) {
     PowerOffOutcome outcome;
     action.CanPowerOff([&](bool ok, const QString& reason) {

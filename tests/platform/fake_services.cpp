@@ -11,6 +11,11 @@ void FakeLoginManager::PowerOff(bool interactive) {
     if (!refusal.isEmpty()) sendErrorReply(refusal, "refused by the test");
 }
 
+void FakeLoginManager::Suspend(bool interactive) {
+    calls << QString("Suspend(%1)").arg(interactive ? "true" : "false");
+    if (!refusal.isEmpty()) sendErrorReply(refusal, "refused by the test");
+}
+
 QString FakeLoginManager::CanPowerOff() {
     calls << "CanPowerOff()";
     if (!refusal.isEmpty()) sendErrorReply(refusal, "refused by the test");

@@ -13,7 +13,7 @@ class FakeLoginManager : public QObject, protected QDBusContext {
   public:
     QString refusal;           // an error name to answer with instead of success
     QString can_power_off = "yes"; // CanPowerOff's answer
-    QStringList calls;         // "PowerOff(false)", "Inhibit(idle,Quillon,...,block)"
+    QStringList calls;         // "PowerOff(false)", "Suspend(false)", "Inhibit(idle,Quillon,...,block)"
     int inhibitor_reader = -1; // our end of the descriptor handed out by Inhibit
 
     ~FakeLoginManager() override;
@@ -21,6 +21,7 @@ class FakeLoginManager : public QObject, protected QDBusContext {
   public slots:
     void PowerOff(bool interactive);
     QString CanPowerOff();
+    void Suspend(bool interactive);
     QDBusUnixFileDescriptor Inhibit(const QString& what, const QString& who, const QString& why,
                                     const QString& mode);
 };

@@ -154,29 +154,30 @@ TEST_F(DesktopPageTest, TheKeptListFollowsEveryChangeAndComesBackInTheNextWindow
     EXPECT_EQ(RowCount(*next.page), int(before.size()));
 }
 
-TEST_F(DesktopPageTest, FilesHandedOverDuringARunJoinTheListWhenItEnds) {
+TEST_F(DesktopPageTest, FilesHandedOverDuringARunJoinIt) {
     HandedFiles* handed = new HandedFiles(*page, window->frame);
     const QStringList clips = MakeClips(3, 2.0);
     page->AddVideoFiles(clips.mid(0, 1));
 
-    // Handed over while the run converts: kept, not lost, and not added to the list being converted.
+    // Handed over while the run converts: added at once, and converted by the same run.
     bool handed_during_run = false;
     QTimer during;
     QObject::connect(&during, &QTimer::timeout, [&] {
         if (!page->IsConverting() || handed_during_run) return;
         handed->Hand(clips.mid(1), "token");
         handed_during_run = true;
-        EXPECT_EQ(RowCount(*page), 1);
-        EXPECT_EQ(handed->Waiting(), clips.mid(1));
+        EXPECT_EQ(RowCount(*page), 3);
+        EXPECT_TRUE(handed->Waiting().isEmpty());
     });
     during.start(5);
     Run();
     ASSERT_TRUE(handed_during_run);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return RowCount(*page) == 3; }, 20000));
-    EXPECT_TRUE(handed->Waiting().isEmpty());
+    ASSERT_EQ(RowCount(*page), 3);
     EXPECT_EQ(page->Tasks()[1].source_path, clips.at(1).toStdString());
     EXPECT_EQ(page->Tasks()[2].source_path, clips.at(2).toStdString());
-    EXPECT_EQ(page->Tasks()[1].status, task_not_converted);
+    EXPECT_EQ(page->Tasks()[1].status, task_finished);
+    EXPECT_EQ(page->Tasks()[2].status, task_finished);
+    EXPECT_EQ(page->Driver().LastRun().task_count, 3);
 
     // Between runs they are added at once.
     std::filesystem::copy_file(clips.at(0).toStdString(), sources / "another.avi");

@@ -77,6 +77,15 @@ void RecordingPowerOff::PowerOff(Done done) {
     });
 }
 
+void RecordingPowerOff::Suspend(Done done) {
+    ++m_log->suspend_calls;
+    const bool refuse = m_log->refuse;
+    QTimer::singleShot(0, qApp, [done = std::move(done), refuse] {
+        done(!refuse,
+             refuse ? QString("org.freedesktop.DBus.Error.AccessDenied: refused by the test") : QString());
+    });
+}
+
 void RecordingPowerOff::CanPowerOff(Done done) {
     ++m_log->can_calls;
     const bool cannot = m_log->cannot;
@@ -205,6 +214,14 @@ CQuillonDlg* MakeProgramPage(CMainFrameDlg& frame, SkinEngine& skin, std::shared
 
 PageWindow::PageWindow(std::shared_ptr<PowerOffLog> log) : power_off(std::move(log)) {
     page = MakeProgramPage(frame, skin, power_off);
+    frame.SetPage(page, skin);
+    frame.show();
+    frame.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&frame));
+}
+
+PageWindow::PageWindow(std::unique_ptr<PowerOffAction> action) : power_off(std::make_shared<PowerOffLog>()) {
+    page = new CQuillonDlg(SettingFolderOf(RunningProgramFolder()), std::move(action), skin, &frame);
     frame.SetPage(page, skin);
     frame.show();
     frame.activateWindow();

@@ -52,6 +52,7 @@ struct PowerOffLog {
     bool refuse = false; // answer "not ok", as logind does without the right to power off
     int can_calls = 0;
     bool cannot = false; // CanPowerOff answers "not ok"
+    int suspend_calls = 0;
 };
 
 // Counts the requests and answers them from the event loop, as the real action does; never switches
@@ -61,6 +62,7 @@ class RecordingPowerOff : public PowerOffAction {
     explicit RecordingPowerOff(std::shared_ptr<PowerOffLog> log) : m_log(std::move(log)) {}
     void PowerOff(Done done) override;
     void CanPowerOff(Done done) override;
+    void Suspend(Done done) override;
 
   private:
     std::shared_ptr<PowerOffLog> m_log;
@@ -133,6 +135,8 @@ class OpenedUrls : public QObject {
 class PageWindow {
   public:
     explicit PageWindow(std::shared_ptr<PowerOffLog> power_off = std::make_shared<PowerOffLog>());
+    // With `action` for powering off and suspending (a stand-in logind's, on a private bus).
+    explicit PageWindow(std::unique_ptr<PowerOffAction> action);
     ~PageWindow();
 
     SkinEngine skin;

@@ -292,7 +292,10 @@ TEST_F(PreviewPage, ASourceWithoutPicturesKeepsTheFadingPicture) {
     // A source with pictures after it shows them; removing it brings the fading picture back.
     m_page->AddVideoFiles({MakeClip("movie.avi", mediagen::ClipSpec{})});
     ExpectPicture(QSize(280, 210), 0);
+    ModalDriver modals;
+    modals.Expect(ModalDriver::ClickButton("Remove All")); // the row was not converted: asked first
     QTest::mouseClick(m_page->Controls().remove_all, Qt::LeftButton);
+    EXPECT_EQ(modals.Pending(), 0);
     EXPECT_TRUE(m_page->Controls().fading_picture->isVisible());
     EXPECT_FALSE(m_page->Controls().preview_frame->isVisible());
 }

@@ -75,7 +75,7 @@ std::vector<TaskTimes> TimesOf(const CQuillonDlg& page) {
 
 // Everything a user can try while a task converts, other than Stop, Help and the setting boxes: none of
 // it may change the list, its selection, the trim ranges, the folder or open a dialog.
-void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, const ModalDriver& modals,
+void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, ModalDriver& modals,
                                     const std::string& addable_clip) {
     const PageControls& c = page.Controls();
     const std::vector<TaskTimes> times = TimesOf(page);
@@ -84,6 +84,8 @@ void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, con
     const QString folder = c.output_folder->text();
     const size_t modals_seen = modals.Seen().size();
 
+    // Add is no refusal: what is added joins the run. Its file dialog is closed unused.
+    modals.Expect(ModalDriver::PressEscape());
     EXPECT_EQ(ClickAt(&page, page_place::add), c.add);
     EXPECT_EQ(ClickAt(&page, page_place::remove), c.remove);
     EXPECT_EQ(ClickAt(&page, page_place::remove_all), c.remove_all);
@@ -99,7 +101,10 @@ void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, con
         QTest::mouseDClick(c.task_list->viewport(), Qt::LeftButton, Qt::NoModifier, in_list);
         QTest::mouseClick(c.task_list->viewport(), Qt::RightButton, Qt::NoModifier, in_list);
     }
-    EXPECT_FALSE(DropFiles(&page, {QString::fromStdString(addable_clip)}));
+    // A click selects rows during a run (to move them) without changing the current task; the selection
+    // goes back where the run put it. A drop would add to the run, so none is tried here.
+    static_cast<void>(addable_clip);
+    ClickAt(&page, RowPlace(page, mark));
     // A drag of the left thumb across a quarter of the track.
     QTest::mousePress(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(4, 10));
     QTest::mouseMove(c.slider, QPoint(70, 10));
@@ -112,7 +117,7 @@ void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, con
     EXPECT_EQ(c.task_list->GetSelectionMark(), mark);
     EXPECT_EQ(page.CurrentRow(), current);
     EXPECT_EQ(c.output_folder->text(), folder);
-    EXPECT_EQ(modals.Seen().size(), modals_seen) << "a dialog opened during the run";
+    EXPECT_EQ(modals.Seen().size(), modals_seen + 1) << "a dialog other than Add's opened during the run";
     EXPECT_TRUE(c.stop->isVisible());
     EXPECT_FALSE(c.start->isVisible());
 }
@@ -176,7 +181,7 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         during.setInterval(5);
         QObject::connect(&during, &QTimer::timeout, [&] {
             if (!page.IsConverting() || page.Driver().ConvertingRows() != std::vector<int>{1} ||
-                page.Tasks()[1].status != task_not_converted || CellText(page, 1, 4).isEmpty())
+                page.Tasks()[1].status != task_not_converted || !CellText(page, 1, 4).contains('%'))
                 return;
             during.stop();
             EXPECT_EQ(c.task_list->GetSelectionMark(), 1);
@@ -190,11 +195,11 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
             c.profile->setFocus();
             QTest::keyClick(c.profile, Qt::Key_Down);
             EXPECT_EQ(c.profile->currentIndex(), shown);
+            modals.Expect(ModalDriver::ClickOk()); // the final message, after Add's dialog
             EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.stop);
             stop_pressed = true;
         });
         during.start();
-        modals.Expect(ModalDriver::ClickOk());
         EXPECT_EQ(ClickAt(&page, page_place::start_stop), c.start);
         ASSERT_TRUE(WaitForRunEnd(page, modals));
         during.stop();
@@ -202,10 +207,11 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         ASSERT_TRUE(stop_pressed) << "the second task ended before Stop could be pressed";
         EXPECT_FALSE(page.IsConverting());
         ASSERT_EQ(modals.Pending(), 0);
-        ASSERT_EQ(modals.Seen().size(), 3u);
-        EXPECT_EQ(modals.Seen()[2].title, "Information");
-        EXPECT_EQ(modals.Seen()[2].text, "Conversion stopped , 1 of 3 files finished .");
-        EXPECT_EQ(modals.Seen()[2].icon, QMessageBox::NoIcon);
+        ASSERT_EQ(modals.Seen().size(), 4u); // the add problems, the Add dialog during the run, the final message
+        EXPECT_EQ(modals.Seen()[2].kind, "QFileDialog");
+        EXPECT_EQ(modals.Seen()[3].title, "Information");
+        EXPECT_EQ(modals.Seen()[3].text, "Conversion stopped , 1 of 3 files finished .");
+        EXPECT_EQ(modals.Seen()[3].icon, QMessageBox::NoIcon);
         EXPECT_EQ(CellText(page, 0, 4), "Finished");
         EXPECT_EQ(CellText(page, 1, 4), "Stopped");
         EXPECT_EQ(CellText(page, 2, 4), "");
@@ -295,7 +301,8 @@ TEST(ProgramWindow, ClosingTheWindowDuringARunAsksAndStopsAndQuitsOrKeepsConvert
         QTimer during;
         during.setInterval(5);
         QObject::connect(&during, &QTimer::timeout, [&] {
-            if (!page.IsConverting() || CellText(page, 0, 4).isEmpty()) return;
+            // Figures in the Progress cell (not "Starting…"): the child has written part of its file.
+            if (!page.IsConverting() || !CellText(page, 0, 4).contains('%')) return;
             // The question runs an event loop of its own, where this timer must not ask again.
             during.stop();
             if (closes == 0) {

@@ -173,7 +173,13 @@ TEST_F(TaskListPageTest, RemovingTheSelectedTaskSelectsItsNeighbour) {
     };
     for (const RemoveCase& remove_case : cases) {
         SCOPED_TRACE(::testing::Message() << remove_case.count << " tasks, row " << remove_case.selected);
-        EXPECT_EQ(ClickAt(page, page_place::remove_all), c.remove_all);
+        {
+            // Rows left from the case before were never converted: Remove all asks first.
+            ModalDriver modals;
+            if (RowCount(*page) > 0) modals.Expect(ModalDriver::ClickButton("Remove All"));
+            EXPECT_EQ(ClickAt(page, page_place::remove_all), c.remove_all);
+            EXPECT_EQ(modals.Pending(), 0);
+        }
         std::vector<double> seconds;
         for (int i = 0; i < remove_case.count; ++i)
             seconds.push_back(1.0 + 0.2 * i);
@@ -196,7 +202,16 @@ TEST_F(TaskListPageTest, RemovingTheSelectedTaskSelectsItsNeighbour) {
     EXPECT_EQ(ClickAt(page, page_place::remove), c.remove);
     EXPECT_EQ(RowCount(*page), 0);
     AddClips({1.0, 1.2});
+    ModalDriver modals;
+    // Cancel keeps every row; Remove All removes them.
+    modals.Expect(ModalDriver::ClickButton("Cancel"));
     EXPECT_EQ(ClickAt(page, page_place::remove_all), c.remove_all);
+    EXPECT_EQ(RowCount(*page), 2);
+    modals.Expect(ModalDriver::ClickButton("Remove All"));
+    EXPECT_EQ(ClickAt(page, page_place::remove_all), c.remove_all);
+    ASSERT_EQ(modals.Seen().size(), 2u);
+    EXPECT_EQ(modals.Seen()[1].title, "Remove all");
+    EXPECT_EQ(modals.Seen()[1].text, "2 of the 2 videos in the list have not been converted. Remove them all?");
     EXPECT_EQ(RowCount(*page), 0);
     ExpectCurrent(-1);
     EXPECT_TRUE(c.fading_picture->isVisible());

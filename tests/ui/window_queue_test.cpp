@@ -371,7 +371,7 @@ TEST_F(WindowQueueTest, TheWindowGrowsWithTheListAndRemembersItsChoicesSizeAndPl
 TEST_F(WindowQueueTest, ARunDisablesEveryControlItIgnoresAndEnablesThemAfter) {
     Add({Clip("long.avi", 6.0)});
     const std::vector<QWidget*> ignored = {c().profile, c().Box(SettingList::vcodec), c().Box(SettingList::vsize),
-                                           c().shutdown, c().add, c().remove, c().remove_all, c().browse};
+                                           c().shutdown, c().remove, c().remove_all, c().browse};
     bool seen_running = false;
     QTimer during;
     during.setInterval(5);
@@ -383,6 +383,7 @@ TEST_F(WindowQueueTest, ARunDisablesEveryControlItIgnoresAndEnablesThemAfter) {
             EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
         EXPECT_TRUE(c().stop->isEnabled());
         EXPECT_TRUE(c().help->isEnabled());
+        EXPECT_TRUE(c().add->isEnabled()); // what is added joins the run
         ClickAt(page, page_place::start_stop);
     });
     during.start();

@@ -1,0 +1,174 @@
+// What the end of a run does (jobs/when_done.h): the small menu beside the shut-down box, the minute's
+// countdown that lets the user keep their work or cancel, and the action itself. The shut-down box keeps its
+// meaning: ticked is "Power off", and choosing another action unticks it.
+#include "ui/quillon_dlg.h"
+
+#include "jobs/when_done.h"
+#include "platform/power_off.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCheckBox>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+constexpr int countdown_seconds = 60;
+
+struct ActionTexts {
+    WhenDone action;
+    const char* menu;
+    const char* caption;
+    const char* will; // completes "Converting finished. ..."
+    const char* now;
+};
+
+constexpr ActionTexts action_texts[] = {
+    {WhenDone::nothing, "Do nothing", "", "", ""},
+    {WhenDone::quit, "Quit Quillon", "Quit", "Quillon will quit", "Quit Now"},
+    {WhenDone::suspend, "Suspend the computer", "Suspend", "The computer will suspend", "Suspend Now"},
+    {WhenDone::power_off, "Shut down the computer", "Shut Down", "The computer will shut down", "Shut Down Now"},
+    {WhenDone::command, "Run a command\u2026", "Run Command", "Your command will run", "Run Now"},
+};
+
+const ActionTexts& TextsOf(int action) {
+    for (const ActionTexts& texts : action_texts)
+        if (int(texts.action) == action) return texts;
+    return action_texts[0];
+}
+
+QString CountdownText(int action, int seconds) {
+    return QString("Converting finished. %1 in %2 seconds.\n\nSave your work in other programs, or cancel.")
+        .arg(TextsOf(action).will)
+        .arg(seconds);
+}
+
+} // namespace
+
+void CQuillonDlg::SetUpWhenDone() {
+    m_when_done = int(RememberedWhenDone());
+    m_when_done_command = RememberedWhenDoneCommand();
+    // The box was remembered on its own before this choice existed: it decides whether the choice is power off.
+    if (c.shutdown->isChecked())
+        m_when_done = int(WhenDone::power_off);
+    else if (m_when_done == int(WhenDone::power_off))
+        m_when_done = int(WhenDone::nothing);
+    auto* menu = new QMenu(c.when_done);
+    menu->setObjectName("when done menu");
+    auto* group = new QActionGroup(menu);
+    for (const ActionTexts& texts : action_texts) {
+        QAction* item = menu->addAction(texts.menu);
+        item->setCheckable(true);
+        item->setData(int(texts.action));
+        group->addAction(item);
+        connect(item, &QAction::triggered, this, [this, action = int(texts.action)] { ChooseWhenDone(action); });
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        for (QAction* item : menu->actions())
+            item->setChecked(item->data().toInt() == m_when_done);
+    });
+    c.when_done->setMenu(menu);
+    c.when_done->setToolTip(QString("When converting finishes: %1").arg(TextsOf(m_when_done).menu));
+    connect(c.shutdown, &QCheckBox::toggled, this, [this](bool checked) {
+        if (m_filling_boxes) return;
+        if (checked == (m_when_done == int(WhenDone::power_off))) return;
+        m_when_done = int(checked ? WhenDone::power_off : WhenDone::nothing);
+        RememberWhenDone(WhenDone(m_when_done), m_when_done_command);
+        c.when_done->setToolTip(QString("When converting finishes: %1").arg(TextsOf(m_when_done).menu));
+    });
+}
+
+void CQuillonDlg::ChooseWhenDone(int action) {
+    if (action == int(WhenDone::command)) {
+        bool ok = false;
+        const QString typed = QInputDialog::getText(
+            this, "Run a command", "The command to run when converting finishes\n"
+                                   "(QUILLON_FINISHED and QUILLON_FAILED in its environment give the counts):",
+            QLineEdit::Normal, m_when_done_command, &ok);
+        if (!ok || typed.trimmed().isEmpty()) return; // the earlier choice stays
+        m_when_done_command = typed.trimmed();
+    }
+    m_when_done = action;
+    RememberWhenDone(WhenDone(action), m_when_done_command);
+    c.shutdown->setChecked(action == int(WhenDone::power_off));
+    c.when_done->setToolTip(QString("When converting finishes: %1").arg(TextsOf(action).menu));
+}
+
+bool CQuillonDlg::TakeOverRunEnd(const RunSummary& summary) {
+    if (!WhenDoneApplies(WhenDone(m_when_done), summary)) return false;
+    if (m_when_done == int(WhenDone::power_off)) {
+        ShutDownComputer();
+        return true;
+    }
+    StartRunEndCountdown(m_when_done, summary);
+    return true;
+}
+
+void CQuillonDlg::StartRunEndCountdown(int action, const RunSummary& summary) {
+    // Whatever ends the session or this program gives the user a minute to keep their work, and stays
+    // cancellable; so does a command, which may do as much.
+    const ActionTexts& texts = TextsOf(action);
+    auto* countdown = new QMessageBox(QMessageBox::Warning, texts.caption, CountdownText(action, countdown_seconds),
+                                      QMessageBox::Cancel, this);
+    countdown->setObjectName(action == int(WhenDone::power_off) ? "shutdown countdown" : "run end countdown");
+    countdown->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* now = countdown->addButton(texts.now, QMessageBox::AcceptRole);
+    countdown->setDefaultButton(QMessageBox::Cancel);
+    auto* tick = new QTimer(countdown);
+    tick->setInterval(1000);
+    auto left = std::make_shared<int>(countdown_seconds);
+    auto act = [page = QPointer<CQuillonDlg>(this), action, summary] {
+        if (page) page->DoRunEndAction(action, summary);
+    };
+    connect(tick, &QTimer::timeout, countdown, [countdown, left, act, action] {
+        if (--*left > 0) {
+            countdown->setText(CountdownText(action, *left));
+            return;
+        }
+        countdown->close();
+        act();
+    });
+    connect(countdown, &QMessageBox::buttonClicked, countdown, [now, tick, act](QAbstractButton* button) {
+        tick->stop();
+        if (button == now) act();
+    });
+    tick->start();
+    countdown->open();
+}
+
+void CQuillonDlg::DoRunEndAction(int action, const RunSummary& summary) {
+    const QString what = WhenDoneName(WhenDone(action));
+    auto told = [page = QPointer<CQuillonDlg>(this), what](bool ok, const QString& reason) {
+        if (!page) return;
+        if (!ok)
+            QMessageBox::warning(page, "Warning", QString("The computer could not %1: %2").arg(what, reason));
+        emit page->RunEndActionDone(what, ok ? QString() : reason);
+    };
+    switch (WhenDone(action)) {
+    case WhenDone::suspend:
+        m_power_off->Suspend(told);
+        return;
+    case WhenDone::quit:
+        emit RunEndActionDone(what, {});
+        window()->close();
+        return;
+    case WhenDone::command: {
+        const QString problem = StartWhenDoneCommand(m_when_done_command, summary);
+        if (!problem.isEmpty())
+            QMessageBox::warning(this, "Warning", QString("The command could not run: %1").arg(problem));
+        emit RunEndActionDone(what, problem);
+        return;
+    }
+    case WhenDone::power_off: // the shut-down's own countdown (ui/shut_down_and_help.cpp)
+    case WhenDone::nothing:
+        return;
+    }
+}
