@@ -3,9 +3,11 @@
 #include "jobs/engine_child.h"
 #include "jobs/engine_path.h"
 #include "jobs/expected_size.h"
+#include "jobs/failure_reasons.h"
 #include "jobs/output_naming.h"
 #include "jobs/progress_display.h"
 #include "jobs/task_arguments.h"
+#include "jobs/task_log.h"
 #include "jobs/thread_share.h"
 #include "jobs/video_edit.h"
 
@@ -275,15 +277,17 @@ void ConversionDriver::OnChildFinished(int row, const ChildOutcome& outcome) {
     const std::string& path = m_tasks[size_t(row)].output_path;
     // A file the engine created and wrote nothing into is no output (an empty reservation included).
     const int status = TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path));
-    m_tasks[size_t(row)].warning = status == task_finished ? outcome.warning : std::string();
-    EndTask(row, status, status == task_failed && outcome.reason.empty() ? "Nothing was written to the output"
-                                                                          : outcome.reason);
+    TaskRecord& task = m_tasks[size_t(row)];
+    task.warning = status == task_finished ? outcome.warning : std::string();
+    const std::string reason = status == task_failed ? TaskFailureReason(outcome, task) : std::string();
+    task.log_path = KeepChildRunLog(task.source_path, outcome, status, reason);
+    EndTask(row, status, reason);
 }
 
 void ConversionDriver::EndTask(int row, int status, const std::string& reason) {
     TaskRecord& task = m_tasks[size_t(row)];
     task.status = status;
-    task.failure_reason = status == task_failed ? reason : std::string();
+    task.failure_reason = status == task_failed ? RepeatedFailureReason(task.previous_failure, reason) : "";
     if (task.needs_preconversion == 1) m_intermediates.Remove(task.intermediate_path);
     // The empty file that only reserved the name goes; anything the engine wrote stays for the user.
     if (status != task_finished && !task.output_path.empty() && EmptyFile(task.output_path)) {

@@ -54,6 +54,8 @@ QJsonObject TaskObject(const TaskRecord& task) {
     for (const auto& [name, value] : ProfileAttributesOf(task.settings))
         settings[QString::fromStdString(name)] = QString::fromStdString(value);
     object["settings"] = settings;
+    // The log of the task's last run; only a path, read when the user asks for it.
+    if (!task.log_path.empty()) object["log_path"] = QString::fromStdString(task.log_path);
     return object;
 }
 
@@ -121,6 +123,7 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
     task.checked = ReadFlag(object, "checked", true);
     task.needs_preconversion = ReadFlag(object, "needs_preconversion", false) ? 1 : 0;
     if (!ReadSettings(object, task, has_settings)) return false;
+    if (!ReadText(object, "log_path", task.log_path, false)) return false;
     const QString status = object.value("status").toString();
     // Anything that did not end, a task the run was in the middle of included, waits for the next run. A
     // stopped task stays stopped: its next run writes over the file it left rather than beside it.

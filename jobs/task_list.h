@@ -44,6 +44,12 @@ struct TaskRecord {
     // user's own choices in the boxes.
     std::string profile_name;
     OutputSettings settings;
+
+    // Kept for a queue left to run overnight: the log of the task's last engine run (jobs/task_log.h), empty
+    // when none was kept; and the reason of the failure before the last run, so a second failure the same way
+    // can say so.
+    std::string log_path;
+    std::string previous_failure;
 };
 
 using TaskArray = std::vector<TaskRecord>;
