@@ -5,6 +5,7 @@
 #include "jobs/expected_size.h"
 #include "jobs/failure_reasons.h"
 #include "jobs/output_naming.h"
+#include "jobs/output_place.h"
 #include "jobs/progress_display.h"
 #include "jobs/task_arguments.h"
 #include "jobs/task_log.h"
@@ -220,13 +221,13 @@ void ConversionDriver::StartEngine(int row) {
         std::filesystem::path name(output_path);
         task.output_name = name.stem().string();
     } else {
-        std::string error;
-        output_path =
-            ReserveOutputPath(EnginePath(m_folder), task, OutputExtension(task.settings.format), error);
-        if (output_path.empty()) {
-            EndTask(row, task_failed, error);
+        const OutputPlace place = PlaceOutput(EnginePath(m_folder), task, m_output_rules, m_tasks);
+        if (place.skipped || place.path.empty()) {
+            task.output_path.clear(); // nothing of this run's: the file that is there is the user's
+            EndTask(row, place.skipped ? task_skipped : task_failed, place.error);
             return;
         }
+        output_path = place.path;
     }
     task.output_path = output_path;
     m_window.RedrawCell(row, 3);
@@ -355,6 +356,7 @@ void ConversionDriver::FinishRun() {
         ++summary.task_count;
         summary.finished += task.status == task_finished;
         summary.stopped += task.status == task_stopped;
+        summary.skipped += task.status == task_skipped;
         if (task.status == task_failed) {
             ++summary.failed;
             summary.failures.push_back({row, FileNameOf(task.source_path), task.failure_reason});
@@ -367,7 +369,7 @@ void ConversionDriver::FinishRun() {
     emit RunFinished(summary);
 
     // Powering off is only for a run that did everything it was asked to.
-    const bool complete = !summary.stop_requested && summary.finished == summary.task_count;
+    const bool complete = !summary.stop_requested && summary.finished + summary.skipped == summary.task_count;
     if (complete && m_window.ShutdownChecked()) {
         m_window.ShutDownComputer();
         return;
@@ -391,6 +393,11 @@ FinalMessage FinalMessageOf(const RunSummary& summary) {
         if (summary.failed > 0) text += " , " + std::to_string(summary.failed) + " failed";
         return {text + " .", "Information"};
     }
+    // A skipped task's file was already there, as the user's rule wanted: no failure.
+    if (summary.skipped > 0 && summary.finished + summary.skipped == summary.task_count)
+        return {"Conversion finished , " + std::to_string(summary.skipped) + " of " + Files(summary.task_count) +
+                    " skipped (already there) .",
+                "Information"};
     if (summary.finished == summary.task_count) return {"Conversion finished successfully .", "Information"};
     return {"Conversion finished , " + std::to_string(summary.failed) + " of " + Files(summary.task_count) +
                 " failed .",

@@ -7,6 +7,7 @@
 
 #include "jobs/conversion_settings.h"
 #include "jobs/intermediate_files.h"
+#include "jobs/output_rules.h"
 #include "jobs/run_summary.h"
 #include "jobs/task_list.h"
 
@@ -88,6 +89,10 @@ class ConversionDriver : public QObject {
     // The engine program run in the children; by default the one beside the running program.
     void SetEngineProgram(const std::string& path) { m_engine_program = path; }
     const std::string& EngineProgram() const { return m_engine_program; }
+    // How output files are named and placed, and what is done with a name already taken (jobs/output_rules.h);
+    // takes effect at the next task.
+    void SetOutputRules(const OutputRules& rules) { m_output_rules = rules; }
+    const OutputRules& Rules() const { return m_output_rules; }
     // How long a child asked to stop may take to finish its file before it is killed.
     void SetStopGraceMs(int milliseconds) { m_stop_grace_ms = milliseconds; }
 
@@ -165,6 +170,7 @@ class ConversionDriver : public QObject {
     RunSummary m_last_run;
     IntermediateFiles m_intermediates;
     QObject* m_preconversion_context = nullptr; // holds the control's connections while it writes
+    OutputRules m_output_rules;
 };
 
 // The status a task ends with: stopped when the engine reports a stop (255), finished only when the engine

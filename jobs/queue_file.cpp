@@ -28,6 +28,8 @@ QString StatusName(int status) {
         return "failed";
     case task_stopped:
         return "stopped";
+    case task_skipped:
+        return "skipped";
     default:
         return "waiting";
     }
@@ -56,6 +58,8 @@ QJsonObject TaskObject(const TaskRecord& task) {
     object["settings"] = settings;
     // The log of the task's last run; only a path, read when the user asks for it.
     if (!task.log_path.empty()) object["log_path"] = QString::fromStdString(task.log_path);
+    // The sub-folder of a task added with its folder's tree.
+    if (!task.output_subfolder.empty()) object["output_subfolder"] = QString::fromStdString(task.output_subfolder);
     return object;
 }
 
@@ -124,12 +128,14 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
     task.needs_preconversion = ReadFlag(object, "needs_preconversion", false) ? 1 : 0;
     if (!ReadSettings(object, task, has_settings)) return false;
     if (!ReadText(object, "log_path", task.log_path, false)) return false;
+    if (!ReadText(object, "output_subfolder", task.output_subfolder, false)) return false;
     const QString status = object.value("status").toString();
     // Anything that did not end, a task the run was in the middle of included, waits for the next run. A
     // stopped task stays stopped: its next run writes over the file it left rather than beside it.
     task.status = status == "finished"  ? task_finished
                   : status == "failed"  ? task_failed
                   : status == "stopped" ? task_stopped
+                  : status == "skipped" ? task_skipped
                                         : task_not_converted;
     if (task.status != task_failed) task.failure_reason.clear();
     if (task.status != task_finished) task.warning.clear();

@@ -12,6 +12,7 @@ inline constexpr int task_not_converted = 0; // not reached in this run (or no r
 inline constexpr int task_finished = 1;      // the engine completed and the output file exists
 inline constexpr int task_failed = 2;        // the engine failed or wrote no output
 inline constexpr int task_stopped = 3;       // the user stopped the run during this task
+inline constexpr int task_skipped = 4;       // its output file was already there and the rule says skip
 
 // One row of the task list; a plain value, copied field by field.
 struct TaskRecord {
@@ -50,6 +51,9 @@ struct TaskRecord {
     // can say so.
     std::string log_path;
     std::string previous_failure;
+    // Where the task's output goes under the output folder when a folder's tree is kept: the source's folder
+    // relative to the folder the user added ("a/b"), empty for a file added by itself.
+    std::string output_subfolder;
 };
 
 using TaskArray = std::vector<TaskRecord>;

@@ -23,6 +23,7 @@
 #include <QRegularExpression>
 #include <QContextMenuEvent>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QToolTip>
 #include <QHelpEvent>
 
@@ -292,6 +293,22 @@ TEST_F(WindowQueueTest, AFailedRowSaysWhyAndTheFinalMessageOpensTheOutputFolder)
         EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(reason))) << column;
     }
     QToolTip::hideText();
+
+    // Show log opens the row's log beside the window, the engine's words in copyable text.
+    ChooseFromRowMenu(1, "Show log");
+    QWidget* log_window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "task log" && top->isVisible()) log_window = top;
+        return log_window != nullptr;
+    }, 3000));
+    EXPECT_FALSE(log_window->isModal());
+    auto* log_text = log_window->findChild<QPlainTextEdit*>("log text");
+    ASSERT_NE(log_text, nullptr);
+    EXPECT_TRUE(log_text->isReadOnly());
+    EXPECT_TRUE(log_text->toPlainText().contains("Command: ")) << log_text->toPlainText().toStdString();
+    EXPECT_TRUE(log_text->toPlainText().contains("gone.avi"));
+    log_window->close();
 
     // Retry failed runs the failed row again, once its source is back; the finished row is not converted again.
     ASSERT_TRUE(MakeClip(gone, 1.0));

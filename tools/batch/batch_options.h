@@ -1,6 +1,8 @@
 // The command line of quillon-batch.
 #pragma once
 
+#include "tools/batch/queue_options.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,6 +23,7 @@ struct BatchOptions {
     std::vector<std::pair<std::string, std::string>> sets; // --set LIST=TEXT, in order
     std::vector<BatchFile> files;
     std::optional<int> jobs; // --jobs: tasks converted at once, 0 for auto; nothing: the remembered setting
+    QueueOptions queue;      // --retry, --existing, --name
 };
 
 // The value of --jobs: "auto" (0) or a whole number from 1 to the setting's largest; nothing otherwise.
