@@ -179,6 +179,10 @@ void judge_source_complete(TranscodeRun& run) {
     if (run.announced_end_us == INT64_MAX) return;
     for (const InputFileState& file : run.files)
         if (!file.at_end) return;
+    // Only a length the headers state counts: one the library guessed from time stamps (a single stray stamp
+    // can stretch it) or from the bit rate says nothing about where the data should end.
+    for (const InputFile& file : run.input_files)
+        if (file.context->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return;
     const int64_t wanted_us = std::min(run.announced_end_us, run.recording_limit_us);
     double reached_seconds = 0;
     for (const OutputStreamState& ost : run.outputs) {
