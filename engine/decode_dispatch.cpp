@@ -251,11 +251,23 @@ void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState
         return;
     }
     if (subtitle_buffer.empty()) subtitle_buffer.resize(subtitle_buffer_size);
+    // The subtitle's time on the output's time line: the trim's start taken off, what lies wholly outside
+    // the trimmed part dropped (a stray packet hours away included), what overlaps an end cut at it.
+    const int64_t packet_us = av_rescale_q(pts, ist.stream->time_base, AV_TIME_BASE_Q) - engine.settings.ss;
+    const bool has_end = sub.end_display_time > sub.start_display_time && sub.end_display_time != UINT32_MAX;
+    int64_t start_us = packet_us + int64_t(sub.start_display_time) * 1000;
+    int64_t end_us = has_end ? packet_us + int64_t(sub.end_display_time) * 1000 : INT64_MAX;
+    if (end_us <= 0 || start_us >= run.recording_limit_us) return;
+    start_us = std::max<int64_t>(start_us, 0);
+    end_us = std::min(end_us, run.recording_limit_us);
+    AVSubtitle shown = sub;
+    shown.start_display_time = 0;
+    if (has_end) shown.end_display_time = uint32_t(std::min<int64_t>((end_us - start_us) / 1000, UINT32_MAX - 1));
     const bool dvb = ost.encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
     const int packets = dvb ? 2 : 1;
     for (int i = 0; i < packets; ++i) {
         const int size =
-            avcodec_encode_subtitle(ost.encoder, subtitle_buffer.data(), subtitle_buffer_size, &sub);
+            avcodec_encode_subtitle(ost.encoder, subtitle_buffer.data(), subtitle_buffer_size, &shown);
         if (size < 0) {
             std::fprintf(stderr, "Subtitle encoding failed\n");
             return;
@@ -264,15 +276,14 @@ void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState
         if (!packet || av_new_packet(packet.get(), size) < 0) return;
         std::copy_n(subtitle_buffer.data(), size, packet->data);
         packet->stream_index = ost.stream->index;
-        int64_t out = av_rescale_q(pts, ist.stream->time_base, ost.stream->time_base);
+        int64_t out = av_rescale_q(start_us, AV_TIME_BASE_Q, ost.stream->time_base);
         if (dvb)
-            out += av_rescale_q(90 * int64_t(i == 0 ? sub.start_display_time : sub.end_display_time),
+            out += av_rescale_q(90 * int64_t(i == 0 ? shown.start_display_time : shown.end_display_time),
                                 AVRational{1, 90000}, ost.stream->time_base);
         packet->pts = packet->dts = out;
         // Containers that keep text samples (MP4) show a subtitle for its packet's duration.
-        if (!dvb && sub.end_display_time > sub.start_display_time && sub.end_display_time != UINT32_MAX)
-            packet->duration = av_rescale_q(int64_t(sub.end_display_time - sub.start_display_time),
-                                            AVRational{1, 1000}, ost.stream->time_base);
+        if (!dvb && has_end)
+            packet->duration = av_rescale_q(end_us - start_us, AV_TIME_BASE_Q, ost.stream->time_base);
         write_packet(run, ost, packet.get());
     }
 }
@@ -284,11 +295,10 @@ int decode_subtitle(TranscodeRun& run, int input_index, const AVPacket* packet) 
     int got = 0;
     if (avcodec_decode_subtitle2(ist.decoder, &sub, &got, const_cast<AVPacket*>(packet)) < 0) return -1;
     if (!got) return 0;
-    if (dispatch_allowed(run, ist))
-        for (OutputStreamState& ost : run.outputs)
-            if (ost.source_stream == input_index && ost.needs_encoding &&
-                ost.encoder->codec_type == AVMEDIA_TYPE_SUBTITLE)
-                output_subtitle(run, ost, ist, sub, packet->pts);
+    // Subtitles carry their own times, which output_subtitle holds against the trimmed part.
+    for (OutputStreamState& ost : run.outputs)
+        if (ost.source_stream == input_index && ost.needs_encoding && ost.encoder->codec_type == AVMEDIA_TYPE_SUBTITLE)
+            output_subtitle(run, ost, ist, sub, packet->pts);
     avsubtitle_free(&sub);
     return 0;
 }

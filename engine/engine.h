@@ -31,6 +31,23 @@ struct HostHooks {
     int default_threads = 0; // codec threads of a run whose vector gives no -threads; 0: one per core
 };
 
+// Kinds of SourceTrack.
+inline constexpr int track_sound = 1;
+inline constexpr int track_subtitle = 2;
+
+// One sound or subtitle stream of a source, as the probe lists it for the person to choose from.
+struct SourceTrack {
+    int stream_index = -1; // in the source file
+    int kind = track_sound;
+    std::string language;  // as the container states it (ISO 639-2 "eng", "deu", or "de"), empty when unknown
+    std::string codec;     // the library's codec name ("aac", "subrip", "dvd_subtitle")
+    std::string title;     // the stream's own title, or empty
+    int channels = 0;      // sound only
+    bool is_default = false;
+    bool forced = false;
+    bool picture_subtitle = false; // subtitles drawn as pictures (DVD, DVB, PGS): these can only be burned in
+};
+
 // What probe_media_file reports about a source file.
 struct MediaInfo {
     std::string file_name;
@@ -45,6 +62,8 @@ struct MediaInfo {
     float frame_rate = 0;
     int has_video = 0;
     int has_audio = 0;
+    int video_stream = -1;           // index of the main video stream, -1 when none
+    std::vector<SourceTrack> tracks; // every sound and subtitle stream, in stream order
 };
 
 // One run with a command-line style argument vector (argv[0] is the program name, used in messages).

@@ -89,6 +89,8 @@ struct EngineSettings {
     int vol = 256;
     int an = 0, sn = 0;
     std::optional<std::string> alang, slang;
+    // burn_subtitles: the subtitle stream drawn into the picture, as input file and stream; -1: none.
+    int burn_file = -1, burn_stream = -1;
     float muxpreload = 0.5f, muxdelay = 0.7f;
     int vc = 0;
     std::optional<std::string> tvstd;

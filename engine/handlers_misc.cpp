@@ -150,6 +150,19 @@ void opt_map(const char* text) {
     engine.stream_maps.push_back(entry);
 }
 
+void opt_burn_subtitles(const char* text) {
+    const char* p = text;
+    const int file = next_map_number(p);
+    const int stream = next_map_number(p);
+    if (file < 0 || stream < 0 || file >= max_files) {
+        std::fprintf(stderr, "Invalid subtitle stream %s for -burn_subtitles\n", text);
+        ++engine.setup_errors;
+        return;
+    }
+    engine.settings.burn_file = file;
+    engine.settings.burn_stream = stream;
+}
+
 void opt_map_meta_data(const char* text) {
     if (map_list_full(engine.meta_data_maps.size())) return;
     MetaDataMapEntry entry;

@@ -74,6 +74,8 @@ void opt_timestamp(const char* text);       // timestamp
 // Maps.
 void opt_map(const char* text);
 void opt_map_meta_data(const char* text);
+void opt_burn_subtitles(const char* text); // burn_subtitles file:stream
+void opt_subtitle_input(const char* text); // subtitle_input: an input that must hold subtitles
 
 // Statistics files.
 void opt_vstats_file(const char* text);

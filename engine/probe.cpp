@@ -1,6 +1,7 @@
 // The host's probe of a source file when it is added to the task list.
 #include "engine/input_file.h"
 #include "engine/source_span.h"
+#include "engine/source_tracks.h"
 
 #include <cstring>
 
@@ -45,9 +46,11 @@ int probe_media_file(const std::string& path, MediaInfo& info) {
         else if (tb.num)
             probed.frame_rate = float(double(tb.den) / tb.num);
         probed.has_video = 1;
+        probed.video_stream = video;
     }
     for (unsigned index = 0; index < input->nb_streams; ++index)
         if (input->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) probed.has_audio = 1;
+    probed.tracks = list_source_tracks(input.get());
     info = std::move(probed);
     return 1;
 }

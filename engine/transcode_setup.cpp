@@ -2,6 +2,7 @@
 // decoder opening, input clocks, metadata maps and headers.
 #include "engine/decodable_seek.h"
 #include "engine/input_file.h"
+#include "engine/kept_chapters.h"
 #include "engine/picture/picture_fit.h"
 #include "engine/picture/stated_pixel_aspect.h"
 #include "engine/source_span.h"
@@ -665,6 +666,8 @@ SetupResult setup(TranscodeRun& run, const std::vector<StreamMapEntry>& maps) {
     init_read_clocks(run);
     seek_to_trim_start(run);
     if (r = copy_metadata_maps(run); r.failed()) return r;
+    if (!keep_chapters(run.output_files, run.input_files, engine.settings.ss, run.recording_limit_us))
+        return {AVERROR(ENOMEM)};
     if (r = write_headers(run); r.failed()) return r;
     engine.run_start_time = wall_time_us();
     return {};

@@ -91,6 +91,19 @@ PicturePlan output_picture_plan(const OutputStreamState& ost, const InputStreamS
         av_opt_get_int(engine.scaler_option_defaults.get(), "sws_flags", 0, &flags);
     plan.scaler_flags = flags;
     plan.threads = codec_thread_count();
+    // Burned subtitles are read from their own file; the picture's place on the engine's clock, less the
+    // file's offset, is its time on that file's clock.
+    if (s.burn_file >= 0 && size_t(s.burn_file) < engine.input_files.size()) {
+        const InputFile& file = engine.input_files[size_t(s.burn_file)];
+        plan.subtitles.file = file.context && file.context->url ? file.context->url : "";
+        plan.subtitles.stream_index = s.burn_stream;
+        if (s.burn_stream < int(file.context->nb_streams)) {
+            const AVCodecDescriptor* descriptor =
+                avcodec_descriptor_get(file.context->streams[s.burn_stream]->codecpar->codec_id);
+            plan.subtitles.pictures = descriptor && (descriptor->props & AV_CODEC_PROP_BITMAP_SUB);
+        }
+        plan.subtitles.clock_shift_us = -file.ts_offset;
+    }
     return plan;
 }
 
@@ -223,7 +236,10 @@ double sync_input_time(const TranscodeRun& run, const OutputStreamState& ost) {
 bool open_picture_path(OutputStreamState& ost, const InputStreamState& ist, const AVFrame* picture) {
     std::string reason;
     if (ost.picture_path.open(output_picture_plan(ost, ist, picture), &reason)) return true;
-    note_failure("Cannot get resampling context (%s)", reason.c_str());
+    if (ost.picture_path.subtitles_failed())
+        note_failure("Cannot burn in the subtitles: %s", reason.c_str());
+    else
+        note_failure("Cannot get resampling context (%s)", reason.c_str());
     return false;
 }
 

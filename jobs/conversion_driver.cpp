@@ -241,6 +241,7 @@ void ConversionDriver::StartEngine(int row) {
     s.end_time = preconverted ? -1.0 : task.end_seconds;
     s.title = task.title;
     FillOutputFields(task.settings, s);
+    FillTrackFields(task, preconverted, s);
     s.BuildArguments();
     // The child gets the vector the in-process engine would get, after its program name.
     const std::vector<std::string>& entries = s.arguments.Entries();

@@ -36,6 +36,8 @@ void ConversionSettings::BuildArguments() {
     a.Clear();
     a.Add("-y", "");
     a.Add("-i", input_file);
+    // Before -ss: an input opened after it would be sought instead of the output cut.
+    if (!subtitle_input.empty()) a.Add("-subtitle_input", subtitle_input);
     if (start_time > 0) a.Add("-ss", Fixed(start_time, 2));
     if (end_time > start_time) a.Add("-t", Fixed(end_time - start_time, 2));
     if (!title.empty()) a.Add("-title", title);
@@ -88,7 +90,11 @@ void ConversionSettings::BuildArguments() {
     if (!year.empty()) a.Add("-year", year);
     if (!track.empty()) a.Add("-track", track);
     if (!format.empty()) a.Add("-f", format);
+    for (const std::string& argument : track_arguments)
+        a.Add(argument, "");
     a.Add(output_file, "");
+    for (const std::string& argument : after_output_arguments)
+        a.Add(argument, "");
 }
 
 int ConversionSettings::Run() {

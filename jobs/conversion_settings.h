@@ -48,6 +48,10 @@ class ConversionSettings {
     int max_width = -1;          // the picture's box, never enlarged
     int max_height = -1;
     double max_frame_rate = -1.0;
+    // Tracks (jobs/task_arguments.h, FillTrackFields): a subtitle file read as a second input, and the
+    // stream choice given before and after the output file; empty: the engine's automatic choice.
+    std::string subtitle_input;
+    std::vector<std::string> track_arguments, after_output_arguments;
     ArgumentVector arguments; // the vector last built
 
     // Rebuilds `arguments` from the fields, from scratch.

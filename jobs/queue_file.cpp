@@ -1,4 +1,5 @@
 #include "jobs/queue_file.h"
+#include "jobs/queue_tracks.h"
 
 #include "profiles/profile_attributes.h"
 
@@ -56,6 +57,7 @@ QJsonObject TaskObject(const TaskRecord& task) {
     for (const auto& [name, value] : ProfileAttributesOf(task.settings))
         settings[QString::fromStdString(name)] = QString::fromStdString(value);
     object["settings"] = settings;
+    object["tracks"] = TracksObject(task);
     // The log of the task's last run; only a path, read when the user asks for it.
     if (!task.log_path.empty()) object["log_path"] = QString::fromStdString(task.log_path);
     // The sub-folder of a task added with its folder's tree.
@@ -127,6 +129,7 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
     task.checked = ReadFlag(object, "checked", true);
     task.needs_preconversion = ReadFlag(object, "needs_preconversion", false) ? 1 : 0;
     if (!ReadSettings(object, task, has_settings)) return false;
+    ReadTracks(object.value("tracks").toObject(), task);
     if (!ReadText(object, "log_path", task.log_path, false)) return false;
     if (!ReadText(object, "output_subfolder", task.output_subfolder, false)) return false;
     const QString status = object.value("status").toString();

@@ -1,5 +1,7 @@
 #include "jobs/task_list.h"
 
+#include "jobs/track_labels.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -13,6 +15,9 @@ TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
     task.duration_seconds = double(info.duration);
     task.has_video = info.has_video;
     task.has_audio = info.has_audio;
+    task.tracks = info.tracks;
+    task.video_stream = info.video_stream;
+    task.sidecar_subtitles = FindSidecarSubtitles(path);
 
     const size_t slash = path.rfind('/');
     const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
@@ -103,8 +108,12 @@ std::string TaskCellText(const TaskRecord& task, int column) {
             return slash == std::string::npos ? task.output_path : task.output_path.substr(slash + 1);
         return task.output_name + "." + OutputExtension(task.settings.format);
     }
-    case 5:
-        return task.profile_name.empty() ? custom_profile_text : task.profile_name;
+    case 5: {
+        // The sound and subtitles a source with several to choose from converts with follow its profile.
+        const std::string profile = task.profile_name.empty() ? custom_profile_text : task.profile_name;
+        const std::string tracks = TrackChoiceSummary(task);
+        return tracks.empty() ? profile : profile + " \u00b7 " + tracks;
+    }
     default:
         return {};
     }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "jobs/sidecar_subtitles.h"
+#include "jobs/track_choice.h"
 #include "profiles/output_settings.h"
 
 #include <string>
@@ -45,6 +47,12 @@ struct TaskRecord {
     // user's own choices in the boxes.
     std::string profile_name;
     OutputSettings settings;
+    // The source's sound and subtitle tracks and main video stream as probed, the subtitle files beside it
+    // (both found when the task was added), and which of them the conversion takes.
+    std::vector<SourceTrack> tracks;
+    int video_stream = -1;
+    std::vector<SidecarSubtitle> sidecar_subtitles;
+    TrackChoice track_choice;
 
     // Kept for a queue left to run overnight: the log of the task's last engine run (jobs/task_log.h), empty
     // when none was kept; and the reason of the failure before the last run, so a second failure the same way
@@ -59,7 +67,7 @@ struct TaskRecord {
 using TaskArray = std::vector<TaskRecord>;
 
 // A record for `path` from its probe: trim range = the whole source, title from the file name, RealMedia
-// flag.
+// flag, the source's tracks and the subtitle files beside it.
 TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info);
 // Stores `task` as the last element; returns its index.
 int AppendTask(TaskArray& tasks, const TaskRecord& task);
@@ -80,7 +88,8 @@ std::string OutputExtension(const std::string& output_format);
 inline constexpr const char* custom_profile_text = "Custom";
 // Text of column 0 (source file name), 1 (begin), 2 (end), 3 (output name with the extension of the task's
 // own format; for a task the last run reached, the name of the file it wrote) or 5 (the task's profile, or
-// "Custom") of `task`; empty for any other column.
+// "Custom", followed by its sound and subtitles when the source has several to choose from) of `task`;
+// empty for any other column.
 std::string TaskCellText(const TaskRecord& task, int column);
 
 // Whole seconds as "%02d:%02d:%02d" (hours, minutes, seconds).

@@ -52,7 +52,11 @@ void ApplyBoxChoice(TaskRecord& task, SettingList list, int item, const SettingB
     custom.AddItem({});
     custom.SetSelectedIndex(0);
     XmlDocument no_profiles;
+    // The boxes choose the picture and the sound's format; which tracks the task takes stays as it was.
+    const std::string languages = task.settings.track_languages, subtitle_rule = task.settings.subtitle_rule;
     ResetOutputSettings(task.settings);
     ApplyOutputSettings(no_profiles, custom, own.View(), task.settings);
+    task.settings.track_languages = languages;
+    task.settings.subtitle_rule = subtitle_rule;
     task.profile_name.clear();
 }

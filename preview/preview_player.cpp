@@ -70,6 +70,13 @@ void PreviewPlayer::Stop() {
         m_worker, [worker = m_worker, generation] { worker->Stop(generation); }, Qt::QueuedConnection);
 }
 
+void PreviewPlayer::SetSubtitles(const QString& file, int stream_index, bool pictures) {
+    QMetaObject::invokeMethod(
+        m_worker,
+        [worker = m_worker, file, stream_index, pictures] { worker->SetSubtitles(file, stream_index, pictures); },
+        Qt::QueuedConnection);
+}
+
 void PreviewPlayer::SetDecodeObserver(std::function<void()> observer) {
     QMetaObject::invokeMethod(
         m_worker,

@@ -42,6 +42,12 @@ class PreviewPlayer : public QObject {
     // Ends a play; no picture or completion of it comes after this.
     void Stop();
 
+    // Burns subtitle stream `stream_index` of `file` into the pictures of the source loaded last, as the
+    // conversion will (text through libass when `pictures` is false; DVD, DVB, PGS pictures when true); an
+    // empty `file` shows none. Call after Load; a later Load starts without subtitles. The next picture
+    // asked for shows them.
+    void SetSubtitles(const QString& file, int stream_index, bool pictures);
+
     // Called on the decoding thread for every decoded picture (diagnostics and tests).
     void SetDecodeObserver(std::function<void()> observer);
 

@@ -30,6 +30,7 @@ bool PreviewSource::Open(const std::string& path, std::string* error) {
         return false;
     }
     m_input.reset(raw);
+    m_path = path;
     if (avformat_find_stream_info(raw, nullptr) < 0) {
         *error = "cannot read the streams of " + path;
         return false;
@@ -110,6 +111,20 @@ const AVFrame* PreviewSource::PictureAt(double seconds) {
         m_shown = std::move(m_ahead);
     }
     return m_shown.get();
+}
+
+void PreviewSource::SetSubtitles(const std::string& file, int stream_index, bool pictures) {
+    m_subtitles = BurnedSubtitles{};
+    if (!file.empty()) {
+        m_subtitles.file = file;
+        m_subtitles.stream_index = stream_index;
+        m_subtitles.pictures = pictures;
+        // The source's own stream shares its clock; a subtitle file counts from the first picture or sound.
+        m_subtitles.clock_shift_us = file == m_path ? 0 : -m_start_us;
+    }
+    // The next PictureAt seeks and opens the picture path anew, with the subtitles.
+    m_shown.reset();
+    m_ahead.reset();
 }
 
 const AVFrame* PreviewSource::NextPicture() {
@@ -203,6 +218,7 @@ bool PreviewSource::DecodeAhead() {
             const AVFieldOrder order = video->codecpar->field_order;
             if (decoded->interlaced_frame || (order != AV_FIELD_UNKNOWN && order != AV_FIELD_PROGRESSIVE))
                 plan.deinterlace = Deinterlace::flagged;
+            plan.subtitles = m_subtitles;
             std::string reason;
             if (!m_picture_path.open(plan, &reason)) {
                 std::fprintf(stderr, "preview: %s in %s\n", reason.c_str(), m_input->url);

@@ -43,6 +43,11 @@ class PreviewSource {
     // Appends the next piece of sound to *samples. False once the sound has reached its end.
     bool ReadAudio(std::vector<int16_t>* samples);
 
+    // Burns subtitle stream `stream_index` of `file` (picture subtitles when `pictures`, else text) into the
+    // pictures from the next PictureAt on, as the conversion will; an empty `file` burns none. `file` may be
+    // the source itself or a subtitle file, whose times count from the source's first picture or sound.
+    void SetSubtitles(const std::string& file, int stream_index, bool pictures);
+
     // Called on every decoded picture, on the thread that decodes.
     void SetDecodeObserver(std::function<void()> observer) { m_decode_observer = std::move(observer); }
 
@@ -59,6 +64,8 @@ class PreviewSource {
     bool ConvertAudio(const AVFrame* frame, std::vector<int16_t>* samples);
 
     InputContextPtr m_input;
+    std::string m_path;
+    BurnedSubtitles m_subtitles; // file empty: none
     int m_video_index = -1, m_audio_index = -1;
     CodecContextPtr m_video, m_audio;
     std::deque<PacketPtr> m_video_packets, m_audio_packets;

@@ -37,6 +37,10 @@ void PreviewWorker::SetDecodeObserver(std::function<void()> observer) {
     if (m_source) m_source->SetDecodeObserver(m_decode_observer);
 }
 
+void PreviewWorker::SetSubtitles(const QString& file, int stream_index, bool pictures) {
+    if (m_source) m_source->SetSubtitles(file.toStdString(), stream_index, pictures);
+}
+
 void PreviewWorker::Open(const QString& path, quint64 source_generation) {
     Close(source_generation);
     auto source = std::make_unique<PreviewSource>();

@@ -46,6 +46,8 @@ class PreviewWorker : public QObject {
     void Resume(quint64 generation);
     void Stop(quint64 generation);
     void SetDecodeObserver(std::function<void()> observer);
+    // Burns these subtitles into the open source's pictures (PreviewSource::SetSubtitles); an Open forgets them.
+    void SetSubtitles(const QString& file, int stream_index, bool pictures);
 
   signals:
     void Opened(quint64 source_generation, bool ok);

@@ -99,6 +99,8 @@ void ApplyProfileNode(const XmlNode& profile, OutputSettings& settings) {
     read.Integer("vmaxwidth", settings.max_width);
     read.Integer("vmaxheight", settings.max_height);
     read.Decimal("vmaxframerate", settings.max_frame_rate);
+    read.Text("audiolang", settings.track_languages);
+    read.Text("subtitles", settings.subtitle_rule);
     read.Integer("vwidth", settings.width);
     read.Integer("vheight", settings.height);
     std::string aspect = settings.aspect;

@@ -57,6 +57,8 @@ ProfileAttributes ProfileAttributesOf(const OutputSettings& s) {
     PutNumber(a, "maxrate", s.max_rate, 0);
     PutNumber(a, "g", s.gop_size, 0);
     PutText(a, "format", s.format);
+    PutText(a, "audiolang", s.track_languages);
+    PutText(a, "subtitles", s.subtitle_rule);
     return a;
 }
 

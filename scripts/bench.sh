@@ -24,7 +24,7 @@ fi
 build=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
 cmake --build "$build" --target transcode_bench window_pump_bench preview_bench preconversion_bench \
-    quality_modes_bench quillon-batch quillon-engine quillon-mediagen >/dev/null
+    quality_modes_bench subtitle_burn_bench quillon-batch quillon-engine quillon-mediagen >/dev/null
 bench="$build/bin/transcode_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -119,6 +119,11 @@ fi
 # Several conversions at once: the batch's wall time for 1, 2, 3 and auto (target: auto at most 0.8x of 1).
 echo "Batch of eight mixed sources through quillon-batch:"
 bash bench/batch_jobs_bench.sh "$build/bin"
+
+# Burning subtitles costs a little time per frame in the picture path (text through libass, DVD pictures
+# blended), at the Zune's 480x272 and at 1080p.
+echo "Burned subtitles, per frame through the picture path:"
+"$build/bin/subtitle_burn_bench" 300
 
 # The measures of video quality and the Encoder speed choices on a 20 s 1280x720 clip with busy pictures.
 echo "Quality measures and encoder speed (20 s 1280x720, H.264):"

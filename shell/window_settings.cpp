@@ -9,6 +9,8 @@ constexpr const char* profile_key = "Window/Profile";
 constexpr const char* setting_choices_key = "Window/Setting Boxes";
 constexpr const char* shut_down_key = "Window/Shut Down";
 constexpr const char* geometry_key = "Window/Geometry";
+constexpr const char* track_languages_key = "Tracks/Languages";
+constexpr const char* subtitle_rule_key = "Tracks/Subtitles";
 
 // The same file as the output folder's.
 QSettings Settings() {
@@ -39,6 +41,20 @@ bool WindowSettings::ShutDown() const {
 
 void WindowSettings::SetShutDown(bool checked) {
     Settings().setValue(shut_down_key, checked);
+}
+
+QString WindowSettings::TrackLanguages() const {
+    return Settings().value(track_languages_key).toString();
+}
+
+QString WindowSettings::SubtitleRule() const {
+    return Settings().value(subtitle_rule_key).toString();
+}
+
+void WindowSettings::SetTrackPreferences(const QString& languages, const QString& subtitle_rule) {
+    QSettings settings = Settings();
+    settings.setValue(track_languages_key, languages);
+    settings.setValue(subtitle_rule_key, subtitle_rule);
 }
 
 void WindowSettings::RestoreGeometry(QWidget& window) const {

@@ -19,6 +19,11 @@ class WindowSettings {
     // The "Automatically Shut Down" box; unticked unless the user left it ticked.
     bool ShutDown() const;
     void SetShutDown(bool checked);
+    // The sound and subtitles a video added with a profile that names none takes: preferred languages in
+    // order ("de, en") and the subtitle rule's word ("none", "forced", "lang", "first"); empty when never set.
+    QString TrackLanguages() const;
+    QString SubtitleRule() const;
+    void SetTrackPreferences(const QString& languages, const QString& subtitle_rule);
 
     // Puts `window` where and how large it was when RememberGeometry last saw it; nothing on a first start.
     void RestoreGeometry(QWidget& window) const;

@@ -136,6 +136,10 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void OpenOutputFolder(int row);
     void PlayOutput(int row);
     void ToggleChecked(int row);
+    // The Tracks dialog of `row`; its preferences go to every row of `rows` and to videos added later.
+    void ChooseTracks(int row, const std::vector<int>& rows);
+    // The remembered languages and subtitle rule, into settings whose profile names none.
+    void AddRememberedTrackPreferences(OutputSettings& settings) const;
     // Names and formats: the Output column shows the name each task will get.
     void RefreshOutputNames();
     // The profile and setting boxes: what they show and whether they take a choice. With rows selected they

@@ -81,6 +81,7 @@ OutputSettings CQuillonDlg::SettingsOfProfile(int index) {
     ResetOutputSettings(settings);
     if (index > 0) {
         m_catalog.ApplyProfileAt(index, settings);
+        AddRememberedTrackPreferences(settings);
         return settings;
     }
     // The user's own choices, whatever the boxes show at the moment.
@@ -95,6 +96,7 @@ OutputSettings CQuillonDlg::SettingsOfProfile(int index) {
     custom.AddItem({});
     custom.SetSelectedIndex(0);
     m_catalog.Apply(custom, choices.View(), settings);
+    AddRememberedTrackPreferences(settings);
     return settings;
 }
 

@@ -1,4 +1,4 @@
-// What a user does with the rows themselves: the row menu (Remove, Convert again, Open output folder, Play
+// What a user does with the rows themselves: the row menu (Remove, Convert again, Tracks…, Open output folder, Play
 // output, Show log), a double click on a finished row, the check boxes that choose which rows a run converts, and the
 // Output column's names.
 #include "ui/quillon_dlg.h"
@@ -55,6 +55,8 @@ void CQuillonDlg::ShowRowMenu(const QPoint& position) {
     QAction* clear = menu.addAction("Clear finished rows");
     clear->setEnabled(any_finished);
     menu.addSeparator();
+    QAction* tracks = menu.addAction("Tracks\u2026");
+    menu.addSeparator();
     QAction* folder = menu.addAction("Open output folder");
     QAction* play = menu.addAction("Play output");
     play->setEnabled(written);
@@ -69,6 +71,8 @@ void CQuillonDlg::ShowRowMenu(const QPoint& position) {
         RetryFailed();
     else if (chosen == clear)
         ClearFinishedRows();
+    else if (chosen == tracks)
+        ChooseTracks(row, rows);
     else if (chosen == folder)
         OpenOutputFolder(row);
     else if (chosen == play)

@@ -2,6 +2,7 @@
 #include "engine/picture/picture_fit.h"
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
 #include <libavutil/imgutils.h>
@@ -114,7 +115,7 @@ bool does_nothing(const PicturePlan& plan) {
     const bool same_size = (plan.scaled_width == 0 || plan.scaled_width == width) &&
                            (plan.scaled_height == 0 || plan.scaled_height == height);
     const bool same_format = plan.out_format == AV_PIX_FMT_NONE || plan.out_format == plan.format;
-    return plan.deinterlace == Deinterlace::none && plan.turn.none() && !plan.crop_top && !plan.crop_bottom &&
+    return plan.subtitles.file.empty() && plan.deinterlace == Deinterlace::none && plan.turn.none() && !plan.crop_top && !plan.crop_bottom &&
            !plan.crop_left && !plan.crop_right && same_size && !plan.pad_top && !plan.pad_bottom &&
            !plan.pad_left && !plan.pad_right && same_format && !range_converts(plan);
 }
@@ -161,6 +162,51 @@ std::string filter_chain(const PicturePlan& plan) {
     return chain;
 }
 
+// The libass filter counts a file's subtitle streams among themselves: the place of `stream_index` among
+// them, or -1 with the reason when the file cannot be read or the stream is no subtitle stream.
+int subtitle_ordinal(const std::string& path, int stream_index, std::string* reason) {
+    AVFormatContext* raw = nullptr;
+    if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) {
+        *reason = "the subtitle file cannot be read";
+        return -1;
+    }
+    InputContextPtr input(raw);
+    if (stream_index < 0 || stream_index >= int(input->nb_streams) ||
+        input->streams[stream_index]->codecpar->codec_type != AVMEDIA_TYPE_SUBTITLE) {
+        *reason = "the file holds no such subtitle track";
+        return -1;
+    }
+    int ordinal = 0;
+    for (int i = 0; i < stream_index; ++i)
+        if (input->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_SUBTITLE) ++ordinal;
+    return ordinal;
+}
+
+// The libass filter for the plan's text subtitles, its options set one by one (a file name never becomes
+// part of a filter description). Null with the reason when it cannot be made.
+AVFilterContext* text_subtitle_filter(AVFilterGraph* graph, const PicturePlan& plan, std::string* reason) {
+    const int ordinal = subtitle_ordinal(plan.subtitles.file, plan.subtitles.stream_index, reason);
+    if (ordinal < 0) return nullptr;
+    const AVFilter* filter = avfilter_get_by_name("subtitles");
+    AVFilterContext* context = filter ? avfilter_graph_alloc_filter(graph, filter, "subtitles") : nullptr;
+    if (!context) {
+        *reason = "this system's libavfilter cannot draw text subtitles";
+        return nullptr;
+    }
+    int shown_width = 0, shown_height = 0;
+    shown_size(plan, &shown_width, &shown_height);
+    const std::string original = number(shown_width) + "x" + number(shown_height);
+    constexpr int in_filter = AV_OPT_SEARCH_CHILDREN;
+    if (av_opt_set(context, "filename", plan.subtitles.file.c_str(), in_filter) < 0 ||
+        av_opt_set_int(context, "stream_index", ordinal, in_filter) < 0 ||
+        av_opt_set(context, "original_size", original.c_str(), in_filter) < 0 ||
+        avfilter_init_str(context, nullptr) < 0) {
+        *reason = "the subtitles cannot be read";
+        return nullptr;
+    }
+    return context;
+}
+
 } // namespace
 
 void describe_source_picture(PicturePlan* plan, const AVFrame* picture) {
@@ -183,9 +229,19 @@ bool PicturePath::open(const PicturePlan& plan, std::string* error) {
     if (plan.width <= 0 || plan.height <= 0 || shown_width <= 0 || shown_height <= 0 ||
         !av_pix_fmt_desc_get(plan.format))
         return fail("no picture size or pixel format to work with");
+    m_subtitles_failed = false;
+    m_subtitle_shift = av_rescale_q(plan.subtitles.clock_shift_us, AV_TIME_BASE_Q, plan.time_base);
     if (does_nothing(plan)) {
         m_open = true;
         return true;
+    }
+    if (!plan.subtitles.file.empty() && plan.subtitles.pictures) {
+        std::string reason;
+        if (!m_subtitle_pictures.load(plan.subtitles.file, plan.subtitles.stream_index, shown_width,
+                                      shown_height, &reason)) {
+            m_subtitles_failed = true;
+            return fail(reason);
+        }
     }
 
     m_graph.reset(avfilter_graph_alloc());
@@ -205,6 +261,17 @@ bool PicturePath::open(const PicturePlan& plan, std::string* error) {
         result = avfilter_graph_create_filter(&m_sink, avfilter_get_by_name("buffersink"), "out", nullptr,
                                               nullptr, m_graph.get());
     if (result < 0) return fail("cannot make the picture path's ends");
+    // Text subtitles are the chain's last step, drawn on the picture at its output size.
+    AVFilterContext* chain_end = m_sink;
+    if (!plan.subtitles.file.empty() && !plan.subtitles.pictures) {
+        std::string reason;
+        chain_end = text_subtitle_filter(m_graph.get(), plan, &reason);
+        if (!chain_end || avfilter_link(chain_end, 0, m_sink, 0) < 0) {
+            close();
+            m_subtitles_failed = true;
+            return fail(reason.empty() ? "cannot draw the subtitles" : reason);
+        }
+    }
 
     AVFilterInOut* outputs = avfilter_inout_alloc(); // the source's pad, feeding the chain
     AVFilterInOut* inputs = avfilter_inout_alloc();  // the sink's pad, fed by the chain
@@ -212,7 +279,7 @@ bool PicturePath::open(const PicturePlan& plan, std::string* error) {
         outputs->name = av_strdup("in");
         outputs->filter_ctx = m_source;
         inputs->name = av_strdup("out");
-        inputs->filter_ctx = m_sink;
+        inputs->filter_ctx = chain_end;
         const std::string chain = filter_chain(plan);
         result = avfilter_graph_parse_ptr(m_graph.get(), chain.c_str(), &inputs, &outputs, nullptr);
         if (result >= 0) result = avfilter_graph_config(m_graph.get(), nullptr);
@@ -257,7 +324,12 @@ int PicturePath::send(const AVFrame* picture) {
         m_ended = true;
         return av_buffersrc_add_frame_flags(m_source, nullptr, 0);
     }
-    return av_buffersrc_write_frame(m_source, picture);
+    if (m_subtitle_shift == 0 || picture->pts == AV_NOPTS_VALUE) return av_buffersrc_write_frame(m_source, picture);
+    // The subtitles are drawn at each picture's time on their own file's clock; receive() moves it back.
+    FramePtr shifted(av_frame_clone(picture));
+    if (!shifted) return AVERROR(ENOMEM);
+    shifted->pts += m_subtitle_shift;
+    return av_buffersrc_write_frame(m_source, shifted.get());
 }
 
 int PicturePath::receive(AVFrame* out) {
@@ -275,6 +347,10 @@ int PicturePath::receive(AVFrame* out) {
     // leaves in the ticks it came in.
     if (out->pts != AV_NOPTS_VALUE)
         out->pts = av_rescale_q(out->pts, av_buffersink_get_time_base(m_sink), m_plan.time_base);
+    if (m_subtitle_pictures.event_count() > 0 && out->pts != AV_NOPTS_VALUE &&
+        av_frame_make_writable(out) >= 0)
+        m_subtitle_pictures.draw(out, av_rescale_q(out->pts, m_plan.time_base, AV_TIME_BASE_Q));
+    if (out->pts != AV_NOPTS_VALUE) out->pts -= m_subtitle_shift;
     if (!has_bands(m_plan)) return 0;
     FramePtr framed = add_bands(out, m_plan);
     av_frame_unref(out);
@@ -284,6 +360,7 @@ int PicturePath::receive(AVFrame* out) {
 }
 
 void PicturePath::close() {
+    m_subtitle_pictures = SubtitlePictures();
     m_graph.reset();
     m_source = m_sink = nullptr;
     m_waiting.reset();

@@ -6,6 +6,7 @@
 
 #include "engine/ffmpeg_ptr.h"
 #include "engine/picture/picture_turn.h"
+#include "engine/picture/subtitle_pictures.h"
 
 extern "C" {
 #include <libavfilter/avfilter.h>
@@ -27,6 +28,15 @@ enum class Deinterlace {
     all,     // every picture, whatever its flag says
 };
 
+// Subtitles burned into the picture, drawn at the path's output size (inside any bands).
+struct BurnedSubtitles {
+    std::string file;      // the file that holds them (the source, or a subtitle file); empty: none
+    int stream_index = -1; // the subtitle stream in that file
+    bool pictures = false; // picture subtitles (DVD, DVB, PGS), blended; else text drawn through libass
+    // Added to a picture's time on the path's clock (in microseconds) gives its time on the file's clock.
+    int64_t clock_shift_us = 0;
+};
+
 struct PicturePlan {
     // The pictures coming in.
     int width = 0, height = 0;
@@ -45,6 +55,7 @@ struct PicturePlan {
     bool video_range = false;                   // YUV out in the video range (16-235), converted if needed
     int64_t scaler_flags = 4;                   // SWS_BICUBIC
     int threads = 0;                            // 0: the library's choice
+    BurnedSubtitles subtitles;
 };
 
 // The plan's fields that describe the incoming pictures, taken from `picture`.
@@ -67,10 +78,14 @@ class PicturePath {
     void close();
     // Whether the path changes the pictures at all; false means it hands them on by reference.
     bool filters() const { return m_graph != nullptr; }
+    // Whether the last failed open failed on the burned subtitles (their file or stream), not the picture.
+    bool subtitles_failed() const { return m_subtitles_failed; }
 
   private:
     PicturePlan m_plan;
-    bool m_open = false, m_ended = false;
+    bool m_open = false, m_ended = false, m_subtitles_failed = false;
+    int64_t m_subtitle_shift = 0; // plan.subtitles.clock_shift_us in the plan's time base
+    SubtitlePictures m_subtitle_pictures;
     FilterGraphPtr m_graph;
     AVFilterContext* m_source = nullptr; // owned by the graph
     AVFilterContext* m_sink = nullptr;

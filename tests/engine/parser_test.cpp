@@ -20,13 +20,14 @@ int table_rows() {
 }
 
 TEST(OptionTable, HasEveryRowInOrderWithTheTargetItsKindNeeds) {
-    // The designed rows and the two device limits (-maxsize, -rmax) among the video options.
-    ASSERT_EQ(table_rows(), 98);
+    // The designed rows, the two device limits (-maxsize, -rmax) among the video options and the two
+    // subtitle rows of chosen tracks (-subtitle_input, -burn_subtitles).
+    ASSERT_EQ(table_rows(), 100);
     EXPECT_STREQ(option_table[0].name, "L");
     EXPECT_STREQ(option_table[5].name, "i");
-    EXPECT_STREQ(option_table[96].name, "vbsf");
-    EXPECT_STREQ(option_table[97].name, "default");
-    for (int row = 0; row < 98; ++row) {
+    EXPECT_STREQ(option_table[98].name, "vbsf");
+    EXPECT_STREQ(option_table[99].name, "default");
+    for (int row = 0; row < 100; ++row) {
         const OptionDef& o = option_table[row];
         SCOPED_TRACE(o.name);
         if (o.flags & OPT_STRING)

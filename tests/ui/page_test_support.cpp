@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -15,6 +16,7 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
@@ -239,6 +241,35 @@ QString CellText(const CQuillonDlg& page, int row, int column) {
 
 int RowCount(const CQuillonDlg& page) {
     return page.Controls().task_list->model()->rowCount();
+}
+
+void ChooseFromRowMenu(CQuillonDlg& page, int row, const QString& action) {
+    CReportListCtrl* list = page.Controls().task_list;
+    QWidget* rows = list->viewport();
+    const QPoint place = list->visualRect(list->model()->index(row, 1)).center();
+    bool chosen = false;
+    QTimer picker;
+    picker.setInterval(20);
+    QObject::connect(&picker, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        picker.stop();
+        for (QAction* item : menu->actions())
+            if (item->text() == action) {
+                EXPECT_TRUE(item->isEnabled()) << action.toStdString();
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
+                chosen = true;
+            }
+        if (!chosen) menu->close();
+    });
+    picker.start();
+    QTest::mouseClick(rows, Qt::RightButton, Qt::NoModifier, place);
+    if (!chosen) {
+        // The menu a right click asks for, in case the platform sends it only on its own.
+        QContextMenuEvent menu_event(QContextMenuEvent::Mouse, place, rows->mapToGlobal(place));
+        QApplication::sendEvent(rows, &menu_event);
+    }
+    EXPECT_TRUE(chosen) << action.toStdString();
 }
 
 ::testing::AssertionResult MakeClip(const std::string& path, double seconds, int width, int height) {

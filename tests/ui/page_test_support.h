@@ -164,6 +164,8 @@ QPoint RowPlace(const CQuillonDlg& page, int row);
 // What the task list shows in a cell.
 QString CellText(const CQuillonDlg& page, int row, int column);
 int RowCount(const CQuillonDlg& page);
+// Opens the row menu of `row` with a right click and clicks its item `action` (which must be enabled).
+void ChooseFromRowMenu(CQuillonDlg& page, int row, const QString& action);
 
 // A generated clip with picture and sound at `path`.
 ::testing::AssertionResult MakeClip(const std::string& path, double seconds, int width = 160,

@@ -80,33 +80,7 @@ class WindowQueueTest : public ::testing::Test {
         const QRect cell = c().task_list->visualRect(c().task_list->model()->index(row, column));
         return cell.center();
     }
-    // Opens the row menu of `row` with a right click and clicks its item `action`.
-    void ChooseFromRowMenu(int row, const QString& action) {
-        QWidget* rows = c().task_list->viewport();
-        bool chosen = false;
-        QTimer picker;
-        picker.setInterval(20);
-        QObject::connect(&picker, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            picker.stop();
-            for (QAction* item : menu->actions())
-                if (item->text() == action) {
-                    EXPECT_TRUE(item->isEnabled()) << action.toStdString();
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-                    chosen = true;
-                }
-            if (!chosen) menu->close();
-        });
-        picker.start();
-        QTest::mouseClick(rows, Qt::RightButton, Qt::NoModifier, InList(row));
-        if (!chosen) {
-            // The menu a right click asks for, in case the platform sends it only on its own.
-            QContextMenuEvent menu_event(QContextMenuEvent::Mouse, InList(row), rows->mapToGlobal(InList(row)));
-            QApplication::sendEvent(rows, &menu_event);
-        }
-        EXPECT_TRUE(chosen) << action.toStdString();
-    }
+    void ChooseFromRowMenu(int row, const QString& action) { ::ChooseFromRowMenu(*page, row, action); }
     // Runs every checked row to its end and answers the final message.
     void RunToEnd() {
         ModalDriver modals;

@@ -46,7 +46,10 @@ std::string BatchUsage() {
            "machine; default: the window's \"Simultaneous conversions\" setting).\n") +
            QueueOptionsUsage() +
            "Ctrl-C stops every file being converted at the point it reached, a second Ctrl-C at\n"
-           "once. Exit code: 0 every file converted, 1 any failed, 130 stopped.\n";
+           "once. Exit code: 0 every file converted, 1 any failed, 130 stopped.\n"
+           "Tracks: --audio-lang LIST takes the sound track of the first language of LIST (\"de,en\") that\n"
+           "the file has; --subtitles none|forced|lang|first chooses subtitles by that rule, --subtitles FILE\n"
+           "takes a subtitle file; --burn draws the chosen subtitles into the picture.\n";
 }
 
 std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& arguments,
@@ -73,6 +76,10 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
             options.list_profiles = true;
             continue;
         }
+        if (argument == "--burn") {
+            options.burn = true;
+            continue;
+        }
         if (argument == "--help" || argument == "-h") {
             options.help = true;
             continue;
@@ -87,7 +94,8 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
             continue;
         }
         const bool takes_value = argument == "--profile" || argument == "--output" || argument == "--set" ||
-                                 argument == "--from" || argument == "--to" || argument == "--jobs";
+                                 argument == "--from" || argument == "--to" || argument == "--jobs" ||
+                                 argument == "--audio-lang" || argument == "--subtitles";
         if (!takes_value) {
             error = "unknown option " + argument;
             return std::nullopt;
@@ -97,7 +105,13 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
             return std::nullopt;
         }
         const std::string& value = arguments[++i];
-        if (argument == "--profile") {
+        if (argument == "--audio-lang" || argument == "--subtitles") {
+            if (value.empty()) {
+                error = argument + " needs a value";
+                return std::nullopt;
+            }
+            (argument == "--audio-lang" ? options.audio_languages : options.subtitles) = value;
+        } else if (argument == "--profile") {
             options.profile = value;
         } else if (argument == "--output") {
             if (value.empty()) {

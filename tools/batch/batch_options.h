@@ -23,6 +23,9 @@ struct BatchOptions {
     std::vector<std::pair<std::string, std::string>> sets; // --set LIST=TEXT, in order
     std::vector<BatchFile> files;
     std::optional<int> jobs; // --jobs: tasks converted at once, 0 for auto; nothing: the remembered setting
+    // Tracks (tools/batch/batch_tracks.h): --audio-lang LIST, --subtitles none|forced|lang|first|FILE, --burn.
+    std::optional<std::string> audio_languages, subtitles;
+    bool burn = false;
     QueueOptions queue;      // --retry, --existing, --name
 };
 

@@ -12,6 +12,7 @@
 #include "profiles/profile_catalog.h"
 #include "profiles/setting_boxes.h"
 #include "tools/batch/batch_options.h"
+#include "tools/batch/batch_tracks.h"
 #include "tools/batch/batch_window.h"
 #include "tools/batch/stderr_capture.h"
 
@@ -267,6 +268,7 @@ int main(int argc, char** argv) {
     OutputSettings chosen;
     ResetOutputSettings(chosen);
     catalog.Apply(profile_box, boxes, chosen);
+    ApplyBatchTrackPreferences(options, chosen);
     const std::string profile_name = *profile == 0 ? std::string() : names[size_t(*profile)];
 
     CatchInterrupt();
@@ -290,6 +292,7 @@ int main(int argc, char** argv) {
             if (file.to_seconds) task.end_seconds = *file.to_seconds;
             task.settings = chosen;
             task.profile_name = profile_name;
+            ApplyBatchTrackChoice(options, task);
             AppendTask(tasks, task);
         }
     }
