@@ -470,6 +470,7 @@ void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet) {
         if (ret < 0) {
             char reason[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(ret, reason, sizeof reason);
+            note_failure_stage(FailureStage::output_write, ret);
             note_failure("Error writing a packet to output file #%d stream %d: %s", ost.output_file,
                          ost.stream_index, reason);
             ++run.write_errors;

@@ -75,6 +75,19 @@ int engine_main(int argc, const char* const* argv);
 // until the next run begins.
 const std::string& last_run_warning();
 
+// Where a failed run went wrong, for a host that explains failures in its own words rather than in the
+// engine's lines: the stage and the libraries' error code (an AVERROR value; 0 when none applies).
+enum class FailureStage { none, source_open, source_read, source_streams, output_open, output_write };
+struct RunFailure {
+    FailureStage stage = FailureStage::none;
+    int code = 0;
+};
+// The first failure the last run noted; stage none when it noted none. Valid until the next run begins.
+const RunFailure& last_run_failure();
+// The stage's word on a driver's channel ("source-open", ...; "" for none), and back (none for any other).
+const char* failure_stage_word(FailureStage stage);
+FailureStage failure_stage_of_word(const std::string& word);
+
 // Gives every engine setting and run value its run-start default.
 void reset_engine_settings();
 

@@ -27,6 +27,7 @@ void reset_engine_settings()
     engine.run_start_time = 0;
     engine.run_warning.clear();
     engine.failure_reason.clear();
+    engine.failure = {};
     host_hooks.stop_flag = 0;
 }
 

@@ -174,6 +174,8 @@ struct EngineState {
     // The first reason the run gave for failing (note_failure), said again as the run's last line: what the
     // encoders print when they close must not bury it.
     std::string failure_reason;
+    // The stage and code of the first failure noted with one (note_failure_stage): what a host explains.
+    RunFailure failure;
     FilePtr vstats_handle;  // the video statistics file, opened by the first statistics line
 };
 
@@ -188,6 +190,8 @@ bool create_option_defaults();
 // Prints one line saying why the run fails (format without its line break) on standard error and keeps the
 // first such line for the run's end.
 void note_failure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Keeps `stage` and the libraries' `code` as the run's failure, unless an earlier one is kept already.
+void note_failure_stage(FailureStage stage, int code);
 
 // Releases everything a run created (outputs, inputs, matrices, statistics file, texts), in that order.
 void release_run_state();

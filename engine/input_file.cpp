@@ -247,12 +247,14 @@ void open_input_file(const char* name) {
     InputContextPtr input(raw);
     if (opened < 0) {
         print_open_error(name, opened);
+        note_failure_stage(FailureStage::source_open, opened);
         ++engine.setup_errors;
         return;
     }
 
-    if (avformat_find_stream_info(input.get(), nullptr) < 0 && s.v >= 0) {
+    if (const int found = avformat_find_stream_info(input.get(), nullptr); found < 0 && s.v >= 0) {
         std::fprintf(stderr, "%s: could not find codec parameters\n", name);
+        note_failure_stage(FailureStage::source_open, found);
         ++engine.setup_errors;
         return;
     }

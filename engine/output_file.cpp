@@ -145,6 +145,9 @@ void open_output_file(const char* name) {
                          "The source's only picture is cover art, which is not converted: '%s' holds "
                          "the sound only\n",
                          name);
+        // Nothing to convert at all is the source's doing, whatever the options ask for.
+        if (!carried.has_video && !carried.has_audio && !carried.has_subtitle)
+            note_failure_stage(FailureStage::source_streams, 0);
         use_video = use_video && carried.has_video;
         use_audio = use_audio && carried.has_audio;
         use_subtitle = use_subtitle && carried.has_subtitle;
@@ -175,8 +178,9 @@ void open_output_file(const char* name) {
         // lstat: a link that points nowhere is the user's own; opening writes through it, but removing the
         // file afterwards would delete the link.
         const bool existed = path.empty() || lstat(path.c_str(), &info) == 0;
-        if (avio_open(&oc->pb, oc->url, AVIO_FLAG_WRITE) < 0) {
+        if (const int opened = avio_open(&oc->pb, oc->url, AVIO_FLAG_WRITE); opened < 0) {
             std::fprintf(stderr, "Could not open '%s'\n", oc->url);
+            note_failure_stage(FailureStage::output_open, opened);
             return;
         }
         if (!existed) output.created_path = path;

@@ -149,6 +149,7 @@ void set_recording_limit(TranscodeRun& run) {
     }
     if (end == INT64_MIN) return;
     constexpr int64_t slack_us = 1000000;
+    if (end - s.ss > 0) run.announced_end_us = end - s.ss;
     const int64_t announced = end - s.ss + slack_us;
     if (announced > 0) run.invented_limit_us = std::min(run.invented_limit_us, announced);
 }

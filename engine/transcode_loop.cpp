@@ -166,7 +166,37 @@ bool read_input_packet(TranscodeRun& run, int file, AVPacket* packet) {
         av_packet_move_ref(packet, state.read_ahead[state.read_ahead_next++].get());
         return true;
     }
-    return av_read_frame(run.input_files[size_t(file)].context.get(), packet) >= 0;
+    const int read = av_read_frame(run.input_files[size_t(file)].context.get(), packet);
+    // A damaged or cut-off file reads as far as it goes; if the run fails for it, that is the reason.
+    if (read < 0 && read != AVERROR_EOF) note_failure_stage(FailureStage::source_read, read);
+    return read >= 0;
+}
+
+// A source whose data stops well before the end its headers announce (a download still going on, a copy cut
+// off) converts only its beginning: that file is kept, but the run is no finished conversion. Judged only
+// when every input was read to its end, so a recording time or frame limit that ended the run is no cut.
+void judge_source_complete(TranscodeRun& run) {
+    if (run.announced_end_us == INT64_MAX) return;
+    for (const InputFileState& file : run.files)
+        if (!file.at_end) return;
+    // Only a length the headers state counts: one the library guessed from time stamps (a single stray stamp
+    // can stretch it) or from the bit rate says nothing about where the data should end.
+    for (const InputFile& file : run.input_files)
+        if (file.context->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return;
+    const int64_t wanted_us = std::min(run.announced_end_us, run.recording_limit_us);
+    double reached_seconds = 0;
+    for (const OutputStreamState& ost : run.outputs) {
+        const AVMediaType type = ost.stream->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)
+            reached_seconds = std::max(reached_seconds, output_position_seconds(ost, run.recording_limit_us));
+    }
+    const double wanted_seconds = double(wanted_us) / 1e6;
+    const double allowed_short_seconds = std::max(1.0, wanted_seconds / 20);
+    if (reached_seconds + allowed_short_seconds >= wanted_seconds) return;
+    note_failure_stage(FailureStage::source_read, AVERROR_EOF);
+    note_failure("The source ends at %.1f s of the %.1f s its headers announce", reached_seconds,
+                 wanted_seconds);
+    ++run.empty_streams;
 }
 
 // A re-encoded sound output that holds less than half of the sound its input gave inside the output's range
@@ -197,6 +227,7 @@ void end_of_run(TranscodeRun& run) {
     for (size_t f = 0; f < run.output_files.size(); ++f) {
         const int ret = av_write_trailer(run.output_files[f].context.get());
         if (ret < 0) {
+            note_failure_stage(FailureStage::output_write, ret);
             char reason[AV_ERROR_MAX_STRING_SIZE] = {};
             av_strerror(ret, reason, sizeof reason);
             note_failure("Error writing the trailer of output file #%d: %s", int(f), reason);
@@ -211,6 +242,7 @@ void end_of_run(TranscodeRun& run) {
     const bool wrote_something = std::any_of(run.outputs.begin(), run.outputs.end(),
                                              [](const OutputStreamState& ost) { return ost.packets_written > 0; });
     if (!wrote_something) return;
+    judge_source_complete(run);
     for (const OutputStreamState& ost : run.outputs) {
         const AVMediaType type = ost.stream->codecpar->codec_type;
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;

@@ -636,7 +636,8 @@ SetupResult copy_encoder_parameters(TranscodeRun& run) {
 
 SetupResult write_headers(TranscodeRun& run) {
     for (size_t f = 0; f < run.output_files.size(); ++f) {
-        if (avformat_write_header(run.output_files[f].context.get(), nullptr) < 0) {
+        if (const int written = avformat_write_header(run.output_files[f].context.get(), nullptr); written < 0) {
+            note_failure_stage(FailureStage::output_write, written);
             note_failure("Could not write header for output file #%d (incorrect codec parameters ?)", int(f));
             return {AVERROR(ENOMEM)};
         }

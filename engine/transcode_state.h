@@ -168,6 +168,8 @@ struct TranscodeRun {
     // output's time line: the end the inputs announce plus a second, never past the recording time.
     // Real pictures and sound pass it: a header may under-announce its file.
     int64_t invented_limit_us = INT64_MAX;
+    // The end the inputs announce on the output's time line (without the slack); INT64_MAX when unknown.
+    int64_t announced_end_us = INT64_MAX;
 };
 
 // How far a unit's or a packet's timestamp may leave the predicted line before it counts as a jump that the

@@ -3,9 +3,12 @@
 #include "jobs/engine_child.h"
 #include "jobs/engine_path.h"
 #include "jobs/expected_size.h"
+#include "jobs/failure_reasons.h"
 #include "jobs/output_naming.h"
+#include "jobs/output_place.h"
 #include "jobs/progress_display.h"
 #include "jobs/task_arguments.h"
+#include "jobs/task_log.h"
 #include "jobs/thread_share.h"
 #include "jobs/video_edit.h"
 
@@ -229,13 +232,13 @@ void ConversionDriver::StartEngine(int row) {
         std::filesystem::path name(output_path);
         task.output_name = name.stem().string();
     } else {
-        std::string error;
-        output_path =
-            ReserveOutputPath(EnginePath(m_folder), task, OutputExtension(task.settings.format), error);
-        if (output_path.empty()) {
-            EndTask(row, task_failed, error);
+        const OutputPlace place = PlaceOutput(EnginePath(m_folder), task, m_output_rules, m_tasks);
+        if (place.skipped || place.path.empty()) {
+            task.output_path.clear(); // nothing of this run's: the file that is there is the user's
+            EndTask(row, place.skipped ? task_skipped : task_failed, place.error);
             return;
         }
+        output_path = place.path;
     }
     task.output_path = output_path;
     m_window.RedrawCell(row, 3);
@@ -287,20 +290,21 @@ void ConversionDriver::OnChildProgress(int row, double time_seconds, qint64 size
 
 void ConversionDriver::OnChildFinished(int row, const ChildOutcome& outcome) {
     if (row < 0) return;
-    const TaskRecord& task = m_tasks[size_t(row)];
+    TaskRecord& task = m_tasks[size_t(row)];
     const std::string& path = task.output_path;
     // A file the engine created and wrote nothing into is no output (an empty reservation included).
     const int status = TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path),
                                    WholeRangeWritten(task));
-    m_tasks[size_t(row)].warning = status == task_finished ? outcome.warning : std::string();
-    EndTask(row, status, status == task_failed && outcome.reason.empty() ? "Nothing was written to the output"
-                                                                          : outcome.reason);
+    task.warning = status == task_finished ? outcome.warning : std::string();
+    const std::string reason = status == task_failed ? TaskFailureReason(outcome, task) : std::string();
+    task.log_path = KeepChildRunLog(task.source_path, outcome, status, reason);
+    EndTask(row, status, reason);
 }
 
 void ConversionDriver::EndTask(int row, int status, const std::string& reason) {
     TaskRecord& task = m_tasks[size_t(row)];
     task.status = status;
-    task.failure_reason = status == task_failed ? reason : std::string();
+    task.failure_reason = status == task_failed ? RepeatedFailureReason(task.previous_failure, reason) : "";
     if (task.needs_preconversion == 1) m_intermediates.Remove(task.intermediate_path);
     // The empty file that only reserved the name goes; anything the engine wrote stays for the user.
     if (status != task_finished && !task.output_path.empty() && EmptyFile(task.output_path)) {
@@ -372,6 +376,7 @@ void ConversionDriver::FinishRun() {
         ++summary.task_count;
         summary.finished += task.status == task_finished;
         summary.stopped += task.status == task_stopped;
+        summary.skipped += task.status == task_skipped;
         if (task.status == task_failed) {
             ++summary.failed;
             summary.failures.push_back({row, FileNameOf(task.source_path), task.failure_reason});
@@ -403,6 +408,11 @@ FinalMessage FinalMessageOf(const RunSummary& summary) {
         if (summary.failed > 0) text += " , " + std::to_string(summary.failed) + " failed";
         return {text + " .", "Information"};
     }
+    // A skipped task's file was already there, as the user's rule wanted: no failure.
+    if (summary.skipped > 0 && summary.finished + summary.skipped == summary.task_count)
+        return {"Conversion finished , " + std::to_string(summary.skipped) + " of " + Files(summary.task_count) +
+                    " skipped (already there) .",
+                "Information"};
     if (summary.finished == summary.task_count) return {"Conversion finished successfully .", "Information"};
     return {"Conversion finished , " + std::to_string(summary.failed) + " of " + Files(summary.task_count) +
                 " failed .",

@@ -7,6 +7,7 @@
 
 #include "jobs/conversion_settings.h"
 #include "jobs/intermediate_files.h"
+#include "jobs/output_rules.h"
 #include "jobs/run_clock.h"
 #include "jobs/run_summary.h"
 #include "jobs/task_list.h"
@@ -54,9 +55,10 @@ class ConversionWindow {
     virtual void ShutDownComputer() = 0;
     // What the end of a run does besides the final message: the window's own choice (quitting, suspending, a
     // command, ...) for `summary`; true when it took the end over and the final message is not shown. By
-    // default: a shut-down for a run that finished every task when the box is ticked.
+    // default: a shut-down for a run that did every task it was asked to (a file skipped because it was there
+    // counts as done) when the box is ticked.
     virtual bool TakeOverRunEnd(const RunSummary& summary) {
-        const bool complete = !summary.stop_requested && summary.finished == summary.task_count;
+        const bool complete = !summary.stop_requested && summary.finished + summary.skipped == summary.task_count;
         if (!complete || !ShutdownChecked()) return false;
         ShutDownComputer();
         return true;
@@ -114,6 +116,10 @@ class ConversionDriver : public QObject {
     // The engine program run in the children; by default the one beside the running program.
     void SetEngineProgram(const std::string& path) { m_engine_program = path; }
     const std::string& EngineProgram() const { return m_engine_program; }
+    // How output files are named and placed, and what is done with a name already taken (jobs/output_rules.h);
+    // takes effect at the next task.
+    void SetOutputRules(const OutputRules& rules) { m_output_rules = rules; }
+    const OutputRules& Rules() const { return m_output_rules; }
     // How long a child asked to stop may take to finish its file before it is killed.
     void SetStopGraceMs(int milliseconds) { m_stop_grace_ms = milliseconds; }
 
@@ -197,6 +203,7 @@ class ConversionDriver : public QObject {
     RunSummary m_last_run;
     IntermediateFiles m_intermediates;
     QObject* m_preconversion_context = nullptr; // holds the control's connections while it writes
+    OutputRules m_output_rules;
 };
 
 // The status a task ends with: stopped when the engine reports a stop (255), finished only when the engine

@@ -95,6 +95,8 @@ bool EngineChild::Start(const std::string& program, const std::vector<std::strin
     environment.remove(thread_share_variable);
     if (threads > 0) environment.insert(thread_share_variable, QString::number(threads));
 
+    m_command.assign(1, program);
+    m_command.insert(m_command.end(), arguments.begin(), arguments.end());
     m_process = new QProcess(this);
     m_process->setProgram(QString::fromStdString(program));
     m_process->setArguments(argument_list);
@@ -178,13 +180,18 @@ void EngineChild::ReadChannel() {
             m_end_seen = true;
             m_end_result = parsed.result;
             m_end_warning = parsed.warning;
+        } else if (parsed.kind == ChannelLine::failure) {
+            m_failure_stage = parsed.stage;
+            m_failure_code = parsed.code;
         }
     });
 }
 
 void EngineChild::ReadDiagnostics() {
     if (!m_process) return;
-    m_error_pending += m_process->readAllStandardError().toStdString();
+    const QByteArray text = m_process->readAllStandardError();
+    m_log.Append(std::string_view(text.constData(), size_t(text.size())));
+    m_error_pending += text.toStdString();
     TakeLines(m_error_pending, [this](std::string_view line) {
         m_diagnostics.emplace_back(line.substr(0, 500));
         if (m_diagnostics.size() > kept_diagnostic_lines) m_diagnostics.pop_front();
@@ -201,6 +208,8 @@ void EngineChild::OnProcessFinished(int exit_code, QProcess::ExitStatus status) 
     CloseChannel();
 
     ChildOutcome outcome;
+    outcome.command = m_command;
+    outcome.diagnostics = m_log.Text();
     const bool crashed = status == QProcess::CrashExit;
     if (m_end_seen && m_end_result == 0 && m_kill_reason.empty()) {
         // The engine had completed its file when the stop reached it: the task is finished, not stopped.
@@ -212,11 +221,17 @@ void EngineChild::OnProcessFinished(int exit_code, QProcess::ExitStatus status) 
         // A child ended by the stop's own signal before it could catch it has written nothing to keep.
         if (m_stop_requested && (exit_code == SIGTERM || exit_code == SIGINT))
             outcome.result = 255;
-        else
+        else {
             outcome.reason = UnexpectedEndText(exit_code);
+            outcome.crash_signal = exit_code;
+        }
     } else {
         outcome.result = m_end_seen ? m_end_result : exit_code;
         if (outcome.result == 0) outcome.warning = m_end_warning;
+        if (outcome.result != 0 && outcome.result != 255) {
+            outcome.failure_stage = m_failure_stage;
+            outcome.failure_code = m_failure_code;
+        }
         if (outcome.result != 0 && outcome.result != 255) {
             const size_t first = m_diagnostics.size() > reason_lines ? m_diagnostics.size() - reason_lines : 0;
             for (size_t i = first; i < m_diagnostics.size(); ++i)

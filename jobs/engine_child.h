@@ -4,6 +4,8 @@
 // child ends only this run; nothing of it can take the owner down. Signals come on the owner's thread.
 #pragma once
 
+#include "jobs/task_log.h"
+
 #include <QObject>
 #include <QProcess>
 
@@ -19,6 +21,13 @@ struct ChildOutcome {
     int result = 1;     // the engine's result: 0 done, 255 stopped, anything else failed
     std::string reason; // for a failure: the engine's last error lines, or how the child ended
     std::string warning; // for a completed run: what the engine wants said beside it, or empty
+    // Where a failed run went wrong, as the engine told it on its channel (jobs/failure_reasons.h): its
+    // stage word (empty when it told none) and the libraries' error code.
+    std::string failure_stage;
+    int failure_code = 0;
+    int crash_signal = 0; // the signal that ended the child when it did not end by itself (not a kill of ours)
+    std::vector<std::string> command; // the program and its arguments, as started
+    std::string diagnostics;          // what the child printed on standard error, bounded (jobs/task_log.h)
 };
 
 class EngineChild : public QObject {
@@ -73,6 +82,10 @@ class EngineChild : public QObject {
     std::string m_channel_pending;
     std::string m_error_pending;
     std::deque<std::string> m_diagnostics; // the last lines of standard error
+    BoundedLogText m_log;                  // all of standard error, its middle left out when huge
+    std::vector<std::string> m_command;
+    std::string m_failure_stage;
+    int m_failure_code = 0;
     bool m_end_seen = false;
     int m_end_result = 1;
     std::string m_end_warning;

@@ -1,5 +1,7 @@
 #include "jobs/output_naming.h"
 
+#include "jobs/failure_reasons.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -55,7 +57,10 @@ std::string ReserveOutputPath(const std::string& folder, TaskRecord& task, const
             return path;
         }
         if (errno != EEXIST) {
-            error = "Cannot create " + path + ": " + std::strerror(errno);
+            // The plain sentence first (a full disk, a folder that cannot be written), the system's words after.
+            const int code = errno;
+            error = PlainFailureReason({.stage = "output-open", .code = -code}) + " (cannot create " + path +
+                    ": " + std::strerror(code) + ")";
             return {};
         }
     }

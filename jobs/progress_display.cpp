@@ -75,6 +75,8 @@ ProgressCell ProgressCellOf(const TaskRecord& task) {
         return {"Failed", 100};
     case task_stopped:
         return {"Stopped", 100};
+    case task_skipped:
+        return {"Skipped: its output file is already there", 100};
     default:
         break;
     }
@@ -102,6 +104,7 @@ ProgressCell ProgressCellOf(const TaskRecord& task) {
 Colour ProgressBarColour(int status) {
     switch (status) {
     case task_finished:
+    case task_skipped:
         return finished_bar_colour;
     case task_failed:
         return failed_bar_colour;

@@ -29,6 +29,8 @@ QString StatusName(int status) {
         return "failed";
     case task_stopped:
         return "stopped";
+    case task_skipped:
+        return "skipped";
     default:
         return "waiting";
     }
@@ -56,6 +58,10 @@ QJsonObject TaskObject(const TaskRecord& task) {
         settings[QString::fromStdString(name)] = QString::fromStdString(value);
     object["settings"] = settings;
     object["tracks"] = TracksObject(task);
+    // The log of the task's last run; only a path, read when the user asks for it.
+    if (!task.log_path.empty()) object["log_path"] = QString::fromStdString(task.log_path);
+    // The sub-folder of a task added with its folder's tree.
+    if (!task.output_subfolder.empty()) object["output_subfolder"] = QString::fromStdString(task.output_subfolder);
     return object;
 }
 
@@ -124,12 +130,15 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
     task.needs_preconversion = ReadFlag(object, "needs_preconversion", false) ? 1 : 0;
     if (!ReadSettings(object, task, has_settings)) return false;
     ReadTracks(object.value("tracks").toObject(), task);
+    if (!ReadText(object, "log_path", task.log_path, false)) return false;
+    if (!ReadText(object, "output_subfolder", task.output_subfolder, false)) return false;
     const QString status = object.value("status").toString();
     // Anything that did not end, a task the run was in the middle of included, waits for the next run. A
     // stopped task stays stopped: its next run writes over the file it left rather than beside it.
     task.status = status == "finished"  ? task_finished
                   : status == "failed"  ? task_failed
                   : status == "stopped" ? task_stopped
+                  : status == "skipped" ? task_skipped
                                         : task_not_converted;
     // A waiting row with a file of its own was cut off in the middle of its conversion when the window closed
     // or died: it comes back stopped, so its next run writes over that file as after a Stop.

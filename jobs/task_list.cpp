@@ -52,6 +52,7 @@ void ResetProgress(TaskArray& tasks) {
 }
 
 void ResetTaskProgress(TaskRecord& task) {
+    task.previous_failure = task.status == task_failed ? task.failure_reason : std::string();
     task.status = task_not_converted;
     task.output_kb = 0;
     task.speed = 0;

@@ -14,6 +14,7 @@ inline constexpr int task_not_converted = 0; // not reached in this run (or no r
 inline constexpr int task_finished = 1;      // the engine completed and the output file exists
 inline constexpr int task_failed = 2;        // the engine failed or wrote no output
 inline constexpr int task_stopped = 3;       // the user stopped the run during this task
+inline constexpr int task_skipped = 4;       // its output file was already there and the rule says skip
 
 // One row of the task list; a plain value, copied field by field.
 struct TaskRecord {
@@ -52,6 +53,15 @@ struct TaskRecord {
     int video_stream = -1;
     std::vector<SidecarSubtitle> sidecar_subtitles;
     TrackChoice track_choice;
+
+    // Kept for a queue left to run overnight: the log of the task's last engine run (jobs/task_log.h), empty
+    // when none was kept; and the reason of the failure before the last run, so a second failure the same way
+    // can say so.
+    std::string log_path;
+    std::string previous_failure;
+    // Where the task's output goes under the output folder when a folder's tree is kept: the source's folder
+    // relative to the folder the user added ("a/b"), empty for a file added by itself.
+    std::string output_subfolder;
 };
 
 using TaskArray = std::vector<TaskRecord>;

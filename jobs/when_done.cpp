@@ -56,7 +56,7 @@ bool RememberWhenDone(WhenDone action, const QString& command) {
 bool WhenDoneApplies(WhenDone action, const RunSummary& summary) {
     if (action == WhenDone::nothing || summary.stop_requested) return false;
     if (action == WhenDone::command) return true;
-    return summary.finished == summary.task_count;
+    return summary.finished + summary.skipped == summary.task_count; // a file skipped as there is done
 }
 
 QString StartWhenDoneCommand(const QString& command_line, const RunSummary& summary) {

@@ -3,10 +3,10 @@
 // control reads them from its child.
 //
 // A driver that runs it as a child names a file descriptor in QUILLON_PROGRESS_FD: the reports then go
-// there in the progress channel's form instead, with the run's result last, and standard error keeps only
-// the diagnostics. SIGTERM, and a first SIGINT, ask the run to stop the way the host's Stop does: the
-// output file is completed with what was written so far. A driver that runs several at once names each one's
-// share of the cores in QUILLON_ENGINE_THREADS (jobs/thread_share.h).
+// there in the progress channel's form instead, with where a failed run went wrong and the run's result
+// last, and standard error keeps only the diagnostics. SIGTERM, and a first SIGINT, ask the run to stop the
+// way the host's Stop does: the output file is completed with what was written so far. A driver that runs
+// several at once names each one's share of the cores in QUILLON_ENGINE_THREADS (jobs/thread_share.h).
 //
 // "-sizelimit BYTES" anywhere in the vector makes the run fit the file in that many bytes: the program runs
 // the engine twice, as tools/size_limited_run.h describes, and its progress still only grows.
@@ -129,6 +129,8 @@ int main(int argc, char** argv) {
     } else {
         result = engine_main(argc, argv);
     }
+    if (result != 0 && last_run_failure().stage != FailureStage::none)
+        WriteChannel(FailureChannelLine(failure_stage_word(last_run_failure().stage), last_run_failure().code));
     WriteChannel(EndChannelLine(result, result == 0 ? last_run_warning() : std::string()));
     return result;
 }

@@ -2,6 +2,7 @@
 // and the two remove buttons.
 #include "ui/quillon_dlg.h"
 
+#include "jobs/output_place.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
@@ -123,8 +124,13 @@ void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
             const QStringList videos = VideosInFolder(path);
             if (videos.isEmpty())
                 problems << QString("%1: a folder with no videos").arg(QDir::toNativeSeparators(path));
-            for (const QString& video : videos)
+            for (const QString& video : videos) {
+                const size_t before = m_tasks.size();
                 add(video);
+                // A video found in a folder keeps its place in the folder's tree, for the output to mirror.
+                if (m_tasks.size() > before)
+                    m_tasks.back().output_subfolder = SubfolderInTree(path.toStdString(), video.toStdString());
+            }
         } else if (!file.exists()) {
             problems << QString("%1: the file does not exist").arg(QDir::toNativeSeparators(path));
         } else {

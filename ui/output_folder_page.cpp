@@ -1,13 +1,25 @@
-// The output folder: read once at start, changed only by Browse, which remembers it at once.
+// The output folder: read once at start, changed only by Browse, which remembers it at once; and the output
+// rules beside it (existing files, name pattern, folder tree), remembered the same way.
 #include "ui/quillon_dlg.h"
 
 #include "jobs/output_folder_setting.h"
+#include "jobs/output_rules_setting.h"
+#include "ui/output_rules_dialog.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
 
 void CQuillonDlg::ReadOutputFolder() {
     m_output_folder = WindowOutputFolder();
+    m_driver.SetOutputRules(RememberedOutputRules());
+}
+
+void CQuillonDlg::ChangeOutputRules() {
+    if (IsConverting()) return;
+    OutputRules rules = m_driver.Rules();
+    if (!EditOutputRules(this, rules)) return;
+    m_driver.SetOutputRules(rules);
+    RememberOutputRules(rules); // a settings file that cannot be written only loses the memory
 }
 
 void CQuillonDlg::BrowseOutputFolder() {

@@ -133,6 +133,9 @@ PageControls BuildPageControls(QWidget* page) {
     c.output_folder = Place(new QLineEdit(page), 115, 178, 530, 20);
     c.output_folder->setEnabled(false);
     c.browse = Place(new QPushButton("Browse", page), 650, 178, 60, 20);
+    c.output_rules = Place(new QToolButton(page), 715, 178, 22, 20);
+    c.output_rules->setText(QString::fromUtf8("\u2026"));
+    c.output_rules->setToolTip("Output files: when a file is already there, the name pattern, sub-folders");
 
     c.fading_picture = Place(new CFadingBitmap(page), 10, 212, 300, 210);
     c.fading_picture->FadeIn(idle_picture, idle_fade_step_ms);

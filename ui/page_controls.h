@@ -26,6 +26,7 @@ struct PageControls {
     CSkinButton* remove_all = nullptr;
     QLineEdit* output_folder = nullptr; // disabled, so the user cannot type into it
     QPushButton* browse = nullptr;
+    QToolButton* output_rules = nullptr; // the "Output files" dialog: existing files, name pattern, folder tree
     CFadingBitmap* fading_picture = nullptr;
     QFrame* preview_frame = nullptr; // hidden until a preview is loaded
     CSkinButton* play = nullptr;

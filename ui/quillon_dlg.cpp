@@ -91,6 +91,7 @@ void CQuillonDlg::ConnectCommands() {
     connect(c.remove, &QAbstractButton::clicked, this, &CQuillonDlg::RemoveSelectedVideo);
     connect(c.remove_all, &QAbstractButton::clicked, this, &CQuillonDlg::RemoveAllVideos);
     connect(c.browse, &QAbstractButton::clicked, this, &CQuillonDlg::BrowseOutputFolder);
+    connect(c.output_rules, &QAbstractButton::clicked, this, &CQuillonDlg::ChangeOutputRules);
     connect(c.start, &QAbstractButton::clicked, this, &CQuillonDlg::StartConverting);
     connect(c.stop, &QAbstractButton::clicked, this, [this] { m_driver.StopConverting(); });
     connect(c.help, &QAbstractButton::clicked, this, &CQuillonDlg::ShowHelp);

@@ -139,6 +139,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void ConvertAgain(const std::vector<int>& rows);
     // Failed and stopped rows wait again, with their own settings, and a run starts.
     void RetryFailed();
+    void ChangeOutputRules();
     void ClearFinishedRows();
     void OpenOutputFolder(int row);
     void PlayOutput(int row);

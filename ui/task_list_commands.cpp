@@ -1,10 +1,11 @@
 // What a user does with the rows themselves: the row menu (Remove, Convert again, Tracks…, Open output folder, Play
-// output), a double click on a finished row, the check boxes that choose which rows a run converts, and the
+// output, Show log), a double click on a finished row, the check boxes that choose which rows a run converts, and the
 // Output column's names.
 #include "ui/quillon_dlg.h"
 
 #include "jobs/output_naming.h"
 #include "shell/report_list_ctrl.h"
+#include "ui/task_log_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -59,6 +60,8 @@ void CQuillonDlg::ShowRowMenu(const QPoint& position) {
     QAction* folder = menu.addAction("Open output folder");
     QAction* play = menu.addAction("Play output");
     play->setEnabled(written);
+    QAction* log = menu.addAction("Show log");
+    log->setEnabled(!task.log_path.empty());
     QAction* chosen = menu.exec(c.task_list->viewport()->mapToGlobal(position));
     if (chosen == remove)
         RemoveRows(rows);
@@ -74,6 +77,9 @@ void CQuillonDlg::ShowRowMenu(const QPoint& position) {
         OpenOutputFolder(row);
     else if (chosen == play)
         PlayOutput(row);
+    else if (chosen == log)
+        ShowTaskLogWindow(this, QFileInfo(QString::fromStdString(task.source_path)).fileName(),
+                          QString::fromStdString(task.log_path));
 }
 
 void CQuillonDlg::ConvertAgain(const std::vector<int>& rows) {

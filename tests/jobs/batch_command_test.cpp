@@ -310,7 +310,7 @@ TEST_F(BatchCommandTest, ARealMediaFileIsPreconvertedAndItsRangeConverted) {
     MediaInfo info;
     ASSERT_EQ(probe_media_file(out / "clip.mp4", info), 1);
     EXPECT_NEAR(info.duration, 2.5, 0.15);
-    EXPECT_TRUE(Intermediates().empty());
+    EXPECT_TRUE(Intermediates().empty()) << testing::PrintToString(Intermediates());
 }
 
 TEST_F(BatchCommandTest, NoIntermediateOutlivesCtrlCOrAKilledCommand) {

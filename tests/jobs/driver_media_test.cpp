@@ -177,8 +177,9 @@ TEST_F(DriverMediaTest, ABrokenSourceFailsAloneWithItsReasonAndBlocksTheShutdown
     EXPECT_EQ(tasks[1].status, task_failed);
     EXPECT_EQ(tasks[2].status, task_finished);
     EXPECT_EQ(ProgressCellOf(tasks[1]).text, "Failed");
-    // The engine's own last words, not a generic text.
-    EXPECT_NE(tasks[1].failure_reason.find("broken.avi"), std::string::npos) << tasks[1].failure_reason;
+    // The reason in plain words; the engine's own words are in the task's log.
+    EXPECT_EQ(tasks[1].failure_reason, "Not a video file Quillon can read");
+    EXPECT_NE(ReadAll(tasks[1].log_path).find("broken.avi"), std::string::npos) << tasks[1].log_path;
     EXPECT_TRUE(tasks[0].failure_reason.empty());
     EXPECT_FALSE(fs::exists(out / "broken.mp4")); // its reserved name is given back
     EXPECT_EQ(window.shutdowns, 0);

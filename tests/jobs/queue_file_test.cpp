@@ -37,6 +37,7 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
     saved[0].warning = "the sound is shorter than the source";
     saved.push_back(Task(folder.Touch("failed.wmv"), task_failed));
     saved[1].failure_reason = "Could not open codecs";
+    saved[1].log_path = "/cache/quillon/logs/one.log";
     saved[1].checked = false;
     saved.push_back(Task(folder.Touch("stopped.rm"), task_stopped));
     saved[2].needs_preconversion = 1;
@@ -88,6 +89,7 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
         EXPECT_EQ(back.output_kb, 0);
     }
     EXPECT_EQ(load.tasks[1].failure_reason, "Could not open codecs");
+    EXPECT_EQ(load.tasks[1].log_path, "/cache/quillon/logs/one.log");
 
     // A row whose source is gone and that is still to be converted says so instead of staying blank.
     TaskArray waiting = {Task(folder / "never there.avi", task_not_converted)};

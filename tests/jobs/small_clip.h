@@ -35,13 +35,15 @@ inline ::testing::AssertionResult MakeRealMediaClip(const std::string& path, dou
     return MakeTestClip(path, "rm", seconds, width, height);
 }
 
-// The intermediate files of pre-conversions under the cache folder `cache` (their folders' locks aside):
-// what must be gone once a task is over.
+// The intermediate files of pre-conversions under the cache folder `cache` (their folders' locks and the task
+// logs aside): what must be gone once a task is over.
 inline std::vector<std::string> IntermediatesUnder(const std::string& cache) {
     std::vector<std::string> files;
     std::error_code error;
     for (auto entry = std::filesystem::recursive_directory_iterator(cache, error);
          entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
-        if (entry->is_regular_file() && entry->path().extension() != ".lock") files.push_back(entry->path());
+        if (entry->is_regular_file() && entry->path().extension() != ".lock" &&
+            entry->path().parent_path().filename() != "logs") // the task logs are kept on purpose
+            files.push_back(entry->path());
     return files;
 }

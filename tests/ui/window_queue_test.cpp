@@ -3,6 +3,7 @@
 // reported together, and the window's choices, size and place remembered.
 #include "page_test_support.h"
 
+#include "jobs/output_rules_setting.h"
 #include "jobs/task_list.h"
 #include "profiles/setting_boxes.h"
 #include "shell/range_slider.h"
@@ -14,6 +15,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -23,6 +26,7 @@
 #include <QRegularExpression>
 #include <QContextMenuEvent>
 #include <QTest>
+#include <QPlainTextEdit>
 #include <QToolTip>
 #include <QHelpEvent>
 
@@ -267,6 +271,22 @@ TEST_F(WindowQueueTest, AFailedRowSaysWhyAndTheFinalMessageOpensTheOutputFolder)
     }
     QToolTip::hideText();
 
+    // Show log opens the row's log beside the window, the engine's words in copyable text.
+    ChooseFromRowMenu(1, "Show log");
+    QWidget* log_window = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "task log" && top->isVisible()) log_window = top;
+        return log_window != nullptr;
+    }, 3000));
+    EXPECT_FALSE(log_window->isModal());
+    auto* log_text = log_window->findChild<QPlainTextEdit*>("log text");
+    ASSERT_NE(log_text, nullptr);
+    EXPECT_TRUE(log_text->isReadOnly());
+    EXPECT_TRUE(log_text->toPlainText().contains("Command: ")) << log_text->toPlainText().toStdString();
+    EXPECT_TRUE(log_text->toPlainText().contains("gone.avi"));
+    log_window->close();
+
     // Retry failed runs the failed row again, once its source is back; the finished row is not converted again.
     ASSERT_TRUE(MakeClip(gone, 1.0));
     const std::string first_output = page->Tasks()[0].output_path;
@@ -303,6 +323,43 @@ TEST_F(WindowQueueTest, UnreadableFilesAreReportedTogetherAndFoldersGiveTheVideo
     ASSERT_EQ(RowCount(*page), 2);
     EXPECT_EQ(CellText(*page, 0, 0), "two.mp4");
     EXPECT_EQ(CellText(*page, 1, 0), "one.avi");
+}
+
+// A folder added keeps its tree under the output folder. The output rules beside the output folder are
+// remembered, and a run under "Skip" leaves the files already there and shows its rows as skipped.
+TEST_F(WindowQueueTest, AFolderKeepsItsTreeAndTheOutputRulesAreRemembered) {
+    const std::filesystem::path folder = sources / "trip";
+    std::filesystem::create_directories(folder / "day one");
+    ASSERT_TRUE(MakeClip(folder / "day one" / "a.avi", 1.0));
+    ASSERT_TRUE(MakeClip(folder / "b.avi", 1.0));
+    page->AddVideoFiles({QString::fromStdString(folder)});
+    ASSERT_EQ(RowCount(*page), 2);
+    RunToEnd();
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / "day one/a.mp4"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(out / "b.mp4"));
+
+    ModalDriver modals;
+    modals.Expect([](QWidget* modal) {
+        ASSERT_EQ(modal->objectName(), "output rules");
+        auto* rule = modal->findChild<QComboBox*>("existing rule");
+        ASSERT_NE(rule, nullptr);
+        EXPECT_EQ(rule->currentIndex(), 0); // numbered, as before
+        rule->setCurrentIndex(1);
+        auto* buttons = modal->findChild<QDialogButtonBox*>();
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    });
+    QTest::mouseClick(c().output_rules, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, wait_ms));
+    EXPECT_EQ(page->Driver().Rules().existing, ExistingFileRule::skip);
+    EXPECT_EQ(RememberedOutputRules().existing, ExistingFileRule::skip);
+
+    ChooseFromRowMenu(0, "Convert again");
+    ChooseFromRowMenu(1, "Convert again");
+    RunToEnd();
+    EXPECT_EQ(page->Tasks()[0].status, task_skipped);
+    EXPECT_EQ(page->Tasks()[1].status, task_skipped);
+    EXPECT_EQ(CellText(*page, 0, 4), "Skipped: its output file is already there");
+    EXPECT_FALSE(std::filesystem::exists(out / "b_2.mp4"));
 }
 
 TEST_F(WindowQueueTest, TheAddDialogOffersEveryContainerTheEngineReadsAndAllFiles) {

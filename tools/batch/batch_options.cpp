@@ -31,9 +31,10 @@ std::optional<int> ParseJobs(const std::string& text) {
 }
 
 std::string BatchUsage() {
-    return "usage: quillon-batch --list-profiles\n"
+    return std::string("usage: quillon-batch --list-profiles\n"
            "       quillon-batch [--profile INDEX|NAME] [--output DIR] [--set LIST=TEXT]... [--jobs N|auto]\n"
-           "                     [--from SECONDS] [--to SECONDS] FILE...\n"
+           "                     [--retry N] [--existing number|skip|overwrite] [--name PATTERN]\n"
+           "                     [--from SECONDS] [--to SECONDS] FILE|FOLDER...\n"
            "\n"
            "Converts each FILE with the chosen profile into DIR (default: the output folder the window\n"
            "remembers). --from and --to set the trim range of the files after them on the line. With\n"
@@ -42,8 +43,9 @@ std::string BatchUsage() {
            "--set picks an item by its text; LIST is one of vcodec, vsize, framerate, vbitrate, aspect, "
            "acodec,\n"
            "achannel, abitrate, asample, avolume, vspeed. --jobs converts N files at once (auto: as many as suit this\n"
-           "machine; default: the window's \"Simultaneous conversions\" setting). Existing files are never\n"
-           "overwritten. Ctrl-C stops every file being converted at the point it reached, a second Ctrl-C at\n"
+           "machine; default: the window's \"Simultaneous conversions\" setting).\n") +
+           QueueOptionsUsage() +
+           "Ctrl-C stops every file being converted at the point it reached, a second Ctrl-C at\n"
            "once. Exit code: 0 every file converted, 1 any failed, 130 stopped.\n"
            "Tracks: --audio-lang LIST takes the sound track of the first language of LIST (\"de,en\") that\n"
            "the file has; --subtitles none|forced|lang|first chooses subtitles by that rule, --subtitles FILE\n"
@@ -80,6 +82,15 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
         }
         if (argument == "--help" || argument == "-h") {
             options.help = true;
+            continue;
+        }
+        if (IsQueueOption(argument)) {
+            if (i + 1 >= arguments.size()) {
+                error = argument + " needs a value";
+                return std::nullopt;
+            }
+            if (!TakeQueueOption(argument, arguments[i + 1], options.queue, error)) return std::nullopt;
+            ++i;
             continue;
         }
         const bool takes_value = argument == "--profile" || argument == "--output" || argument == "--set" ||

@@ -1,6 +1,8 @@
 // The command line of quillon-batch.
 #pragma once
 
+#include "tools/batch/queue_options.h"
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -24,6 +26,7 @@ struct BatchOptions {
     // Tracks (tools/batch/batch_tracks.h): --audio-lang LIST, --subtitles none|forced|lang|first|FILE, --burn.
     std::optional<std::string> audio_languages, subtitles;
     bool burn = false;
+    QueueOptions queue;      // --retry, --existing, --name
 };
 
 // The value of --jobs: "auto" (0) or a whole number from 1 to the setting's largest; nothing otherwise.

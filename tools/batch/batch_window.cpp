@@ -86,6 +86,8 @@ void BatchWindow::RedrawCell(int row, int column) {
     if (task.status == task_failed && !task.failure_reason.empty()) {
         FILE* real = m_capture ? m_capture->Real() : stderr;
         std::fprintf(real, "%s\n", task.failure_reason.c_str());
+        // The engine's own words are in the task's log, for whoever wants to know more.
+        if (!task.log_path.empty()) std::fprintf(real, "  log: %s\n", task.log_path.c_str());
         std::fflush(real);
     }
 }

@@ -1,6 +1,8 @@
 // quillon-batch: converts a list of files without a window, with the same driver, profiles and engine
 // program as the window, several files at once.
 #include "jobs/conversion_driver.h"
+#include "jobs/folder_videos.h"
+#include "jobs/output_place.h"
 #include "jobs/output_folder_setting.h"
 #include "jobs/own_profile_file.h"
 #include "jobs/simultaneous_setting.h"
@@ -166,6 +168,42 @@ std::string Absolute(const std::string& path) {
     return error ? path : absolute.lexically_normal().string();
 }
 
+// One source to convert: a file named on the line, or one found in a folder named there, with the sub-folder
+// that keeps its place in that folder's tree.
+struct BatchSource {
+    std::string path;
+    std::optional<double> from_seconds;
+    std::optional<double> to_seconds;
+    std::string subfolder;
+};
+
+// The files of the line, each folder replaced by the videos in its tree; a folder without any is said.
+std::vector<BatchSource> SourcesOf(const std::vector<BatchFile>& files, FILE* messages) {
+    std::vector<BatchSource> sources;
+    for (const BatchFile& file : files) {
+        std::error_code error;
+        if (!std::filesystem::is_directory(file.path, error)) {
+            sources.push_back({file.path, file.from_seconds, file.to_seconds, {}});
+            continue;
+        }
+        const std::vector<std::string> videos = VideosInFolderTree(file.path);
+        if (videos.empty()) std::fprintf(messages, "the folder %s holds no video\n", file.path.c_str());
+        for (const std::string& video : videos)
+            sources.push_back({video, file.from_seconds, file.to_seconds, SubfolderInTree(file.path, video)});
+    }
+    return sources;
+}
+
+// Leaves only the failed tasks checked, for one more run of them; false when none failed.
+bool TakeFailedForRetry(TaskArray& tasks) {
+    bool any = false;
+    for (TaskRecord& task : tasks) {
+        task.checked = task.status == task_failed;
+        any = any || task.checked;
+    }
+    return any;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -240,7 +278,7 @@ int main(int argc, char** argv) {
     {
         // The probe's own diagnostics stay out of sight; the message below says what matters.
         StderrCapture quiet;
-        for (const BatchFile& file : options.files) {
+        for (const BatchSource& file : SourcesOf(options.files, quiet.Real())) {
             if (interrupted) break;
             MediaInfo info;
             if (!settings.ProbeFile(Absolute(file.path), info)) {
@@ -249,6 +287,7 @@ int main(int argc, char** argv) {
                 continue;
             }
             TaskRecord task = NewTaskFromProbe(file.path, info);
+            task.output_subfolder = file.subfolder;
             if (file.from_seconds) task.begin_seconds = *file.from_seconds;
             if (file.to_seconds) task.end_seconds = *file.to_seconds;
             task.settings = chosen;
@@ -264,6 +303,7 @@ int main(int argc, char** argv) {
 
     BatchWindow window(folder, tasks, isatty(STDOUT_FILENO) == 1);
     ConversionDriver driver(window, tasks, settings);
+    driver.SetOutputRules(options.queue.rules);
     driver.SetSimultaneousConversions(options.jobs ? *options.jobs : RememberedSimultaneousConversions());
     std::optional<QSocketNotifier> interrupt_notifier;
     if (interrupt_pipe[0] >= 0) {
@@ -279,6 +319,13 @@ int main(int argc, char** argv) {
                          Qt::QueuedConnection);
         driver.StartConverting();
         if (driver.Converting()) application.exec();
+        // A failed file is tried again, up to --retry more times; a file that fails the same way twice says so.
+        for (int attempt = 1; attempt <= options.queue.retries && !interrupted && !driver.StopRequested(); ++attempt) {
+            if (!TakeFailedForRetry(tasks)) break;
+            std::printf("Trying the failed files again (%d of %d) .\n", attempt, options.queue.retries);
+            driver.StartConverting();
+            if (driver.Converting()) application.exec();
+        }
         window.SetCapture(nullptr);
     }
 
@@ -288,6 +335,7 @@ int main(int argc, char** argv) {
         const char* state = task.status == task_finished  ? "Finished"
                             : task.status == task_failed  ? "Failed"
                             : task.status == task_stopped ? "Stopped"
+                            : task.status == task_skipped ? "Skipped"
                                                           : "Not converted";
         // A failed run can leave the start of a file behind; it is named, never removed.
         std::error_code missing;
@@ -302,7 +350,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     if (driver.StopRequested() || interrupted) return exit_stopped;
-    const RunSummary& run = driver.LastRun();
-    const bool all_finished = unopened.empty() && run.finished == int(tasks.size());
+    const bool all_finished = unopened.empty() && std::all_of(tasks.begin(), tasks.end(), [](const TaskRecord& t) {
+                                  return t.status == task_finished || t.status == task_skipped;
+                              });
     return all_finished ? exit_finished : exit_failed;
 }
