@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QToolButton>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
