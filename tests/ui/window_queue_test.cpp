@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QToolButton>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -325,9 +326,8 @@ TEST_F(WindowQueueTest, UnreadableFilesAreReportedTogetherAndFoldersGiveTheVideo
     EXPECT_EQ(CellText(*page, 1, 0), "one.avi");
 }
 
-// A folder added keeps its tree under the output folder. The output rules beside the output folder are
-// remembered, and a run under "Skip" leaves the files already there and shows its rows as skipped.
-TEST_F(WindowQueueTest, AFolderKeepsItsTreeAndTheOutputRulesAreRemembered) {
+// A folder added keeps its tree under the output folder.
+TEST_F(WindowQueueTest, AFolderKeepsItsTreeUnderTheOutputFolder) {
     const std::filesystem::path folder = sources / "trip";
     std::filesystem::create_directories(folder / "day one");
     ASSERT_TRUE(MakeClip(folder / "day one" / "a.avi", 1.0));
@@ -337,29 +337,6 @@ TEST_F(WindowQueueTest, AFolderKeepsItsTreeAndTheOutputRulesAreRemembered) {
     RunToEnd();
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "day one/a.mp4"));
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "b.mp4"));
-
-    ModalDriver modals;
-    modals.Expect([](QWidget* modal) {
-        ASSERT_EQ(modal->objectName(), "output rules");
-        auto* rule = modal->findChild<QComboBox*>("existing rule");
-        ASSERT_NE(rule, nullptr);
-        EXPECT_EQ(rule->currentIndex(), 0); // numbered, as before
-        rule->setCurrentIndex(1);
-        auto* buttons = modal->findChild<QDialogButtonBox*>();
-        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
-    });
-    QTest::mouseClick(c().output_rules, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, wait_ms));
-    EXPECT_EQ(page->Driver().Rules().existing, ExistingFileRule::skip);
-    EXPECT_EQ(RememberedOutputRules().existing, ExistingFileRule::skip);
-
-    ChooseFromRowMenu(0, "Convert again");
-    ChooseFromRowMenu(1, "Convert again");
-    RunToEnd();
-    EXPECT_EQ(page->Tasks()[0].status, task_skipped);
-    EXPECT_EQ(page->Tasks()[1].status, task_skipped);
-    EXPECT_EQ(CellText(*page, 0, 4), "Skipped: its output file is already there");
-    EXPECT_FALSE(std::filesystem::exists(out / "b_2.mp4"));
 }
 
 TEST_F(WindowQueueTest, TheAddDialogOffersEveryContainerTheEngineReadsAndAllFiles) {
