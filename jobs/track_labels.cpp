@@ -6,23 +6,6 @@
 
 namespace {
 
-std::string ChannelWords(int channels) {
-    switch (channels) {
-    case 0:
-        return {};
-    case 1:
-        return "mono";
-    case 2:
-        return "stereo";
-    case 6:
-        return "5.1";
-    case 8:
-        return "7.1";
-    default:
-        return std::to_string(channels) + " ch";
-    }
-}
-
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -58,22 +41,7 @@ int TrackNumber(const std::vector<SourceTrack>& tracks, int stream) {
 }
 
 std::string TrackLabel(const SourceTrack& track, int number) {
-    std::string label = std::to_string(number) + ":";
-    auto add = [&label, first = true](const std::string& part) mutable {
-        if (part.empty()) return;
-        label += (first ? " " : ", ") + part;
-        first = false;
-    };
-    add(track.language.empty() ? std::string("language unknown") : track.language);
-    std::string codec = track.codec;
-    const std::string channels = track.kind == track_sound ? ChannelWords(track.channels) : std::string();
-    if (!channels.empty()) codec += (codec.empty() ? "" : " ") + channels;
-    add(codec);
-    if (!track.title.empty()) add("\"" + track.title + "\"");
-    if (track.is_default) add("default");
-    if (track.forced) add("forced");
-    if (track.picture_subtitle) add("pictures");
-    return label;
+    return std::to_string(number) + ": " + TrackDescription(track);
 }
 
 std::string SidecarLabel(const SidecarSubtitle& sidecar) {

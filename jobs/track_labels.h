@@ -6,8 +6,8 @@
 
 #include <string>
 
-// "2: deu, ac3 5.1, "Commentary", default": the track's place among the source's tracks of its kind
-// (counted from 1), its language, codec, channels, title and flags, each only when known.
+// "2: deu - Commentary - ac3, 6 channels - default": the track's place among the source's tracks of its
+// kind (counted from 1) before its description (TrackDescription).
 std::string TrackLabel(const SourceTrack& track, int number);
 // "film.en.srt (en)": a subtitle file by its name, with the language its name states.
 std::string SidecarLabel(const SidecarSubtitle& sidecar);
