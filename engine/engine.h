@@ -77,7 +77,7 @@ const std::string& last_run_warning();
 
 // Where a failed run went wrong, for a host that explains failures in its own words rather than in the
 // engine's lines: the stage and the libraries' error code (an AVERROR value; 0 when none applies).
-enum class FailureStage { none, source_open, source_read, source_streams, output_open, output_write };
+enum class FailureStage { none, source_open, source_read, source_streams, output_open, output_write, subtitle_file };
 struct RunFailure {
     FailureStage stage = FailureStage::none;
     int code = 0;

@@ -12,12 +12,13 @@ struct StageWord {
     const char* word;
 };
 
-constexpr std::array<StageWord, 5> stage_words = {{
+constexpr std::array<StageWord, 6> stage_words = {{
     {FailureStage::source_open, "source-open"},
     {FailureStage::source_read, "source-read"},
     {FailureStage::source_streams, "source-streams"},
     {FailureStage::output_open, "output-open"},
     {FailureStage::output_write, "output-write"},
+    {FailureStage::subtitle_file, "subtitle-file"},
 }};
 
 } // namespace

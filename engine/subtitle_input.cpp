@@ -21,5 +21,7 @@ void opt_subtitle_input(const char* text) {
     // Another input must not take its place: the stream references after it count on its number.
     engine.input_files.resize(inputs_before);
     note_failure("The subtitle file %s cannot be read", text);
+    // Opening it may have noted a source that cannot be read: it is the subtitle file that cannot.
+    engine.failure = {FailureStage::subtitle_file, AVERROR_INVALIDDATA};
     ++engine.setup_errors;
 }

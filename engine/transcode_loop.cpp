@@ -173,7 +173,7 @@ bool read_input_packet(TranscodeRun& run, int file, AVPacket* packet) {
 }
 
 // A source whose data stops well before the end its headers announce (a download still going on, a copy cut
-// off) converts only its beginning: that file is kept, but the run is no finished conversion. Judged only
+// off) converts only its beginning: that file is kept, with a warning that says so. Judged only
 // when every input was read to its end, so a recording time or frame limit that ended the run is no cut.
 void judge_source_complete(TranscodeRun& run) {
     if (run.announced_end_us == INT64_MAX) return;
@@ -183,6 +183,10 @@ void judge_source_complete(TranscodeRun& run) {
     // can stretch it) or from the bit rate says nothing about where the data should end.
     for (const InputFile& file : run.input_files)
         if (file.context->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) return;
+    // A stream the engine moved to where its file plays (stamps far from the others') makes the stated length
+    // one of the file's stamps, not of what it holds.
+    for (const InputStreamState& ist : run.inputs)
+        if (ist.stream_offset_us != 0) return;
     const int64_t wanted_us = std::min(run.announced_end_us, run.recording_limit_us);
     double reached_seconds = 0;
     for (const OutputStreamState& ost : run.outputs) {
@@ -193,10 +197,13 @@ void judge_source_complete(TranscodeRun& run) {
     const double wanted_seconds = double(wanted_us) / 1e6;
     const double allowed_short_seconds = std::max(1.0, wanted_seconds / 20);
     if (reached_seconds + allowed_short_seconds >= wanted_seconds) return;
-    note_failure_stage(FailureStage::source_read, AVERROR_EOF);
-    note_failure("The source ends at %.1f s of the %.1f s its headers announce", reached_seconds,
-                 wanted_seconds);
-    ++run.empty_streams;
+    // Said beside the result rather than failing it: a stated length can also be wrong (a subtitle stamped far
+    // beyond the picture stretches it), and what was read is converted whole.
+    char text[160];
+    std::snprintf(text, sizeof text, "the source ends at %.1f s of the %.1f s its headers announce", reached_seconds,
+                  wanted_seconds);
+    std::fprintf(stderr, "Warning: %s\n", text);
+    if (engine.run_warning.empty()) engine.run_warning = std::string(text) + " (damaged or still downloading?)";
 }
 
 // A re-encoded sound output that holds less than half of the sound its input gave inside the output's range

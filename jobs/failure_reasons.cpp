@@ -1,5 +1,6 @@
 #include "jobs/failure_reasons.h"
 
+#include "engine/engine.h"
 #include "jobs/engine_child.h"
 
 extern "C" {
@@ -68,6 +69,12 @@ std::string TaskFailureReason(const ChildOutcome& outcome, const TaskRecord& tas
     facts.crash_signal = outcome.crash_signal;
     facts.source_has_picture = task.has_video != 0;
     facts.source_has_sound = task.has_audio != 0;
+    // The subtitle file the person chose cannot be read, not the video: the engine's sentence names the file.
+    if (facts.stage == failure_stage_word(FailureStage::subtitle_file)) {
+        const size_t start = outcome.reason.find("The subtitle file ");
+        if (start != std::string::npos) return outcome.reason.substr(start, outcome.reason.find('\n', start) - start);
+        return "The subtitle file cannot be read";
+    }
     const std::string plain = PlainFailureReason(facts);
     if (!plain.empty()) return plain;
     return outcome.reason.empty() ? "Nothing was written to the output" : outcome.reason;

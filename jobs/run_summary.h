@@ -28,8 +28,8 @@ struct RunSummary {
     int finished = 0;
     int failed = 0;
     int stopped = 0; // tasks cut short by the stop
-    int skipped = 0; // tasks whose output file was already there, under the rule that skips them
     bool stop_requested = false;
+    int skipped = 0; // tasks whose output file was already there, under the rule that skips them
     std::vector<FailedTask> failures; // in row order
     std::string output_folder;        // where the run wrote
 };

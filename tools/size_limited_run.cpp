@@ -56,6 +56,26 @@ RunFacts FactsOf(const std::vector<std::string>& a) {
 // in files of their own, named by private options; the others hand theirs to the engine's pass log.
 std::vector<std::string> WithPass(std::vector<std::string> a, int pass, double video_kbps,
                                   const std::string& prefix, const std::string& vcodec) {
+    // A second sound track is given after the output file ("-map S -acodec C -newaudio"): set aside, so that
+    // the pass's options go before the output file, and given back to the second pass only.
+    std::vector<std::string> after;
+    if (!a.empty() && a.back() == "-newaudio") {
+        const auto group = std::find(a.rbegin(), a.rend(), "-map");
+        if (group != a.rend()) {
+            const auto start = std::next(group).base();
+            after.assign(start, a.end());
+            a.erase(start, a.end());
+        }
+    }
+    // The first pass writes no sound: the sound tracks chosen by stream go too (the picture is the main one).
+    if (pass == 1) {
+        for (size_t i = 1; i + 1 < a.size();) {
+            if (a[i] == "-map")
+                a.erase(a.begin() + long(i), a.begin() + long(i) + 2);
+            else
+                ++i;
+        }
+    }
     std::vector<std::string> added = {
         "-b",           std::to_string(std::max(1L, std::lround(video_kbps))) + "k",
         "-pass",        std::to_string(pass),
@@ -90,6 +110,7 @@ std::vector<std::string> WithPass(std::vector<std::string> a, int pass, double v
         a.back() = "/dev/null";
     }
     a.insert(a.end() - 1, added.begin(), added.end());
+    if (pass != 1) a.insert(a.end(), after.begin(), after.end());
     return a;
 }
 

@@ -76,7 +76,7 @@ TrackChoiceDialog::TrackChoiceDialog(const TaskRecord& task, QWidget* parent)
     form->addRow("", way);
     form->addRow("", m_note);
 
-    auto* preferred = new QGroupBox("Chosen by themselves when you pick nothing", this);
+    auto* preferred = new QGroupBox("Chosen for you unless you pick them", this);
     auto* rules = new QFormLayout(preferred);
     rules->addRow("Preferred languages:", m_languages);
     rules->addRow("Subtitles:", m_rule);
@@ -240,4 +240,7 @@ void TrackChoiceDialog::UpdateStates() {
     m_keep->setEnabled(keepable);
     m_note->setText(notes.join("\n"));
     m_note->setVisible(!notes.isEmpty());
+    // A longer note makes room for itself rather than being cut.
+    layout()->activate();
+    resize(size().expandedTo(sizeHint()));
 }

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -99,22 +101,23 @@ TEST_F(BatchQueueTest, AFailedFileIsRetriedAndSaysItFailedTheSameWayTwiceWithIts
     const std::string broken = sources.Touch("broken.avi", "this is no video at all\n");
     const std::string clip = Clip("good.avi");
     // The probe refuses a file no demuxer takes; one that probes but cannot be converted is what a retry meets:
-    // a source cut off after its headers.
-    ASSERT_TRUE(MakeTestClip(sources / "cut.mkv", "mkv", 6.0, 160, 120));
-    fs::resize_file(sources / "cut.mkv", fs::file_size(sources / "cut.mkv") / 3);
-    EXPECT_EQ(Run({"--retry", "2", clip, sources / "cut.mkv", broken}), 1);
+    // an AVI cut off right after its headers, before its first picture.
+    ASSERT_TRUE(MakeTestClip(sources / "whole.avi", "avi", 1.0, 160, 120));
+    std::ifstream whole_file(sources / "whole.avi", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(whole_file)), std::istreambuf_iterator<char>());
+    ASSERT_NE(whole.find("movi"), std::string::npos);
+    std::ofstream(sources / "cut.avi", std::ios::binary) << whole.substr(0, whole.find("movi") + 4);
+    fs::remove(sources / "whole.avi");
+    EXPECT_EQ(Run({"--retry", "2", clip, sources / "cut.avi", broken}), 1);
     EXPECT_NE(stdout_text.find("Trying the failed files again (1 of 2)"), std::string::npos) << stdout_text;
     EXPECT_NE(stdout_text.find("Trying the failed files again (2 of 2)"), std::string::npos) << stdout_text;
-    EXPECT_NE(stderr_text.find("The file ends early (damaged or still downloading)"), std::string::npos)
-        << stderr_text;
-    EXPECT_NE(stderr_text.find("Failed the same way twice: The file ends early"), std::string::npos)
-        << stderr_text;
+    EXPECT_NE(stderr_text.find("Failed the same way twice: "), std::string::npos) << stderr_text;
     // Each failure line names the task's log, in the cache folder, holding the engine's own words.
     const size_t log_at = stderr_text.find("  log: ");
     ASSERT_NE(log_at, std::string::npos) << stderr_text;
     const std::string log_path = stderr_text.substr(log_at + 7, stderr_text.find('\n', log_at) - log_at - 7);
     EXPECT_EQ(log_path.rfind(home / ".cache/quillon/logs/", 0), 0u) << log_path;
-    EXPECT_NE(ReadAll(log_path).find("The source ends at"), std::string::npos);
+    EXPECT_NE(ReadAll(log_path).find("Nothing was written"), std::string::npos) << ReadAll(log_path);
     // The good file was converted once.
     EXPECT_TRUE(fs::is_regular_file(out / "good.mp4"));
     EXPECT_FALSE(fs::exists(out / "good_2.mp4"));

@@ -39,7 +39,6 @@ TEST(FailureRoad, EachDamagedSourceOrFolderGivesItsPlainReasonAndALog) {
     TempFolder sources, out;
     const std::vector<Source> cases = {
         {"text.avi", "", "Not a video file Quillon can read", "Error while parsing header"},
-        {"cut.mkv", "", "The file ends early (damaged or still downloading)", "The source ends at"},
         // A folder no one may create files in, whoever runs the test.
         {"clip.avi", "/proc", "The output folder cannot be written", ""},
     };
@@ -47,7 +46,6 @@ TEST(FailureRoad, EachDamagedSourceOrFolderGivesItsPlainReasonAndALog) {
         SCOPED_TRACE(c.name);
         const std::string path = sources / c.name;
         if (c.name == "text.avi") sources.Touch(c.name, "this is no video at all\n");
-        if (c.name == "cut.mkv") MakeCutClip(path, 6.0);
         if (c.name == "clip.avi") {
             ASSERT_TRUE(MakeSmallClip(path, 1.0));
         }
@@ -73,7 +71,25 @@ TEST(FailureRoad, EachDamagedSourceOrFolderGivesItsPlainReasonAndALog) {
         EXPECT_NE(log.find(path), std::string::npos);
         EXPECT_NE(log.find(c.engine_words), std::string::npos) << log;
     }
-    // The cut clip's beginning is kept for the user, never removed.
+}
+
+TEST(FailureRoad, ACutOffSourceIsConvertedAsFarAsItGoesAndSaysSo) {
+    TempFolder sources, out;
+    const std::string path = sources / "cut.mkv";
+    MakeCutClip(path, 6.0);
+    FakeWindow window;
+    window.folder = out.Path();
+    TaskArray tasks;
+    ConversionSettings settings;
+    ConversionDriver driver(window, tasks, settings);
+    MediaInfo info;
+    settings.ProbeFile(path, info);
+    AppendTask(tasks, window.Added(NewTaskFromProbe(path, info)));
+    driver.StartConverting();
+    ASSERT_TRUE(WaitForRunEnd(driver));
+    EXPECT_EQ(tasks[0].status, task_finished) << tasks[0].failure_reason;
+    EXPECT_NE(tasks[0].warning.find("headers announce (damaged or still downloading?)"), std::string::npos)
+        << tasks[0].warning;
     EXPECT_TRUE(fs::is_regular_file(out / "cut.mp4"));
 }
 

@@ -17,7 +17,7 @@ const char* const command_usage =
     "[--interlaced]\n"
     "                        [--stray-picture N] [--stray-audio N:COUNT:S] [--audio-hole AT:LENGTH]\n"
     "                        [--audio-seconds S] [--audio-ticks N] [--tick-dts] [--pixel-aspect N:D]\n"
-    "                        [--high-motion]\n"
+    "                        [--high-motion] [--film]\n"
     "                        OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, ts-h264, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, "
     "mkv, rm\n"
@@ -51,7 +51,9 @@ const char* const command_usage =
     "  --pixel-format F                  the encoder's pixel format (yuv420p10le, yuvj422p, yuv444p, ...)\n"
     "  --rotate DEG, --mirrored          mov, mp4, 3gp: stored turned, with a display matrix (90/180/270)\n"
     "  --interlaced                      vob, ts: MPEG-2 coded in fields, top first\n"
-    "  --high-motion                     fresh noise over the lower half of every picture\n";
+    "  --high-motion                     fresh noise over the lower half of every picture\n"
+    "  --film                            an MKV (of --duration and --size) with English and German sound, English\n"
+    "                                    text and German picture subtitles, chapters, and OUTPUT.en.srt beside it\n";
 
 namespace {
 
@@ -153,6 +155,10 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
         }
         if (arg == "--high-motion") {
             spec.high_motion = true;
+            continue;
+        }
+        if (arg == "--film") {
+            command->film = true;
             continue;
         }
         if (arg == "--tick-dts") {

@@ -12,6 +12,7 @@ struct CommandLine {
     ClipSpec spec;
     std::string output;
     bool help = false; // --help: print the usage and make nothing
+    bool film = false; // --film: an MKV film with two sound languages, subtitles, chapters and a .srt beside it
 };
 
 // The usage text printed with errors and for --help.
