@@ -83,6 +83,8 @@ TrackChoiceDialog::TrackChoiceDialog(const TaskRecord& task, QWidget* parent)
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
+    // A longer note makes room for itself rather than being cut.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(chosen);
     layout->addWidget(preferred);
     layout->addWidget(buttons);
@@ -240,7 +242,4 @@ void TrackChoiceDialog::UpdateStates() {
     m_keep->setEnabled(keepable);
     m_note->setText(notes.join("\n"));
     m_note->setVisible(!notes.isEmpty());
-    // A longer note makes room for itself rather than being cut.
-    layout()->activate();
-    resize(size().expandedTo(sizeHint()));
 }
