@@ -260,10 +260,7 @@ int RowCount(const CQuillonDlg& page) {
     return page.Controls().task_list->model()->rowCount();
 }
 
-void ChooseFromRowMenu(CQuillonDlg& page, int row, const QString& action) {
-    CReportListCtrl* list = page.Controls().task_list;
-    QWidget* rows = list->viewport();
-    const QPoint place = list->visualRect(list->model()->index(row, 1)).center();
+bool ChooseFromMenu(const std::function<void(const bool& chosen)>& open, const QString& action) {
     bool chosen = false;
     QTimer picker;
     picker.setInterval(20);
@@ -280,12 +277,23 @@ void ChooseFromRowMenu(CQuillonDlg& page, int row, const QString& action) {
         if (!chosen) menu->close();
     });
     picker.start();
-    QTest::mouseClick(rows, Qt::RightButton, Qt::NoModifier, place);
-    if (!chosen) {
-        // The menu a right click asks for, in case the platform sends it only on its own.
-        QContextMenuEvent menu_event(QContextMenuEvent::Mouse, place, rows->mapToGlobal(place));
-        QApplication::sendEvent(rows, &menu_event);
-    }
+    open(chosen);
+    return QTest::qWaitFor([&] { return chosen; }, 5000);
+}
+
+void ChooseFromRowMenu(CQuillonDlg& page, int row, const QString& action) {
+    CReportListCtrl* list = page.Controls().task_list;
+    QWidget* rows = list->viewport();
+    const QPoint place = list->visualRect(list->model()->index(row, 1)).center();
+    const bool chosen = ChooseFromMenu(
+        [&](const bool& chosen) {
+            QTest::mouseClick(rows, Qt::RightButton, Qt::NoModifier, place);
+            if (chosen) return;
+            // The menu a right click asks for, in case the platform sends it only on its own.
+            QContextMenuEvent menu_event(QContextMenuEvent::Mouse, place, rows->mapToGlobal(place));
+            QApplication::sendEvent(rows, &menu_event);
+        },
+        action);
     EXPECT_TRUE(chosen) << action.toStdString();
 }
 

@@ -168,6 +168,10 @@ QPoint RowPlace(const CQuillonDlg& page, int row);
 // What the task list shows in a cell.
 QString CellText(const CQuillonDlg& page, int row, int column);
 int RowCount(const CQuillonDlg& page);
+// Calls `open`, which makes a menu pop up, and clicks the menu's item `action` (which must be enabled); false
+// when no such item showed within five seconds (the menu is closed then). `open` is told whether the item
+// was chosen already (a menu shown with exec() is over when the call that opened it returns).
+bool ChooseFromMenu(const std::function<void(const bool& chosen)>& open, const QString& action);
 // Opens the row menu of `row` with a right click and clicks its item `action` (which must be enabled).
 void ChooseFromRowMenu(CQuillonDlg& page, int row, const QString& action);
 

@@ -128,7 +128,7 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
     TempFolder out;
     ASSERT_TRUE(MakeClip(sources / "1-first.avi", 1.0));
     // Big enough that Stop comes while it converts.
-    ASSERT_TRUE(MakeClip(sources / "2-long.avi", 8.0, 640, 480));
+    ASSERT_TRUE(MakeClip(sources / "2-long.avi", 20.0, 640, 480));
     const std::string broken = MakeBrokenFile(sources, "3-broken.avi");
     ASSERT_TRUE(MakeClip(sources / "4-last.avi", 1.5));
     ASSERT_TRUE(RememberOutputFolder(out.Path()));

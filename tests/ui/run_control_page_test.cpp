@@ -99,25 +99,14 @@ class RunControlPageTest : public ::testing::Test {
     }
     // Clicks the item `text` of the run button's menu.
     void ChooseFromRunMenu(const QString& text) {
-        bool chosen = false;
-        QTimer picker;
-        picker.setInterval(20);
-        QObject::connect(&picker, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) return;
-            picker.stop();
-            for (QAction* item : menu->actions())
-                if (item->text() == text) {
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-                    chosen = true;
-                }
-            if (!chosen) menu->close();
-        });
-        picker.start();
-        // The arrow part of the button opens its menu.
-        QTest::mousePress(c->run_control, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(c->run_control->width() - 6, c->run_control->height() / 2));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return chosen; }, 5000)) << text.toStdString();
+        const bool chosen = ChooseFromMenu(
+            [&](const bool&) {
+                // The arrow part of the button opens its menu.
+                QTest::mousePress(c->run_control, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(c->run_control->width() - 6, c->run_control->height() / 2));
+            },
+            text);
+        EXPECT_TRUE(chosen) << text.toStdString();
     }
 };
 

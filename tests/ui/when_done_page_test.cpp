@@ -28,23 +28,9 @@ constexpr int run_wait_ms = 120000;
 
 // Clicks `text` in the menu beside the shut-down box.
 void ChooseWhenDone(const PageControls& c, const QString& text) {
-    bool chosen = false;
-    QTimer picker;
-    picker.setInterval(20);
-    QObject::connect(&picker, &QTimer::timeout, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu) return;
-        picker.stop();
-        for (QAction* item : menu->actions())
-            if (item->text() == text) {
-                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(item).center());
-                chosen = true;
-            }
-        if (!chosen) menu->close();
-    });
-    picker.start();
-    QTest::mouseClick(c.when_done, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return chosen; }, 5000)) << text.toStdString();
+    const bool chosen = ChooseFromMenu(
+        [&](const bool&) { QTest::mouseClick(c.when_done, Qt::LeftButton, Qt::NoModifier, QPoint(8, 8)); }, text);
+    EXPECT_TRUE(chosen) << text.toStdString();
 }
 
 // The command dialog: `command` typed and accepted.
