@@ -1,25 +1,22 @@
 #include "jobs/output_folder_setting.h"
 
+#include "jobs/program_settings.h"
+
 #include <QDir>
-#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
 
 constexpr const char* output_folder_key = "Output/Output Folder";
 
-QSettings WindowSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillon", "Quillon");
-}
-
 } // namespace
 
 std::string RememberedOutputFolder() {
-    return WindowSettings().value(output_folder_key).toString().toStdString();
+    return ProgramSettings().value(output_folder_key).toString().toStdString();
 }
 
 bool RememberOutputFolder(const std::string& folder) {
-    QSettings settings = WindowSettings();
+    QSettings settings = ProgramSettings();
     settings.setValue(output_folder_key, QString::fromStdString(folder));
     settings.sync();
     return settings.status() == QSettings::NoError;

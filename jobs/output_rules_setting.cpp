@@ -1,6 +1,6 @@
 #include "jobs/output_rules_setting.h"
 
-#include <QSettings>
+#include "jobs/program_settings.h"
 
 namespace {
 
@@ -8,14 +8,10 @@ constexpr const char* existing_key = "Output/Existing Files";
 constexpr const char* pattern_key = "Output/Name Pattern";
 constexpr const char* tree_key = "Output/Keep Folder Tree";
 
-QSettings WindowSettings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillon", "Quillon");
-}
-
 } // namespace
 
 OutputRules RememberedOutputRules() {
-    const QSettings settings = WindowSettings();
+    const QSettings settings = ProgramSettings();
     OutputRules rules;
     if (const auto rule = ExistingFileRuleOf(settings.value(existing_key).toString().toStdString()))
         rules.existing = *rule;
@@ -26,7 +22,7 @@ OutputRules RememberedOutputRules() {
 }
 
 bool RememberOutputRules(const OutputRules& rules) {
-    QSettings settings = WindowSettings();
+    QSettings settings = ProgramSettings();
     settings.setValue(existing_key, QString::fromStdString(ExistingFileRuleWord(rules.existing)));
     settings.setValue(pattern_key, QString::fromStdString(rules.name_pattern));
     settings.setValue(tree_key, rules.keep_folder_tree);

@@ -1,17 +1,14 @@
 #include "jobs/when_done.h"
 
+#include "jobs/program_settings.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QSettings>
 
 namespace {
 
 constexpr const char* action_key = "Conversion/When Done";
 constexpr const char* command_key = "Conversion/When Done Command";
-
-QSettings Settings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillon", "Quillon");
-}
 
 } // namespace
 
@@ -38,15 +35,15 @@ WhenDone WhenDoneFromName(const QString& name) {
 }
 
 WhenDone RememberedWhenDone() {
-    return WhenDoneFromName(Settings().value(action_key).toString());
+    return WhenDoneFromName(ProgramSettings().value(action_key).toString());
 }
 
 QString RememberedWhenDoneCommand() {
-    return Settings().value(command_key).toString();
+    return ProgramSettings().value(command_key).toString();
 }
 
 bool RememberWhenDone(WhenDone action, const QString& command) {
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     settings.setValue(action_key, WhenDoneName(action));
     settings.setValue(command_key, command);
     settings.sync();
