@@ -260,6 +260,7 @@ void ConversionDriver::StartEngine(int row) {
 
     // The child's reports find its row through its slot, which follows the row when the list is reordered.
     auto* child = new EngineChild(this);
+    child->SetApartFromTerminal(m_children_apart);
     connect(child, &EngineChild::Progress, this, [this, child](double time_seconds, qint64 size_kb) {
         OnChildProgress(RowOf(child), time_seconds, size_kb);
     });

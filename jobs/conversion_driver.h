@@ -122,6 +122,9 @@ class ConversionDriver : public QObject {
     const OutputRules& Rules() const { return m_output_rules; }
     // How long a child asked to stop may take to finish its file before it is killed.
     void SetStopGraceMs(int milliseconds) { m_stop_grace_ms = milliseconds; }
+    // Whether the children are kept apart from the terminal's Ctrl-C (EngineChild::SetApartFromTerminal):
+    // for an owner whose Ctrl-C lets the files being converted complete.
+    void SetChildrenApartFromTerminal(bool apart) { m_children_apart = apart; }
 
     bool Converting() const { return m_converting; }
     bool StopRequested() const { return m_stop_requested; }
@@ -188,6 +191,7 @@ class ConversionDriver : public QObject {
     int m_slot_count = 1;
     std::string m_engine_program;
     int m_stop_grace_ms = 10000;
+    bool m_children_apart = false;
     bool m_converting = false;
     bool m_stop_requested = false;
     bool m_filling = false;

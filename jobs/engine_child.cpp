@@ -104,7 +104,9 @@ bool EngineChild::Start(const std::string& program, const std::vector<std::strin
     // The engine reads keys from its standard input and prints nothing a driver needs on its output.
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
-    m_process->setChildProcessModifier([child_end] {
+    const bool apart = m_apart_from_terminal;
+    m_process->setChildProcessModifier([child_end, apart] {
+        if (apart) setpgid(0, 0);
         // Only the child's end of the channel crosses the exec; every other descriptor of ours stays behind.
         fcntl(child_end, F_SETFD, 0);
         // An owner that dies (killed, crashed) leaves no child writing on: it completes its file and ends.

@@ -43,6 +43,9 @@ class EngineChild : public QObject {
     // is above 0, that share of the cores (jobs/thread_share.h). False when the child could not be started;
     // FailureText() says why and no signal follows.
     bool Start(const std::string& program, const std::vector<std::string>& arguments, int threads = 0);
+    // Before Start: the child gets a process group of its own, so a Ctrl-C on the owner's terminal reaches
+    // only the owner, which decides what becomes of the child's file.
+    void SetApartFromTerminal(bool apart) { m_apart_from_terminal = apart; }
     // Asks the child to finish its file and end, as the engine's own stop does (SIGTERM, which the engine
     // program turns into its stop). Finished follows, normally with the result 255.
     void RequestStop();
@@ -90,6 +93,7 @@ class EngineChild : public QObject {
     int m_end_result = 1;
     std::string m_end_warning;
     bool m_stop_requested = false;
+    bool m_apart_from_terminal = false;
     std::string m_kill_reason;
     std::string m_failure_text;
     bool m_finished = false;

@@ -34,7 +34,7 @@ std::string BatchUsage() {
     return std::string("usage: quillon-batch --list-profiles\n"
            "       quillon-batch [--profile INDEX|NAME] [--output DIR] [--set LIST=TEXT]... [--jobs N|auto]\n"
            "                     [--retry N] [--existing number|skip|overwrite] [--name PATTERN]\n"
-           "                     [--from SECONDS] [--to SECONDS] FILE|FOLDER...\n"
+           "                     [--watch FOLDER]... [--from SECONDS] [--to SECONDS] FILE|FOLDER...\n"
            "\n"
            "Converts each FILE with the chosen profile into DIR (default: the output folder the window\n"
            "remembers). --from and --to set the trim range of the files after them on the line. With\n"
@@ -144,8 +144,13 @@ std::optional<BatchOptions> ParseBatchArguments(const std::vector<std::string>& 
     }
 
     if (options.help || options.list_profiles) return options;
-    if (options.files.empty()) {
+    if (options.files.empty() && options.queue.watch_folders.empty()) {
         error = "no file to convert";
+        return std::nullopt;
+    }
+    if (!options.queue.watch_folders.empty() && options.queue.retries > 0) {
+        error = "--retry does not go with --watch: a watched file that failed is tried again when a new "
+                "version of it arrives";
         return std::nullopt;
     }
     return options;

@@ -13,6 +13,7 @@
 #include "profiles/setting_boxes.h"
 #include "tools/batch/batch_options.h"
 #include "tools/batch/batch_tracks.h"
+#include "tools/batch/batch_watch.h"
 #include "tools/batch/batch_window.h"
 #include "tools/batch/stderr_capture.h"
 
@@ -68,13 +69,25 @@ void CatchInterrupt() {
     signal(SIGPIPE, SIG_IGN);
 }
 
-// Turns Ctrl-C into the driver's Stop, from the event loop.
-void WatchInterrupt(QSocketNotifier& notifier, ConversionDriver& driver) {
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&driver] {
+// Turns Ctrl-C into the driver's Stop, from the event loop. While folders are watched it ends the watching
+// instead, and the files being converted complete (their children do not see the terminal's Ctrl-C).
+void WatchInterrupt(QSocketNotifier& notifier, ConversionDriver& driver, BatchWatch& watch) {
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&driver, &watch] {
         char drained[64];
         while (read(interrupt_pipe[0], drained, sizeof drained) > 0) {
         }
-        if (interrupted && driver.Converting() && !driver.StopRequested()) driver.StopConverting();
+        if (!interrupted) return;
+        if (watch.Watching()) {
+            watch.Stop();
+            std::printf("Watching ends; the files being converted complete (a second Ctrl-C ends at once) .\n");
+            std::fflush(stdout);
+            if (driver.Converting())
+                driver.StopAfterCurrentTasks();
+            else
+                QCoreApplication::quit();
+            return;
+        }
+        if (driver.Converting() && !driver.StopRequested()) driver.StopConverting();
     });
 }
 
@@ -300,25 +313,48 @@ int main(int argc, char** argv) {
         std::printf("Conversion stopped before it started .\n");
         return exit_stopped;
     }
+    const bool watching = !options.queue.watch_folders.empty();
+    std::vector<std::string> watch_folders;
+    for (const std::string& watched : options.queue.watch_folders)
+        watch_folders.push_back(Absolute(watched));
+    if (const std::string problem = BatchWatch::FoldersProblem(watch_folders, folder); !problem.empty())
+        return Refuse(problem);
 
     BatchWindow window(folder, tasks, isatty(STDOUT_FILENO) == 1);
     ConversionDriver driver(window, tasks, settings);
     driver.SetOutputRules(options.queue.rules);
     driver.SetSimultaneousConversions(options.jobs ? *options.jobs : RememberedSimultaneousConversions());
+    driver.SetChildrenApartFromTerminal(watching);
+    BatchWatch watch(driver, settings, [&](TaskRecord& task) {
+        task.settings = chosen;
+        task.profile_name = profile_name;
+        ApplyBatchTrackChoice(options, task);
+    });
     std::optional<QSocketNotifier> interrupt_notifier;
     if (interrupt_pipe[0] >= 0) {
         interrupt_notifier.emplace(interrupt_pipe[0], QSocketNotifier::Read);
-        WatchInterrupt(*interrupt_notifier, driver);
+        WatchInterrupt(*interrupt_notifier, driver, watch);
     }
     {
         // The program's own diagnostics (a pre-conversion's) stay out of the progress lines; a failed task's
         // reason is shown with its line.
         StderrCapture capture;
         window.SetCapture(&capture);
-        QObject::connect(&driver, &ConversionDriver::RunFinished, &application, &QCoreApplication::quit,
-                         Qt::QueuedConnection);
+        // A watching command goes on after a run until Ctrl-C ends the watching.
+        QObject::connect(
+            &driver, &ConversionDriver::RunFinished, &application,
+            [&watch] {
+                if (!watch.Watching()) QCoreApplication::quit();
+            },
+            Qt::QueuedConnection);
         driver.StartConverting();
-        if (driver.Converting()) application.exec();
+        if (watching) {
+            watch.Start(watch_folders, folder, capture.Real());
+            for (const std::string& watched : watch_folders)
+                std::printf("Watching %s for new videos (Ctrl-C ends) .\n", watched.c_str());
+            std::fflush(stdout);
+        }
+        if (driver.Converting() || watching) application.exec();
         // A failed file is tried again, up to --retry more times; a file that fails the same way twice says so.
         for (int attempt = 1; attempt <= options.queue.retries && !interrupted && !driver.StopRequested(); ++attempt) {
             if (!TakeFailedForRetry(tasks)) break;
@@ -347,10 +383,13 @@ int main(int argc, char** argv) {
     }
     for (const std::string& path : unopened)
         std::printf("%-14s %s\n", "Not opened", path.c_str());
+    for (const std::string& path : watch.Unopened())
+        std::printf("%-14s %s\n", "Not opened", path.c_str());
     std::fflush(stdout);
 
-    if (driver.StopRequested() || interrupted) return exit_stopped;
-    const bool all_finished = unopened.empty() && std::all_of(tasks.begin(), tasks.end(), [](const TaskRecord& t) {
+    // Ctrl-C is how watching ends: the run is judged by its files.
+    if (driver.StopRequested() || (interrupted && !watching)) return exit_stopped;
+    const bool all_finished = unopened.empty() && watch.Unopened().empty() && std::all_of(tasks.begin(), tasks.end(), [](const TaskRecord& t) {
                                   return t.status == task_finished || t.status == task_skipped;
                               });
     return all_finished ? exit_finished : exit_failed;

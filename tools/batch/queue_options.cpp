@@ -7,7 +7,7 @@ constexpr int most_retries = 20;
 } // namespace
 
 bool IsQueueOption(const std::string& argument) {
-    return argument == "--retry" || argument == "--existing" || argument == "--name";
+    return argument == "--retry" || argument == "--existing" || argument == "--name" || argument == "--watch";
 }
 
 bool TakeQueueOption(const std::string& argument, const std::string& value, QueueOptions& options,
@@ -30,6 +30,14 @@ bool TakeQueueOption(const std::string& argument, const std::string& value, Queu
         options.rules.existing = *rule;
         return true;
     }
+    if (argument == "--watch") {
+        if (value.empty()) {
+            error = "--watch needs a folder";
+            return false;
+        }
+        options.watch_folders.push_back(value);
+        return true;
+    }
     if (argument == "--name") {
         const std::string problem = NamePatternProblem(value);
         if (!problem.empty()) {
@@ -48,5 +56,9 @@ std::string QueueOptionsUsage() {
            "of the same name is there: number (the default: write beside it, _2, _3, ...), skip, or overwrite.\n"
            "--name PATTERN names the outputs from {name} (the source's name, the default), {profile} and {size}.\n"
            "A FILE that is a folder gives the videos inside it and its sub-folders, written into the same\n"
-           "sub-folders under DIR.\n";
+           "sub-folders under DIR.\n"
+           "--watch FOLDER (may be given more than once) converts every video that arrives in FOLDER or under it,\n"
+           "and the videos already there, once each has stopped growing, until Ctrl-C, which lets the files\n"
+           "being converted complete. Files taken are remembered, so none is converted twice, also after a\n"
+           "restart; a file replaced by another of the same name is new.\n";
 }
