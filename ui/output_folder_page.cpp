@@ -35,4 +35,5 @@ void CQuillonDlg::BrowseOutputFolder() {
     m_output_folder = folder.toStdString();
     RememberOutputFolder(m_output_folder); // a settings file that cannot be written only loses the memory
     RefreshOutputNames(); // the names the rows will get in the new folder
+    WatchFolders();       // the new folder's files are the program's own, never new videos
 }

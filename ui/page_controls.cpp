@@ -129,6 +129,10 @@ PageControls BuildPageControls(QWidget* page) {
     c.remove_all =
         IconButton(page, remove_all_hover, remove_all_normal, "Remove all videos", {715, 95, 32, 32});
 
+    c.watch_folders = Place(new QToolButton(page), 718, 138, 26, 26);
+    c.watch_folders->setObjectName("watch folders");
+    c.watch_folders->setAutoRaise(true);
+
     Label(page, "Output Directory:", 10, 182, 100, 15);
     c.output_folder = Place(new QLineEdit(page), 115, 178, 530, 20);
     c.output_folder->setEnabled(false);

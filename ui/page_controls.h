@@ -24,6 +24,7 @@ struct PageControls {
     CSkinButton* add = nullptr;
     CSkinButton* remove = nullptr;
     CSkinButton* remove_all = nullptr;
+    QToolButton* watch_folders = nullptr; // the "Watch folders" dialog; shown pressed while folders are watched
     QLineEdit* output_folder = nullptr; // disabled, so the user cannot type into it
     QPushButton* browse = nullptr;
     QToolButton* output_rules = nullptr; // the "Output files" dialog: existing files, name pattern, folder tree

@@ -76,6 +76,7 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     SetUpSimultaneousBox();
     SetUpRunControl();
     SetUpWhenDone();
+    SetUpWatchFolders();
     ConnectCommands();
     ConnectRun();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -8,6 +8,7 @@
 #include "jobs/conversion_driver.h"
 #include "jobs/conversion_settings.h"
 #include "jobs/task_list.h"
+#include "jobs/watched_folders_setting.h"
 #include "profiles/profile_catalog.h"
 #include "shell/frame_page.h"
 #include "ui/page_controls.h"
@@ -52,6 +53,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     // The road of the file dialog, of files dropped on the window and of the command line; refused while
     // converting.
     void AddVideoFiles(const QStringList& paths);
+    // The watcher of the folders the user chose to watch.
+    FolderWatcher& Watcher() { return *m_folder_watcher; }
     // Puts the list kept from the last start into the list while it is still empty (QueueKeeper).
     void RestoreTasks(const TaskArray& tasks);
 
@@ -224,6 +227,11 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void MoveRows(const std::vector<int>& rows, int before);
     // The rows from `first_new_row` on were added during a run: they join it.
     void JoinRunningRun(int first_new_row);
+    // Watched folders (ui/watch_folder_commands.cpp).
+    void SetUpWatchFolders();
+    void WatchFolders();
+    void ChangeWatchFolders();
+    void AddWatchedVideo(const FileStamp& stamp, int folder_index);
 
     PageControls c;
     ProfileCatalog m_catalog;
@@ -261,4 +269,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     std::vector<std::pair<QWidget*, QRect>> m_designed_places; // every control at the designed size
     std::vector<int> m_column_widths; // the task list's columns before the list's extra room is shared out
     bool m_fitting_columns = false;   // the page itself sizes the columns: not the user's choice
+    WatchSettings m_watch;
+    std::unique_ptr<WatchedFilesRecord> m_watch_record;
+    FolderWatcher* m_folder_watcher = nullptr; // a child
 };

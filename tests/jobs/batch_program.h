@@ -43,6 +43,7 @@ inline pid_t StartBatchProgram(const TempFolder& home, const std::vector<std::st
         setenv("HOME", home.Path().c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
+        setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
         const int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err_fd = open((home / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(out_fd, STDOUT_FILENO);

@@ -55,7 +55,8 @@ TestHome::TestHome() {
     for (const auto& [name, value] :
          {std::pair<std::string, std::string>{"HOME", m_home.Path()},
           std::pair<std::string, std::string>{"XDG_CONFIG_HOME", config},
-          std::pair<std::string, std::string>{"XDG_CACHE_HOME", m_home / ".cache"}}) {
+          std::pair<std::string, std::string>{"XDG_CACHE_HOME", m_home / ".cache"},
+          std::pair<std::string, std::string>{"XDG_DATA_HOME", m_home / ".local/share"}}) {
         const char* old = std::getenv(name.c_str());
         m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
         setenv(name.c_str(), value.c_str(), 1);
