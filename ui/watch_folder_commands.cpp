@@ -45,11 +45,9 @@ void CQuillonDlg::WatchFolders() {
 }
 
 void CQuillonDlg::ChangeWatchFolders() {
+    WatchFolders(); // the click turned the checkable button over: it shows the truth again
     WatchSettings watch = m_watch;
-    if (!EditWatchSettings(this, watch, m_catalog.ProfileNames(), c.output_folder->text().toStdString())) {
-        WatchFolders(); // a click on a checkable button turned it; it shows the truth again
-        return;
-    }
+    if (!EditWatchSettings(this, watch, m_catalog.ProfileNames(), c.output_folder->text().toStdString())) return;
     m_watch = std::move(watch);
     RememberWatchSettings(m_watch); // a settings file that cannot be written only loses the memory
     WatchFolders();
@@ -62,15 +60,10 @@ void CQuillonDlg::AddWatchedVideo(const FileStamp& stamp, int folder_index) {
     TaskRecord task;
     if (m_settings.ProbeFile(stamp.path, info)) {
         task = NewTaskFromProbe(stamp.path, info);
-        const int profile = ProfileIndexOf(folder.profile_name);
-        task.settings = SettingsOfProfile(std::max(0, profile));
-        task.profile_name = profile > 0 ? folder.profile_name : std::string();
-        if (profile == 0) AddRememberedTrackPreferences(task.settings);
     } else {
         // Said the way a failed conversion says it, with a log; Retry failed tries it again.
         task.source_path = stamp.path;
         task.title = QFileInfo(QString::fromStdString(stamp.path)).completeBaseName().toStdString();
-        task.settings = SettingsOfProfile(0);
         task.status = task_failed;
         task.checked = false;
         task.failure_reason = PlainFailureReason({.stage = "source-open"});
@@ -80,6 +73,10 @@ void CQuillonDlg::AddWatchedVideo(const FileStamp& stamp, int folder_index) {
         task.log_path = WriteTaskLog(TaskLogFolder(), entry, error);
         if (task.log_path.empty()) std::fprintf(stderr, "The task's log was not kept: %s\n", error.c_str());
     }
+    // A profile gone since the folder was chosen leaves the user's own choices.
+    const int profile = std::max(0, ProfileIndexOf(folder.profile_name));
+    task.settings = SettingsOfProfile(profile);
+    task.profile_name = profile > 0 ? folder.profile_name : std::string();
     task.output_subfolder = SubfolderInTree(folder.folder, stamp.path);
     const int row = AppendTask(m_tasks, task);
     std::string error;
