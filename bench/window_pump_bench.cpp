@@ -8,6 +8,7 @@
 // Prints the timer's runs, the median, 99th-percentile and longest gap, the window's resident memory at
 // start, its peak during the run and after it, the run's wall time, and the Stop figures.
 #include "bench/source_clip.h"
+#include "bench/window_bench_support.h"
 #include "engine/engine.h"
 #include "platform/power_off.h"
 #include "profiles/profile_catalog.h"
@@ -43,63 +44,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace bench;
 
 constexpr const char* profile_name = "Zune - H.264 320x240";
-
-double MsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-// A power-off that only counts the requests: a benchmark never switches the machine off.
-class RecordingPowerOff : public PowerOffAction {
-  public:
-    explicit RecordingPowerOff(int& requests) : m_requests(requests) {}
-    void PowerOff(Done done) override {
-        ++m_requests;
-        done(true, QString());
-    }
-    void CanPowerOff(Done done) override { done(true, QString()); }
-    void Suspend(Done done) override { done(false, QString("not in a benchmark")); }
-
-  private:
-    int& m_requests;
-};
-
-// This process's resident memory in MB.
-double ResidentMb() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    for (long value = 0; status >> key;) {
-        if (key == "VmRSS:") {
-            status >> value;
-            return double(value) / 1024;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
-
-// Closes the run's final message as a user would with OK, and notes when it came and what it said.
-class FinalMessageCloser : public QObject {
-  public:
-    Clock::time_point shown_at;
-    QString text;
-    bool shown = false;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && !shown) {
-            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
-                shown_at = Clock::now();
-                shown = true;
-                text = box->text().simplified();
-                QTimer::singleShot(0, box, &QMessageBox::accept);
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 double Percentile(const std::vector<double>& sorted, double fraction) {
     if (sorted.empty()) return 0;
@@ -121,15 +68,6 @@ bool MakeSource(const QString& path, double seconds) {
     if (pid == 0) _exit(MakeSourceClip(path.toStdString(), spec) ? 0 : 1);
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Handles events until `done` holds or `limit_ms` has passed.
-template <typename Done> bool RunEventsUntil(Done done, int limit_ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limit_ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    return done();
 }
 
 } // namespace
@@ -203,7 +141,7 @@ int main(int argc, char** argv) {
             ticks.push_back(Clock::now());
             if (ticks.size() % 100 == 0) rss_peak = std::max(rss_peak, ResidentMb());
         });
-        FinalMessageCloser closer;
+        MessageCloser closer;
         app.installEventFilter(&closer);
         const Clock::time_point start = Clock::now();
         tick.start();

@@ -12,7 +12,9 @@
 #     two-step road against a direct conversion of the same source (wall time and PSNR),
 #  7. a batch of eight mixed sources through quillon-batch with 1, 2, 3 and auto conversions at once,
 #  8. constant quality against a bit rate and a size limit at the same file size (PSNR), the size limit's two
-#     passes against one, and the Encoder speed choices (time, size, PSNR).
+#     passes against one, and the Encoder speed choices (time, size, PSNR),
+#  9. a night's batch through the window: a tree of 300 short clips, 20 more arriving in a watched folder,
+#     three damaged (the run's time, the window's memory, and that every good file was converted once).
 # Each job runs in its own process; the numbers are wall and CPU seconds, frames per second and peak memory.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,7 +26,7 @@ fi
 build=${BENCH_BUILD:-build-bench}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF >/dev/null
 cmake --build "$build" --target transcode_bench window_pump_bench preview_bench preconversion_bench \
-    quality_modes_bench subtitle_burn_bench quillon-batch quillon-engine quillon-mediagen >/dev/null
+    quality_modes_bench subtitle_burn_bench night_batch_bench quillon-batch quillon-engine quillon-mediagen >/dev/null
 bench="$build/bin/transcode_bench"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -128,3 +130,12 @@ echo "Burned subtitles, per frame through the picture path:"
 # The measures of video quality and the Encoder speed choices on a 20 s 1280x720 clip with busy pictures.
 echo "Quality measures and encoder speed (20 s 1280x720, H.264):"
 "$build/bin/quality_modes_bench" 20
+
+# A night's batch through the real window: 300 short clips in a tree and 20 arriving in a watched folder during
+# the run, three of them damaged; the run's time, the window's memory, and what the morning shows.
+echo "A night's batch (real page, offscreen, Auto conversions at once):"
+if ! "$build/bin/night_batch_bench" 300 20 2 2>"$work/night.err"; then
+    echo "night_batch_bench failed:" >&2
+    tail -20 "$work/night.err" >&2
+    exit 1
+fi
