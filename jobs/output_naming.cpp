@@ -78,23 +78,30 @@ std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string&
     return task.output_path;
 }
 
-void PlanOutputNames(TaskArray& tasks, const std::string& folder) {
-    const std::string base = FolderWithSlash(folder);
-    std::set<std::string> promised; // file names of earlier tasks
+void PlanOutputNames(TaskArray& tasks, const std::string& folder, const OutputRules& rules) {
+    std::set<std::string> promised; // the files of earlier tasks, by their path under `folder`
     for (TaskRecord& task : tasks) {
         if (task.status == task_finished) continue;
         const std::string extension = OutputExtension(task.settings.format);
-        const std::string left = UnfinishedOutputToRewrite(task, folder, extension);
+        const std::string subfolder =
+            rules.keep_folder_tree && !task.output_subfolder.empty() ? FolderWithSlash(task.output_subfolder) : "";
+        const std::string task_folder = FolderWithSlash(folder) + subfolder;
+        const std::string left = UnfinishedOutputToRewrite(task, task_folder, extension);
         if (!left.empty()) {
             task.output_name = std::filesystem::path(left).stem().string();
             continue; // its own file, already there: no other task takes the name
         }
-        std::string name = task.title;
-        for (long long n = 2; promised.count(name + "." + extension) != 0 ||
-                              NameTaken(base + name + "." + extension);
-             ++n)
-            name = task.title + "_" + std::to_string(n);
-        if (task.checked) promised.insert(name + "." + extension); // a row left out writes nothing
+        // A file that is there already is numbered past, skipped or written over as the rule says; one that an
+        // earlier task of the run will write is always numbered past.
+        const std::string title = OutputNameOf(rules.name_pattern, task);
+        auto taken = [&](const std::string& name) {
+            return promised.count(subfolder + name + "." + extension) != 0 ||
+                   (rules.existing == ExistingFileRule::number && NameTaken(task_folder + name + "." + extension));
+        };
+        std::string name = title;
+        for (long long n = 2; taken(name); ++n)
+            name = title + "_" + std::to_string(n);
+        if (task.checked) promised.insert(subfolder + name + "." + extension); // a row left out writes nothing
         task.output_name = name;
     }
 }

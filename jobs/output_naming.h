@@ -2,6 +2,7 @@
 // _2, _3, ... when the name is taken, so that nothing is ever overwritten.
 #pragma once
 
+#include "jobs/output_rules.h"
 #include "jobs/task_list.h"
 
 #include <string>
@@ -24,7 +25,8 @@ std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string&
                                       const std::string& extension);
 
 // Sets the output_name of every task a run would convert (all but the finished ones), in list order, to the
-// name it will be written to in `folder` with the extension of the task's own format: the file a stopped or failed task left, else the
-// name MakeOutputPath will choose, with the names earlier checked tasks of the list will have written by then
-// counted as taken too.
-void PlanOutputNames(TaskArray& tasks, const std::string& folder);
+// name it will be written to in `folder` (and the task's sub-folder when `rules` keep the tree) with the
+// extension of the task's own format: the file a stopped or failed task left, else the name `rules`' pattern
+// makes, numbered as the run will number it, with the names earlier checked tasks of the list will have written
+// by then counted as taken too.
+void PlanOutputNames(TaskArray& tasks, const std::string& folder, const OutputRules& rules = {});

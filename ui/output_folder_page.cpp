@@ -20,6 +20,7 @@ void CQuillonDlg::ChangeOutputRules() {
     if (!EditOutputRules(this, rules)) return;
     m_driver.SetOutputRules(rules);
     RememberOutputRules(rules); // a settings file that cannot be written only loses the memory
+    RefreshOutputNames();       // the names the new pattern and rule give
 }
 
 void CQuillonDlg::BrowseOutputFolder() {

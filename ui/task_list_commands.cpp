@@ -155,6 +155,6 @@ void CQuillonDlg::ToggleChecked(int row) {
 void CQuillonDlg::RefreshOutputNames() {
     // While a run goes on the driver names each task as it reaches it.
     if (IsConverting()) return;
-    PlanOutputNames(m_tasks, c.output_folder->text().toStdString());
+    PlanOutputNames(m_tasks, c.output_folder->text().toStdString(), m_driver.Rules());
     RedrawColumn(output_column);
 }

@@ -88,6 +88,37 @@ TEST(PlanOutputNames, EachRowToBeConvertedGetsTheNameItWillBeWrittenTo) {
     }
 }
 
+TEST(PlanOutputNames, TheRulesNameThePatternTheSubfolderAndTheExistingFile) {
+    TempFolder out;
+    std::filesystem::create_directories(out / "trip");
+    out.Touch("trip/beach Custom.mp4");
+    out.Touch("beach Custom.mp4");
+    struct Case {
+        ExistingFileRule existing;
+        bool keep_tree;
+        std::vector<std::string> want; // the row in "trip", the row beside it, a twin of the first
+    } cases[] = {
+        {ExistingFileRule::number, true, {"beach Custom_2", "beach Custom_2", "beach Custom_3"}},
+        {ExistingFileRule::skip, true, {"beach Custom", "beach Custom", "beach Custom_2"}},
+        {ExistingFileRule::overwrite, true, {"beach Custom", "beach Custom", "beach Custom_2"}},
+        {ExistingFileRule::number, false, {"beach Custom_2", "beach Custom_3", "beach Custom_4"}},
+    };
+    for (const Case& c : cases) {
+        OutputRules rules;
+        rules.existing = c.existing;
+        rules.keep_folder_tree = c.keep_tree;
+        rules.name_pattern = "{name} {profile}";
+        TaskArray tasks = {Titled("beach"), Titled("beach"), Titled("beach")};
+        tasks[0].output_subfolder = tasks[2].output_subfolder = "trip";
+        for (TaskRecord& task : tasks)
+            task.settings.format = "mp4";
+        PlanOutputNames(tasks, out.Path(), rules);
+        for (size_t i = 0; i < tasks.size(); ++i)
+            EXPECT_EQ(tasks[i].output_name, c.want[i])
+                << ExistingFileRuleWord(c.existing) << (c.keep_tree ? " tree" : " flat") << " row " << i;
+    }
+}
+
 TEST(UnfinishedOutputToRewrite, AStoppedOrFailedTaskWritesOverItsOwnFileOnlyWhenItIsStillThatFile) {
     TempFolder out;
     out.Touch("left.mp4");
