@@ -171,6 +171,32 @@ TEST_F(RunControlPageTest, StopAfterTheCurrentTasksLetsThemFinishAndStartsNoOthe
     EXPECT_EQ(modals.Seen().back().text, "Conversion stopped , 1 of 3 files finished .");
 }
 
+TEST_F(RunControlPageTest, AFileThatCompletesAsStopIsPressedIsFinishedNotStopped) {
+    page->AddVideoFiles({Clip("short.avi", 0.5)});
+    ModalDriver modals;
+    modals.Expect(ModalDriver::ClickOk());
+    QTimer during;
+    bool pressed = false;
+    Once(during, [&] { return page->Driver().ChildProcessId(0) > 0; }, [&] {
+        // The window is busy while the child writes the end of its file and exits; the Stop click is handled
+        // before the window learns that the child has ended.
+        const qint64 pid = page->Driver().ChildProcessId(0);
+        for (int i = 0; i < 1200 && StateOf(pid).state != 'Z'; ++i)
+            QTest::qSleep(50); // no events handled meanwhile: the ended child waits to be reaped
+        ASSERT_EQ(StateOf(pid).state, 'Z');
+        EXPECT_EQ(ClickAt(page, page_place::start_stop), c->stop);
+        pressed = true;
+    });
+    EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start);
+    ASSERT_TRUE(WaitForRunEnd(*page, modals, run_wait_ms));
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(page->Tasks()[0].status, task_finished) << page->Tasks()[0].failure_reason;
+    EXPECT_TRUE(CellText(*page, 0, 4).startsWith("Finished")) << CellText(*page, 0, 4).toStdString();
+    const std::optional<double> written = ProbedVideoSeconds(page->Tasks()[0].output_path);
+    ASSERT_TRUE(written);
+    EXPECT_NEAR(*written, 0.5, 0.1);
+}
+
 TEST_F(RunControlPageTest, RowsMovedDuringARunAreTakenInTheirNewOrderAndTheConvertingRowKeepsItsProgress) {
     page->AddVideoFiles({Clip("first.avi", 8.0, 640, 480), Clip("second.avi", 1.0), Clip("third.avi", 1.0),
                          Clip("fourth.avi", 1.0)});
