@@ -1,22 +1,23 @@
 #include "jobs/folder_videos.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// The extensions the window's Add Video dialog offers.
-constexpr std::array<std::string_view, 27> video_extensions = {
+const std::vector<std::string> video_extensions = {
     "avi", "divx", "div", "xvid", "mpeg", "mpg", "wmv", "asf", "rm",   "rmvb", "dat", "mov", "swf", "flv",
     "mpeg4", "vob", "nsv", "mp4", "m4v", "mkv", "webm", "3gp", "ts", "mts",  "m2ts", "ogv", "mxf"};
 
 } // namespace
+
+const std::vector<std::string>& VideoExtensions() {
+    return video_extensions;
+}
 
 bool HasVideoExtension(const std::string& path) {
     std::string extension = fs::path(path).extension().string();

@@ -11,3 +11,7 @@ std::vector<std::string> VideosInFolderTree(const std::string& folder);
 
 // true when `path` names a video by its extension (any case).
 bool HasVideoExtension(const std::string& path);
+
+// The extensions of the containers the engine reads, without the dot, in lower case: what the Add dialog offers
+// and what a folder's search takes.
+const std::vector<std::string>& VideoExtensions();

@@ -2,13 +2,13 @@
 // and the two remove buttons.
 #include "ui/quillon_dlg.h"
 
+#include "jobs/folder_videos.h"
 #include "jobs/output_place.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QDropEvent>
@@ -24,15 +24,10 @@
 
 namespace {
 
-// The containers the engine reads, by extension: what the Add dialog offers and what a folder's search takes.
-const QStringList video_extensions = {"avi", "divx", "div", "xvid", "mpeg", "mpg", "wmv", "asf", "rm",
-                                      "rmvb", "dat",  "mov", "swf",  "flv", "mpeg4", "vob", "nsv", "mp4",
-                                      "m4v",  "mkv",  "webm", "3gp", "ts",  "mts", "m2ts", "ogv", "mxf"};
-
-QString Patterns(const QStringList& extensions) {
+QString Patterns(const std::vector<std::string>& extensions) {
     QStringList patterns;
-    for (const QString& extension : extensions)
-        patterns << "*." + extension;
+    for (const std::string& extension : extensions)
+        patterns << "*." + QString::fromStdString(extension);
     return patterns.join(' ');
 }
 
@@ -40,7 +35,7 @@ QString Patterns(const QStringList& extensions) {
 // video whose name says nothing.
 QStringList VideoFileFilters() {
     return {
-        QString("All Supported Video Media Format (%1)").arg(Patterns(video_extensions)),
+        QString("All Supported Video Media Format (%1)").arg(Patterns(VideoExtensions())),
         "AVI (*.avi)",
         "DivX (*.divx *.div)",
         "Xvid (*.xvid)",
@@ -63,20 +58,6 @@ QStringList VideoFileFilters() {
         "Nullsoft Video (*.nsv)",
         "All files (*)",
     };
-}
-
-// The videos inside `folder` and its subfolders, by their extension, in name order.
-QStringList VideosInFolder(const QString& folder) {
-    QStringList patterns;
-    for (const QString& extension : video_extensions)
-        patterns << "*." + extension;
-    QStringList videos;
-    QDirIterator found(folder, patterns, QDir::Files | QDir::Readable,
-                       QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
-    while (found.hasNext())
-        videos << found.next();
-    videos.sort();
-    return videos;
 }
 
 // One message for everything that could not be added, each with its reason; a long list is cut.
@@ -121,15 +102,14 @@ void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
     for (const QString& path : paths) {
         const QFileInfo file(path);
         if (file.isDir()) {
-            const QStringList videos = VideosInFolder(path);
-            if (videos.isEmpty())
+            const std::vector<std::string> videos = VideosInFolderTree(path.toStdString());
+            if (videos.empty())
                 problems << QString("%1: a folder with no videos").arg(QDir::toNativeSeparators(path));
-            for (const QString& video : videos) {
+            for (const std::string& video : videos) {
                 const size_t before = m_tasks.size();
-                add(video);
+                add(QString::fromStdString(video));
                 // A video found in a folder keeps its place in the folder's tree, for the output to mirror.
-                if (m_tasks.size() > before)
-                    m_tasks.back().output_subfolder = SubfolderInTree(path.toStdString(), video.toStdString());
+                if (m_tasks.size() > before) m_tasks.back().output_subfolder = SubfolderInTree(path.toStdString(), video);
             }
         } else if (!file.exists()) {
             problems << QString("%1: the file does not exist").arg(QDir::toNativeSeparators(path));
