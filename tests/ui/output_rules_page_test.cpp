@@ -1,6 +1,6 @@
 // The "Output files" dialog beside Browse, with real clicks and keys: a name pattern that cannot be used is
 // said and keeps the dialog open; an accepted one shows at once in the Output column, and the run writes that
-// name into the sub-folder of the tree the video was added with.
+// name into the sub-folder of the tree the video was added with, skipping a video whose file is there.
 #include "page_test_support.h"
 
 #include "jobs/output_rules_setting.h"
@@ -16,6 +16,8 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 
@@ -24,12 +26,15 @@ TEST(OutputRulesPage, ThePatternShowsInTheOutputColumnAndTheRunWritesItIntoTheTr
     TempFolder sources, out;
     fs::create_directories(sources / "trip");
     ASSERT_TRUE(MakeClip(sources / "trip/beach.avi", 0.5));
+    ASSERT_TRUE(MakeClip(sources / "trip/sea.avi", 0.5));
+    fs::create_directories(out / "trip");
+    out.Touch("trip/sea 320x240.mp4", "written last night");
     PageWindow window;
     CQuillonDlg* page = window.page;
     const PageControls& c = page->Controls();
     c.output_folder->setText(QString::fromStdString(out.Path()));
     page->AddVideoFiles({QString::fromStdString(sources.Path())});
-    ASSERT_EQ(page->Tasks().size(), 1u);
+    ASSERT_EQ(page->Tasks().size(), 2u);
     EXPECT_EQ(CellText(*page, 0, 3), "beach.mp4");
 
     ModalDriver modals;
@@ -63,5 +68,10 @@ TEST(OutputRulesPage, ThePatternShowsInTheOutputColumnAndTheRunWritesItIntoTheTr
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsConverting() && modals.Pending() == 0; }, 120000));
     EXPECT_EQ(page->Tasks()[0].status, task_finished) << page->Tasks()[0].failure_reason;
     EXPECT_TRUE(fs::is_regular_file(out / "trip/beach 320x240.mp4"));
+    EXPECT_EQ(page->Tasks()[1].status, task_skipped);
+    EXPECT_EQ(CellText(*page, 1, 4), "Skipped: its output file is already there");
+    std::ifstream kept(out / "trip/sea 320x240.mp4");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "written last night");
+    EXPECT_FALSE(fs::exists(out / "trip/sea 320x240_2.mp4"));
     EXPECT_EQ(modals.Unexpected(), 0);
 }
