@@ -56,8 +56,8 @@ std::map<QString, qint64> FilesUnder(const QString& folder) {
     return files;
 }
 
-// `count` clips of `seconds` at 320x240, in the containers by turn, as `folder`/dN/name; written by a child so
-// that the encoders' memory is not counted as the window's.
+// `count` clips of `seconds` at 320x240, in the containers by turn, as `folder`/dN/name; written by a child
+// so that the encoders' memory is not counted as the window's.
 bool MakeClips(const QString& folder, int count, double seconds, const QString& prefix, bool in_tree) {
     const pid_t pid = fork();
     if (pid < 0) return false;
@@ -66,7 +66,8 @@ bool MakeClips(const QString& folder, int count, double seconds, const QString& 
             const char* container = containers[i % 5];
             const QString sub = in_tree ? QString("/day %1/part %2").arg(i / 60).arg(i / 20 % 3) : QString();
             QDir().mkpath(folder + sub);
-            const QString path = QString("%1%2/%3%4.%5").arg(folder, sub, prefix).arg(i, 3, 10, QChar('0')).arg(container);
+            const QString path =
+                QString("%1%2/%3%4.%5").arg(folder, sub, prefix).arg(i, 3, 10, QChar('0')).arg(container);
             mediagen::ClipSpec spec;
             spec.container = container;
             spec.duration_seconds = seconds;
@@ -80,7 +81,7 @@ bool MakeClips(const QString& folder, int count, double seconds, const QString& 
     return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A good clip made bad: random-looking bytes under a video's name, or a file cut short before its index.
+// A good clip made bad: bytes of no format under a video's name, or a file cut to its first third.
 void Damage(const QString& path, bool cut) {
     QFile file(path);
     if (cut) {
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, work.filePath("config"));
 
-    if (!MakeClips(tree, tree_files, seconds, "clip", true) || !MakeClips(arriving, watched_files, seconds, "late", false)) {
+    if (!MakeClips(tree, tree_files, seconds, "clip", true) ||
+        !MakeClips(arriving, watched_files, seconds, "late", false)) {
         std::fprintf(stderr, "the clips could not be made\n");
         return 1;
     }
@@ -132,8 +134,14 @@ int main(int argc, char** argv) {
             videos << tree + "/" + path;
         return videos;
     }();
+    // The cut one is an MP4 whose index was to come at the end: nothing can read it. (A cut AVI would be
+    // converted as far as it goes, with a warning.)
     Damage(tree_videos[1], false);
-    Damage(tree_videos[tree_videos.size() / 2], true);
+    for (qsizetype i = tree_videos.size() / 2; i < tree_videos.size(); ++i)
+        if (tree_videos[i].endsWith(".mp4")) {
+            Damage(tree_videos[i], true);
+            break;
+        }
     const QStringList arriving_videos = QDir(arriving).entryList(QDir::Files, QDir::Name);
     Damage(arriving + "/" + arriving_videos[arriving_videos.size() / 2], false);
     const std::map<QString, qint64> tree_before = FilesUnder(tree);
@@ -194,10 +202,12 @@ int main(int argc, char** argv) {
         copier.start();
         c.start->click();
         const size_t rows_expected = size_t(tree_files - 2 + watched_files);
-        RunEventsUntil([&] {
-            return copied == watched_files && page->Tasks().size() >= rows_expected && !page->IsConverting() &&
-                   page->Watcher().PendingCount() == 0;
-        }, 6 * 3600 * 1000);
+        RunEventsUntil(
+            [&] {
+                return copied == watched_files && page->Tasks().size() >= rows_expected &&
+                       !page->IsConverting() && page->Watcher().PendingCount() == 0;
+            },
+            6 * 3600 * 1000);
         sampler.stop();
         const double wall_s = MsBetween(start, last_end) / 1000;
         RunEventsUntil([] { return false; }, 1000);

@@ -23,12 +23,14 @@ std::string Canonical(const std::string& path) {
 }
 
 bool Inside(const std::string& path, const std::string& folder) {
-    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+           path[folder.size()] == '/';
 }
 
 } // namespace
 
-FolderWatcher::FolderWatcher(WatchedFilesRecord& record, QObject* parent) : QObject(parent), m_record(record) {
+FolderWatcher::FolderWatcher(WatchedFilesRecord& record, QObject* parent)
+    : QObject(parent), m_record(record) {
     m_scan_soon.setSingleShot(true);
     m_scan_soon.setInterval(scan_delay_ms);
     connect(&m_scan_soon, &QTimer::timeout, this, &FolderWatcher::Scan);
@@ -80,15 +82,19 @@ void FolderWatcher::Scan() {
     for (size_t index = 0; index < m_folders.size(); ++index) {
         const std::string& root = m_folders[index].folder;
         std::error_code error;
-        if (!fs::is_directory(root, error)) continue; // a folder that is gone (or not mounted) is looked for again
+        if (!fs::is_directory(root, error))
+            continue; // a folder that is gone (or not mounted) is looked for again
         folders_seen << QString::fromStdString(root);
-        for (fs::recursive_directory_iterator entry(root, fs::directory_options::skip_permission_denied, error);
+        for (fs::recursive_directory_iterator entry(root, fs::directory_options::skip_permission_denied,
+                                                    error);
              !error && entry != fs::recursive_directory_iterator(); entry.increment(error)) {
             const std::string path = entry->path().string();
             std::error_code kind_error;
             if (entry->is_directory(kind_error) && !entry->is_symlink(kind_error)) {
-                if (!m_ignored.empty() && Canonical(path) == m_ignored) entry.disable_recursion_pending();
-                else folders_seen << QString::fromStdString(path);
+                if (!m_ignored.empty() && Canonical(path) == m_ignored)
+                    entry.disable_recursion_pending();
+                else
+                    folders_seen << QString::fromStdString(path);
                 continue;
             }
             if (!HasVideoExtension(path) || m_pending.count(path) || Ignored(path)) continue;

@@ -67,7 +67,7 @@ class FolderWatcher : public QObject {
 
     WatchedFilesRecord& m_record;
     std::vector<WatchedFolder> m_folders;
-    int m_generation = 0; // counts the changes of m_folders
+    int m_generation = 0;  // counts the changes of m_folders
     std::string m_ignored; // canonical, empty when none
     int m_settle_ms = 3000;
     QFileSystemWatcher m_system_watcher;

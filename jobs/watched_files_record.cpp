@@ -9,14 +9,14 @@
 
 #include <sys/stat.h>
 
-
 namespace {
 
 // One line per file: size, modification time and the path, percent-encoded so that no name (tabs and new
 // lines included) can break the line.
 QByteArray LineOf(const FileStamp& stamp) {
-    return QByteArray::number(qulonglong(stamp.size)) + '\t' + QByteArray::number(qlonglong(stamp.modified_ns)) +
-           '\t' + QByteArray::fromStdString(stamp.path).toPercentEncoding("/") + '\n';
+    return QByteArray::number(qulonglong(stamp.size)) + '\t' +
+           QByteArray::number(qlonglong(stamp.modified_ns)) + '\t' +
+           QByteArray::fromStdString(stamp.path).toPercentEncoding("/") + '\n';
 }
 
 bool ParseLine(const QByteArray& line, FileStamp& stamp) {
@@ -92,7 +92,8 @@ bool WatchedFilesRecord::Add(const FileStamp& stamp, std::string& error) {
         return false;
     }
     QFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(LineOf(stamp)) < 0 || !file.flush()) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(LineOf(stamp)) < 0 ||
+        !file.flush()) {
         error = "cannot write " + m_path.toStdString() + ": " + file.errorString().toStdString();
         return false;
     }

@@ -16,7 +16,8 @@ WatchSettings RememberedWatchSettings() {
     for (int i = 0; i < count; ++i) {
         settings.setArrayIndex(i);
         const std::string folder = settings.value("folder").toString().toStdString();
-        if (!folder.empty()) watch.folders.push_back({folder, settings.value("profile").toString().toStdString()});
+        if (!folder.empty())
+            watch.folders.push_back({folder, settings.value("profile").toString().toStdString()});
     }
     settings.endArray();
     watch.start_on_arrival = settings.value(start_key, true).toBool();

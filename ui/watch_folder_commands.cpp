@@ -1,5 +1,5 @@
-// Watched folders in the window: the button beside the list opens the "Watch folders" dialog; a video that has
-// stopped growing in a watched folder becomes a row with its folder's profile, keeping its place in the
+// Watched folders in the window: the button beside the list opens the "Watch folders" dialog; a video that
+// has stopped growing in a watched folder becomes a row with its folder's profile, keeping its place in the
 // folder's tree, and joins the run going on or starts one. It is written into the record of files taken as it
 // becomes a row (the list itself is kept across restarts), so a restart does not add it again. A file that is
 // no video becomes a Failed row with its reason and a log: nobody is there at night to answer a message.
@@ -47,7 +47,8 @@ void CQuillonDlg::WatchFolders() {
 void CQuillonDlg::ChangeWatchFolders() {
     WatchFolders(); // the click turned the checkable button over: it shows the truth again
     WatchSettings watch = m_watch;
-    if (!EditWatchSettings(this, watch, m_catalog.ProfileNames(), c.output_folder->text().toStdString())) return;
+    if (!EditWatchSettings(this, watch, m_catalog.ProfileNames(), c.output_folder->text().toStdString()))
+        return;
     m_watch = std::move(watch);
     RememberWatchSettings(m_watch); // a settings file that cannot be written only loses the memory
     WatchFolders();
@@ -67,8 +68,11 @@ void CQuillonDlg::AddWatchedVideo(const FileStamp& stamp, int folder_index) {
         task.status = task_failed;
         task.checked = false;
         task.failure_reason = PlainFailureReason({.stage = "source-open"});
-        TaskLogEntry entry{stamp.path, {}, "Failed: " + task.failure_reason,
-                           "Found in the watched folder " + folder.folder + "; it could not be opened as a video.\n"};
+        TaskLogEntry entry{stamp.path,
+                           {},
+                           "Failed: " + task.failure_reason,
+                           "Found in the watched folder " + folder.folder +
+                               "; it could not be opened as a video.\n"};
         std::string error;
         task.log_path = WriteTaskLog(TaskLogFolder(), entry, error);
         if (task.log_path.empty()) std::fprintf(stderr, "The task's log was not kept: %s\n", error.c_str());

@@ -18,11 +18,13 @@ QString Shown(const WatchedFolder& folder, const std::vector<std::string>& profi
     const QString profile = folder.profile_name.empty() && !profile_names.empty()
                                 ? QString::fromStdString(profile_names.front())
                                 : QString::fromStdString(folder.profile_name);
-    return QString("%1    \u2192  %2").arg(QDir::toNativeSeparators(QString::fromStdString(folder.folder)), profile);
+    return QString("%1    \u2192  %2")
+        .arg(QDir::toNativeSeparators(QString::fromStdString(folder.folder)), profile);
 }
 
 // Why `folder` cannot be watched beside `watched` into `output_folder`, or empty.
-QString FolderProblem(const QString& folder, const std::vector<WatchedFolder>& watched, const QString& output_folder) {
+QString FolderProblem(const QString& folder, const std::vector<WatchedFolder>& watched,
+                      const QString& output_folder) {
     const QString canonical = QDir(folder).canonicalPath();
     for (const WatchedFolder& other : watched)
         if (QDir(QString::fromStdString(other.folder)).canonicalPath() == canonical)
@@ -42,10 +44,11 @@ bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const std::vector<
     QDialog dialog(parent);
     dialog.setObjectName("watch folders");
     dialog.setWindowTitle("Watch folders");
-    auto* intro = new QLabel("A video that arrives in one of these folders, or in a folder under it, is added "
-                             "to the list once it has stopped growing. Each video is taken once, also after "
-                             "a restart.",
-                             &dialog);
+    auto* intro =
+        new QLabel("A video that arrives in one of these folders, or in a folder under it, is added "
+                   "to the list once it has stopped growing. Each video is taken once, also after "
+                   "a restart.",
+                   &dialog);
     intro->setWordWrap(true);
     auto* list = new QListWidget(&dialog);
     list->setObjectName("folders");
@@ -103,7 +106,8 @@ bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const std::vector<
     QObject::connect(profile, &QComboBox::activated, &dialog, [&](int index) {
         const int row = list->currentRow();
         if (row < 0 || row >= int(edited.folders.size())) return;
-        edited.folders[size_t(row)].profile_name = index <= 0 ? std::string() : profile->itemText(index).toStdString();
+        edited.folders[size_t(row)].profile_name =
+            index <= 0 ? std::string() : profile->itemText(index).toStdString();
         show_folders(row);
     });
     QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
@@ -117,7 +121,8 @@ bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const std::vector<
         if (!why.isEmpty()) return;
         // A new folder takes the profile shown, so several folders with one profile take one choice.
         const int index = profile->currentIndex();
-        edited.folders.push_back({folder.toStdString(), index <= 0 ? std::string() : profile->currentText().toStdString()});
+        edited.folders.push_back(
+            {folder.toStdString(), index <= 0 ? std::string() : profile->currentText().toStdString()});
         show_folders(int(edited.folders.size()) - 1);
     });
     QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {

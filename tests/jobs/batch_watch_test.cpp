@@ -58,16 +58,19 @@ TEST(BatchWatch, ConvertsEachArrivingVideoOnceInItsSubfolderAndCtrlCLetsTheCurre
     ASSERT_TRUE(MakeSmallClip(watched / "already.avi", 0.5)); // there before watching began
     ASSERT_TRUE(MakeSmallClip(made / "slow.avi", 1));
     ASSERT_TRUE(MakeTestClip(made / "long.avi", "avi", 30, 320, 240));
-    const std::vector<std::string> arguments = {"--output", out.Path(), "--watch", watched.Path(), "--jobs", "1"};
+    const std::vector<std::string> arguments = {"--output",     out.Path(), "--watch",
+                                                watched.Path(), "--jobs",   "1"};
 
     RunningBatch first{StartBatchProgram(home, arguments)};
-    ASSERT_TRUE(WaitForText(home / "stdout", "Watching " + watched.Path(), 20000)) << ReadAll(home / "stderr");
+    ASSERT_TRUE(WaitForText(home / "stdout", "Watching " + watched.Path(), 20000))
+        << ReadAll(home / "stderr");
     CopySlowly(made / "slow.avi", watched / "trip/day one/slow.avi");
     watched.Touch("broken.mp4", std::string(5000, '\x17'));
     ASSERT_TRUE(WaitForText(home / "stdout", "Finished", 60000)) << ReadAll(home / "stdout");
     ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(out / "trip/day one/slow.mp4"); }, 60000))
         << ReadAll(home / "stdout");
-    ASSERT_TRUE(WaitForText(home / "stderr", "broken.mp4 could not be opened", 20000)) << ReadAll(home / "stderr");
+    ASSERT_TRUE(WaitForText(home / "stderr", "broken.mp4 could not be opened", 20000))
+        << ReadAll(home / "stderr");
 
     // Ctrl-C while the long file converts: it completes whole, and the command ends.
     CopySlowly(made / "long.avi", watched / "long.avi");
@@ -97,7 +100,8 @@ TEST(BatchWatch, ConvertsEachArrivingVideoOnceInItsSubfolderAndCtrlCLetsTheCurre
 TEST(BatchWatch, AWatchedFolderHoldingTheOutputFolderIsRefused) {
     TempFolder home, watched;
     fs::create_directories(watched / "out");
-    const int code = WaitForExit(StartBatchProgram(home, {"--output", watched / "out", "--watch", watched.Path()}));
+    const int code =
+        WaitForExit(StartBatchProgram(home, {"--output", watched / "out", "--watch", watched.Path()}));
     EXPECT_EQ(code, 2);
     EXPECT_NE(ReadAll(home / "stderr").find("lies in the watched folder"), std::string::npos);
 }

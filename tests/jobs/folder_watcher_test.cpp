@@ -43,7 +43,8 @@ void Append(const std::string& path, size_t bytes) {
 
 } // namespace
 
-TEST(FolderWatcher, AFileCopiedInSlowlyIsHandedOverOnceAfterItStopsGrowingAndOnlyVideosOutsideTheOutputFolder) {
+TEST(FolderWatcher,
+     AFileCopiedInSlowlyIsHandedOverOnceAfterItStopsGrowingAndOnlyVideosOutsideTheOutputFolder) {
     TempFolder folder;
     TempFolder home;
     std::filesystem::create_directories(folder / "out");

@@ -1,6 +1,7 @@
 // Watched folders in the window, with real clicks and keys: the dialog chooses a folder and its profile; a
 // video copied in slowly becomes one row, once it has stopped growing, and converts into its sub-folder; a
-// file that is no video becomes a Failed row with its reason and a log; a restarted window adds nothing again.
+// file that is no video becomes a Failed row with its reason and a log; a restarted window adds nothing
+// again.
 #include "page_test_support.h"
 
 #include "jobs/folder_watcher.h"

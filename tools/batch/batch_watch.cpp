@@ -7,16 +7,18 @@
 
 namespace fs = std::filesystem;
 
-BatchWatch::BatchWatch(ConversionDriver& driver, ConversionSettings& probe, std::function<void(TaskRecord&)> prepare)
-    : m_driver(driver), m_probe(probe), m_prepare(std::move(prepare)), m_record(WatchedFilesRecord::DefaultPath()),
-      m_watcher(m_record) {
+BatchWatch::BatchWatch(ConversionDriver& driver, ConversionSettings& probe,
+                       std::function<void(TaskRecord&)> prepare)
+    : m_driver(driver), m_probe(probe), m_prepare(std::move(prepare)),
+      m_record(WatchedFilesRecord::DefaultPath()), m_watcher(m_record) {
     QObject::connect(&m_watcher, &FolderWatcher::VideoSettled, &m_watcher,
                      [this](const FileStamp& stamp, int folder_index) { Take(stamp, folder_index); });
     QObject::connect(&m_driver, &ConversionDriver::RunProgressed, &m_watcher,
                      [this](const RunProgress&) { RememberEndedTasks(); });
 }
 
-std::string BatchWatch::FoldersProblem(const std::vector<std::string>& folders, const std::string& output_folder) {
+std::string BatchWatch::FoldersProblem(const std::vector<std::string>& folders,
+                                       const std::string& output_folder) {
     std::error_code error;
     const fs::path output = fs::weakly_canonical(output_folder, error);
     for (const std::string& folder : folders) {
@@ -31,7 +33,8 @@ std::string BatchWatch::FoldersProblem(const std::vector<std::string>& folders, 
     return {};
 }
 
-void BatchWatch::Start(const std::vector<std::string>& folders, const std::string& output_folder, FILE* messages) {
+void BatchWatch::Start(const std::vector<std::string>& folders, const std::string& output_folder,
+                       FILE* messages) {
     m_messages = messages;
     std::vector<WatchedFolder> watched;
     for (const std::string& folder : folders)
@@ -73,13 +76,15 @@ void BatchWatch::Take(const FileStamp& stamp, int folder_index) {
 void BatchWatch::Remember(const FileStamp& stamp) {
     std::string error;
     if (!m_record.Add(stamp, error))
-        std::fprintf(stderr, "quillon-batch: %s is not remembered as taken: %s\n", stamp.path.c_str(), error.c_str());
+        std::fprintf(stderr, "quillon-batch: %s is not remembered as taken: %s\n", stamp.path.c_str(),
+                     error.c_str());
 }
 
 void BatchWatch::RememberEndedTasks() {
     const TaskArray& tasks = m_driver.Tasks();
     for (auto it = m_unended.begin(); it != m_unended.end();) {
-        const int status = size_t(it->first) < tasks.size() ? tasks[size_t(it->first)].status : task_not_converted;
+        const int status =
+            size_t(it->first) < tasks.size() ? tasks[size_t(it->first)].status : task_not_converted;
         if (status == task_finished || status == task_failed || status == task_skipped) {
             Remember(it->second);
             it = m_unended.erase(it);

@@ -1,8 +1,8 @@
 // quillon-batch --watch: the folders named are watched while the command runs (jobs/folder_watcher.h); each
-// video that has stopped growing becomes a task with the command's settings, keeping its place in the folder's
-// tree, and joins the run going on or starts one. A task that ended (finished, failed or skipped) is written
-// into the record of files taken, so a restart does not convert it again; a task cut off by a second Ctrl-C
-// is not, and is converted at the next start.
+// video that has stopped growing becomes a task with the command's settings, keeping its place in the
+// folder's tree, and joins the run going on or starts one. A task that ended (finished, failed or skipped) is
+// written into the record of files taken, so a restart does not convert it again; a task cut off by a second
+// Ctrl-C is not, and is converted at the next start.
 #pragma once
 
 #include "jobs/conversion_driver.h"
@@ -21,7 +21,8 @@ class BatchWatch {
 
     // Why the folders cannot be watched into `output_folder` (one is missing, or holds the output folder's
     // files), or empty.
-    static std::string FoldersProblem(const std::vector<std::string>& folders, const std::string& output_folder);
+    static std::string FoldersProblem(const std::vector<std::string>& folders,
+                                      const std::string& output_folder);
 
     // Watches `folders` (absolute) from now on, leaving `output_folder` out. A file that is no video is said
     // on `messages` (the real standard error while the libraries' diagnostics are captured).

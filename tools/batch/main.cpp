@@ -389,8 +389,9 @@ int main(int argc, char** argv) {
 
     // Ctrl-C is how watching ends: the run is judged by its files.
     if (driver.StopRequested() || (interrupted && !watching)) return exit_stopped;
-    const bool all_finished = unopened.empty() && watch.Unopened().empty() && std::all_of(tasks.begin(), tasks.end(), [](const TaskRecord& t) {
-                                  return t.status == task_finished || t.status == task_skipped;
-                              });
+    const bool all_finished =
+        unopened.empty() && watch.Unopened().empty() && std::all_of(tasks.begin(), tasks.end(), [](const TaskRecord& t) {
+            return t.status == task_finished || t.status == task_skipped;
+        });
     return all_finished ? exit_finished : exit_failed;
 }
