@@ -138,7 +138,7 @@ void CQuillonDlg::ShowConvertingButtons(bool converting) {
     c.start->setVisible(!converting);
     c.stop->setVisible(converting);
     m_run_shown = converting;
-    if (converting && !m_timeout_guard) m_timeout_guard = new SystemTimeoutGuard(this);
+    if (converting && !m_timeout_guard) m_timeout_guard = new SystemTimeoutGuard(this, m_session_bus, m_system_bus);
     if (!converting) delete std::exchange(m_timeout_guard, nullptr);
     ShowRunControlState();
     // What a run would ignore is not offered while it goes on.

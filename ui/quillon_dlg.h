@@ -13,6 +13,7 @@
 #include "shell/frame_page.h"
 #include "ui/page_controls.h"
 
+#include <QDBusConnection>
 #include <QPixmap>
 #include <QStringList>
 #include <QWidget>
@@ -240,8 +241,11 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     ConversionDriver m_driver;
     std::unique_ptr<PowerOffAction> m_power_off;
     // Keeps the machine awake while a run goes on, and only then (an idle window must not keep a laptop up);
-    // a child, null between runs.
+    // a child, null between runs. The buses are reached once, at start: connecting (or failing to, without a
+    // bus) takes the window tens of milliseconds, which a run's start should not wait.
     SystemTimeoutGuard* m_timeout_guard = nullptr;
+    QDBusConnection m_session_bus = QDBusConnection::sessionBus();
+    QDBusConnection m_system_bus = QDBusConnection::systemBus();
     std::string m_output_folder;
     int current_row = -1;
     int play_state = 0; // 0 stopped, 1 paused, 2 playing
