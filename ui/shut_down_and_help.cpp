@@ -6,14 +6,13 @@
 #include "platform/power_off.h"
 #include "platform/program_files.h"
 #include "shell/window_settings.h"
+#include "ui/countdown_box.h"
 
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
 #include <QScreen>
 #include <QTextBrowser>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -36,16 +35,6 @@ void ShowCannotShutDown(QWidget* parent) {
 void CQuillonDlg::ShutDownComputer() {
     // A power-off closes every program of the session: the user gets a minute to keep their work, and the
     // run's end stays cancellable.
-    auto* countdown = new QMessageBox(QMessageBox::Warning, "Shut Down", CountdownText(shutdown_countdown_seconds),
-                                      QMessageBox::Cancel, this);
-    countdown->setObjectName("shutdown countdown");
-    countdown->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* now = countdown->addButton("Shut Down Now", QMessageBox::AcceptRole);
-    countdown->setDefaultButton(QMessageBox::Cancel);
-    auto* tick = new QTimer(countdown);
-    tick->setInterval(1000);
-    auto left = std::make_shared<int>(shutdown_countdown_seconds);
-
     auto power_off = [page = QPointer<CQuillonDlg>(this)] {
         if (!page) return;
         page->m_power_off->PowerOff([page](bool ok, const QString& reason) {
@@ -54,20 +43,8 @@ void CQuillonDlg::ShutDownComputer() {
             emit page->ShutdownRefused(reason);
         });
     };
-    connect(tick, &QTimer::timeout, countdown, [countdown, left, power_off] {
-        if (--*left > 0) {
-            countdown->setText(CountdownText(*left));
-            return;
-        }
-        countdown->close();
-        power_off();
-    });
-    connect(countdown, &QMessageBox::buttonClicked, countdown, [now, tick, power_off](QAbstractButton* button) {
-        tick->stop();
-        if (button == now) power_off();
-    });
-    tick->start();
-    countdown->open();
+    OpenCountdownBox(this, {"shutdown countdown", "Shut Down", "Shut Down Now"}, shutdown_countdown_seconds,
+                     CountdownText, power_off);
 }
 
 void CQuillonDlg::OnShutdownToggled(bool checked) {

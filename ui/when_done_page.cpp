@@ -5,6 +5,7 @@
 
 #include "jobs/when_done.h"
 #include "platform/power_off.h"
+#include "ui/countdown_box.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -13,11 +14,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
-#include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
-#include <memory>
 
 namespace {
 
@@ -116,32 +114,13 @@ void CQuillonDlg::StartRunEndCountdown(int action, const RunSummary& summary) {
     // Whatever ends the session or this program gives the user a minute to keep their work, and stays
     // cancellable; so does a command, which may do as much.
     const ActionTexts& texts = TextsOf(action);
-    auto* countdown = new QMessageBox(QMessageBox::Warning, texts.caption, CountdownText(action, countdown_seconds),
-                                      QMessageBox::Cancel, this);
-    countdown->setObjectName(action == int(WhenDone::power_off) ? "shutdown countdown" : "run end countdown");
-    countdown->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* now = countdown->addButton(texts.now, QMessageBox::AcceptRole);
-    countdown->setDefaultButton(QMessageBox::Cancel);
-    auto* tick = new QTimer(countdown);
-    tick->setInterval(1000);
-    auto left = std::make_shared<int>(countdown_seconds);
-    auto act = [page = QPointer<CQuillonDlg>(this), action, summary] {
-        if (page) page->DoRunEndAction(action, summary);
-    };
-    connect(tick, &QTimer::timeout, countdown, [countdown, left, act, action] {
-        if (--*left > 0) {
-            countdown->setText(CountdownText(action, *left));
-            return;
-        }
-        countdown->close();
-        act();
-    });
-    connect(countdown, &QMessageBox::buttonClicked, countdown, [now, tick, act](QAbstractButton* button) {
-        tick->stop();
-        if (button == now) act();
-    });
-    tick->start();
-    countdown->open();
+    const QString name = action == int(WhenDone::power_off) ? "shutdown countdown" : "run end countdown";
+    OpenCountdownBox(
+        this, {name, texts.caption, texts.now}, countdown_seconds,
+        [action](int seconds) { return CountdownText(action, seconds); },
+        [page = QPointer<CQuillonDlg>(this), action, summary] {
+            if (page) page->DoRunEndAction(action, summary);
+        });
 }
 
 void CQuillonDlg::DoRunEndAction(int action, const RunSummary& summary) {

@@ -1,5 +1,6 @@
 // Failures through the product's road (the driver with real children of the engine program): each reason is
 // the plain sentence, and the task's log keeps the command and the engine's own lines.
+#include "batch_program.h"
 #include "fake_window.h"
 #include "jobs/conversion_driver.h"
 #include "small_clip.h"
@@ -14,13 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream file(path);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 struct Source {
     std::string name;
