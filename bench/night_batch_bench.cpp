@@ -9,7 +9,7 @@
 // Failed row with a log); nothing written outside the output folder.
 #include "bench/source_clip.h"
 #include "bench/window_bench_support.h"
-#include "jobs/watched_folders_setting.h"
+#include "jobs/settings/watched_folders_setting.h"
 #include "profiles/profile_catalog.h"
 #include "shell/main_frame_dlg.h"
 #include "shell/quillon_app.h"

@@ -17,7 +17,7 @@
 // to the next, so a picture shown a frame early or late weighs far more in the first figures than coding.
 #include "bench/output_psnr.h"
 #include "bench/source_clip.h"
-#include "jobs/video_edit.h"
+#include "jobs/preconversion/video_edit.h"
 #include "platform/power_off.h"
 #include "profiles/profile_catalog.h"
 #include "shell/main_frame_dlg.h"

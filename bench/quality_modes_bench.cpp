@@ -8,7 +8,7 @@
 // The source is a 1280x720 25 fps clip of the test-media generator, the lower half of its pictures noisy.
 #include "bench/output_psnr.h"
 #include "bench/source_clip.h"
-#include "jobs/conversion_settings.h"
+#include "jobs/arguments/conversion_settings.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

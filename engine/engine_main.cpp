@@ -1,7 +1,7 @@
 #include "engine/engine_state.h"
-#include "engine/option_table.h"
-#include "engine/output_file.h"
-#include "engine/transcode.h"
+#include "engine/options/option_table.h"
+#include "engine/output/output_file.h"
+#include "engine/transcode/transcode.h"
 
 #include <cstdio>
 

@@ -1,8 +1,8 @@
 #include "preview/preview_source.h"
 
-#include "engine/decodable_seek.h"
+#include "engine/input/decodable_seek.h"
 #include "engine/picture/picture_turn.h"
-#include "engine/source_span.h"
+#include "engine/input/source_span.h"
 
 #include <algorithm>
 #include <cmath>

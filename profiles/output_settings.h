@@ -29,7 +29,7 @@ struct OutputSettings {
     int max_width = 0;          // the picture fits in this box (either way round), never enlarged; 0 = none
     int max_height = 0;
     double max_frame_rate = 0;  // a faster source is slowed to its rate halved until it fits; 0 = none
-    // Which tracks a conversion takes (jobs/track_choice.h has the rules).
+    // Which tracks a conversion takes (jobs/tracks/track_choice.h has the rules).
     std::string track_languages; // preferred languages in order, "de, en"; empty = the source's own choice
     std::string subtitle_rule;   // "none" (or empty), "forced", "lang", "first"
 };

@@ -1,7 +1,7 @@
 // The cell record's colours as Qt colours.
 #pragma once
 
-#include "jobs/cell_info.h"
+#include "jobs/task/cell_info.h"
 
 #include <QColor>
 

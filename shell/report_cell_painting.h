@@ -3,7 +3,7 @@
 // state, so the delegate only gathers them and the rules can be read in one place.
 #pragma once
 
-#include "jobs/cell_info.h"
+#include "jobs/task/cell_info.h"
 
 #include <QColor>
 #include <QFont>

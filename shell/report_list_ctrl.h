@@ -4,7 +4,7 @@
 // keys, never by hovering; clicks on cells and right-clicks on the header are reported with what they hit.
 #pragma once
 
-#include "jobs/cell_info.h"
+#include "jobs/task/cell_info.h"
 #include "shell/report_cell_painting.h"
 
 #include <QPoint>

@@ -6,13 +6,13 @@
 // there in the progress channel's form instead, with where a failed run went wrong and the run's result
 // last, and standard error keeps only the diagnostics. SIGTERM, and a first SIGINT, ask the run to stop the
 // way the host's Stop does: the output file is completed with what was written so far. A driver that runs
-// several at once names each one's share of the cores in QUILLON_ENGINE_THREADS (jobs/thread_share.h).
+// several at once names each one's share of the cores in QUILLON_ENGINE_THREADS (jobs/run/thread_share.h).
 //
 // "-sizelimit BYTES" anywhere in the vector makes the run fit the file in that many bytes: the program runs
 // the engine twice, as tools/size_limited_run.h describes, and its progress still only grows.
 #include "engine/engine.h"
-#include "jobs/progress_channel.h"
-#include "jobs/thread_share.h"
+#include "jobs/run/progress_channel.h"
+#include "jobs/run/thread_share.h"
 #include "tools/size_limited_run.h"
 
 #include <unistd.h>

@@ -1,7 +1,7 @@
 #include "tools/size_limited_run.h"
 
 #include "engine/engine.h"
-#include "jobs/size_budget.h"
+#include "jobs/task/size_budget.h"
 
 extern "C" {
 #include <libavutil/parseutils.h>

@@ -2,8 +2,8 @@
 // and the two remove buttons.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/folder_videos.h"
-#include "jobs/output_place.h"
+#include "jobs/watch/folder_videos.h"
+#include "jobs/output/output_place.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"

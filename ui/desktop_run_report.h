@@ -2,7 +2,7 @@
 // launcher icon while it goes on, and one notification with its counts when it ends.
 #pragma once
 
-#include "jobs/conversion_driver.h"
+#include "jobs/run/conversion_driver.h"
 #include "platform/launcher_entry.h"
 
 #include <QDBusConnection>

@@ -2,8 +2,8 @@
 // rules beside it (existing files, name pattern, folder tree), remembered the same way.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/output_folder_setting.h"
-#include "jobs/output_rules_setting.h"
+#include "jobs/settings/output_folder_setting.h"
+#include "jobs/settings/output_rules_setting.h"
 #include "ui/output_rules_dialog.h"
 
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 // skip, overwrite), the name pattern, and whether a folder's tree is kept under the output folder.
 #pragma once
 
-#include "jobs/output_rules.h"
+#include "jobs/output/output_rules.h"
 
 class QWidget;
 

@@ -3,8 +3,8 @@
 // and exports or imports profile files. Shipped profiles are never changed.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/own_profile_file.h"
-#include "jobs/task_settings.h"
+#include "jobs/settings/own_profile_file.h"
+#include "jobs/task/task_settings.h"
 #include "profiles/own_profiles.h"
 #include "ui/combo_choice_box.h"
 

@@ -2,7 +2,7 @@
 // buttons. The player decodes on its own thread; its pictures and the end of a play come back here.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 #include "preview/picture_view.h"
 #include "preview/preview_player.h"
 #include "shell/fading_bitmap.h"

@@ -5,7 +5,7 @@
 // command that changes the list needs nothing of its own to be kept.
 #pragma once
 
-#include "jobs/queue_file.h"
+#include "jobs/task/queue_file.h"
 
 #include <QObject>
 #include <QString>

@@ -1,9 +1,9 @@
 #include "ui/quillon_dlg.h"
 
 #include "engine/engine.h"
-#include "jobs/output_folder_setting.h"
-#include "jobs/progress_display.h"
-#include "jobs/video_edit.h"
+#include "jobs/settings/output_folder_setting.h"
+#include "jobs/run/progress_display.h"
+#include "jobs/preconversion/video_edit.h"
 #include "platform/power_off.h"
 #include "platform/system_timeout_guard.h"
 #include "profiles/choice_lists.h"

@@ -5,10 +5,10 @@
 // selection or the preview is refused; only Stop, Help and the profile box act.
 #pragma once
 
-#include "jobs/conversion_driver.h"
-#include "jobs/conversion_settings.h"
-#include "jobs/task_list.h"
-#include "jobs/watched_folders_setting.h"
+#include "jobs/run/conversion_driver.h"
+#include "jobs/arguments/conversion_settings.h"
+#include "jobs/task/task_list.h"
+#include "jobs/settings/watched_folders_setting.h"
 #include "profiles/profile_catalog.h"
 #include "shell/frame_page.h"
 #include "ui/page_controls.h"

@@ -1,7 +1,7 @@
 // The page's side of a run: the window's title while tasks convert, the row the run ends on, the final
 // message, closing during a run, and the "Simultaneous conversions" setting.
-#include "jobs/progress_display.h"
-#include "jobs/simultaneous_setting.h"
+#include "jobs/run/progress_display.h"
+#include "jobs/settings/simultaneous_setting.h"
 #include "shell/report_list_ctrl.h"
 #include "ui/combo_choice_box.h"
 #include "ui/quillon_dlg.h"

@@ -3,7 +3,7 @@
 // Ctrl+Down or by dragging them, and videos added while the run goes on, which join it.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/task_order.h"
+#include "jobs/task/task_order.h"
 #include "shell/report_list_ctrl.h"
 
 #include <QAction>

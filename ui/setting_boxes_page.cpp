@@ -5,7 +5,7 @@
 // choices and the shut-down box are remembered from one start to the next.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/task_settings.h"
+#include "jobs/task/task_settings.h"
 #include "profiles/apply_output_settings.h"
 #include "profiles/choice_lists.h"
 #include "profiles/number_text.h"

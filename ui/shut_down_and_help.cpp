@@ -1,7 +1,7 @@
 // The end of a run that asked for the computer to go off, the shut-down box, and the help book.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/conversion_driver.h"
+#include "jobs/run/conversion_driver.h"
 #include "platform/help_book.h"
 #include "platform/power_off.h"
 #include "platform/program_files.h"

@@ -3,7 +3,7 @@
 // Output column's names.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/output_naming.h"
+#include "jobs/output/output_naming.h"
 #include "shell/report_list_ctrl.h"
 #include "ui/task_log_window.h"
 

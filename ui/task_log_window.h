@@ -1,4 +1,4 @@
-// The "Show log" window of a row: the task's log (jobs/task_log.h) as read-only text the user can select and
+// The "Show log" window of a row: the task's log (jobs/reports/task_log.h) as read-only text the user can select and
 // copy. Non-modal, so the queue stays in reach while it is open; it goes when it is closed.
 #pragma once
 

@@ -1,7 +1,7 @@
 #include "ui/track_choice_dialog.h"
 
-#include "jobs/task_arguments.h"
-#include "jobs/track_labels.h"
+#include "jobs/arguments/task_arguments.h"
+#include "jobs/tracks/track_labels.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

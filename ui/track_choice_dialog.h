@@ -4,8 +4,8 @@
 // will really take, and says why a choice is not offered (one sound track only, pictures only burned).
 #pragma once
 
-#include "jobs/task_list.h"
-#include "jobs/track_choice.h"
+#include "jobs/task/task_list.h"
+#include "jobs/tracks/track_choice.h"
 
 #include <QDialog>
 

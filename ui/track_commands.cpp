@@ -2,7 +2,7 @@
 // the selected rows and for videos added later.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/task_arguments.h"
+#include "jobs/arguments/task_arguments.h"
 #include "preview/preview_player.h"
 #include "shell/window_settings.h"
 #include "ui/track_choice_dialog.h"

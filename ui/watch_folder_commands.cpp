@@ -5,10 +5,10 @@
 // no video becomes a Failed row with its reason and a log: nobody is there at night to answer a message.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/failure_reasons.h"
-#include "jobs/folder_watcher.h"
-#include "jobs/output_place.h"
-#include "jobs/task_log.h"
+#include "jobs/reports/failure_reasons.h"
+#include "jobs/watch/folder_watcher.h"
+#include "jobs/output/output_place.h"
+#include "jobs/reports/task_log.h"
 #include "shell/report_list_ctrl.h"
 #include "ui/watch_folders_dialog.h"
 

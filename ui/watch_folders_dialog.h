@@ -2,7 +2,7 @@
 // are converted with, and whether a video arriving starts the list converting.
 #pragma once
 
-#include "jobs/watched_folders_setting.h"
+#include "jobs/settings/watched_folders_setting.h"
 
 #include <string>
 #include <vector>

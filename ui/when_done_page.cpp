@@ -1,9 +1,9 @@
-// What the end of a run does (jobs/when_done.h): the small menu beside the shut-down box, the minute's
+// What the end of a run does (jobs/reports/when_done.h): the small menu beside the shut-down box, the minute's
 // countdown that lets the user keep their work or cancel, and the action itself. The shut-down box keeps its
 // meaning: ticked is "Power off", and choosing another action unticks it.
 #include "ui/quillon_dlg.h"
 
-#include "jobs/when_done.h"
+#include "jobs/reports/when_done.h"
 #include "platform/power_off.h"
 #include "ui/countdown_box.h"
 

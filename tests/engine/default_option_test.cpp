@@ -2,7 +2,7 @@
 // later streams and files, and names nothing knows.
 #include "engine_test_support.h"
 
-#include "engine/option_handlers.h"
+#include "engine/options/option_handlers.h"
 
 extern "C" {
 #include <libavutil/opt.h>

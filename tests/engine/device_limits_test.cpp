@@ -1,7 +1,7 @@
 // A device's limits as the engine applies them to the source: -maxsize shrinks the picture into a box
 // (either way round, shape kept, never enlarged) and -rmax slows a faster source to an even fraction of its
 // rate; both act on what the input before them showed.
-#include "engine/option_handlers.h"
+#include "engine/options/option_handlers.h"
 #include "tests/engine/transcode_support.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "engine/engine_state.h"
-#include "engine/option_table.h"
-#include "engine/output_file.h"
+#include "engine/options/option_table.h"
+#include "engine/output/output_file.h"
 
 #include <gtest/gtest.h>
 

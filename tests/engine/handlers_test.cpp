@@ -1,8 +1,8 @@
 // Option handlers: parsed values, what stays stored after a rejection, and the exact messages.
 #include "engine_test_support.h"
 
-#include "engine/input_file.h"
-#include "engine/option_handlers.h"
+#include "engine/input/input_file.h"
+#include "engine/options/option_handlers.h"
 
 extern "C" {
 #include <libavutil/parseutils.h>

@@ -2,7 +2,7 @@
 // the open failures.
 #include "media_fixture.h"
 
-#include "engine/input_file.h"
+#include "engine/input/input_file.h"
 
 #include <fstream>
 

@@ -2,8 +2,8 @@
 // every check of the output opener.
 #include "media_fixture.h"
 
-#include "engine/input_file.h"
-#include "engine/option_handlers.h"
+#include "engine/input/input_file.h"
+#include "engine/options/option_handlers.h"
 
 extern "C" {
 #include <libavutil/opt.h>

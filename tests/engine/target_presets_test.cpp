@@ -1,7 +1,7 @@
 // The target presets: each preset's settings, the norm prefixes, norm guessing and the failures.
 #include "media_fixture.h"
 
-#include "engine/option_handlers.h"
+#include "engine/options/option_handlers.h"
 
 using engine_test::clip;
 using engine_test::ParsedRun;

@@ -1,4 +1,4 @@
-#include "jobs/conversion_settings.h"
+#include "jobs/arguments/conversion_settings.h"
 
 #include <gtest/gtest.h>
 

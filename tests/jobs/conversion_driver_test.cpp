@@ -1,5 +1,5 @@
 #include "fake_window.h"
-#include "jobs/conversion_driver.h"
+#include "jobs/run/conversion_driver.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The driver with real children of the engine program on generated clips.
 #include "fake_window.h"
-#include "jobs/conversion_driver.h"
-#include "jobs/engine_child.h"
-#include "jobs/progress_display.h"
-#include "jobs/thread_share.h"
+#include "jobs/run/conversion_driver.h"
+#include "jobs/run/engine_child.h"
+#include "jobs/run/progress_display.h"
+#include "jobs/run/thread_share.h"
 #include "small_clip.h"
 #include "temp_folder.h"
 #include "tools/decoded_clip.h"

@@ -1,7 +1,7 @@
 // What a task's settings promise before the run: the expected size and the size-limit refusal, with the
 // arithmetic behind the two passes.
-#include "jobs/expected_size.h"
-#include "jobs/size_budget.h"
+#include "jobs/task/expected_size.h"
+#include "jobs/task/size_budget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The reason table: where the engine's run went wrong (stage and error code) and the source's facts give one
 // plain sentence; the channel carries the stage; a second failure the same way says so.
-#include "jobs/failure_reasons.h"
-#include "jobs/progress_channel.h"
+#include "jobs/reports/failure_reasons.h"
+#include "jobs/run/progress_channel.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // the plain sentence, and the task's log keeps the command and the engine's own lines.
 #include "batch_program.h"
 #include "fake_window.h"
-#include "jobs/conversion_driver.h"
+#include "jobs/run/conversion_driver.h"
 #include "small_clip.h"
 #include "temp_folder.h"
 

@@ -1,8 +1,8 @@
 // An in-memory window for the conversion driver: records every call and answers from its fields.
 #pragma once
 
-#include "jobs/conversion_driver.h"
-#include "jobs/video_edit.h"
+#include "jobs/run/conversion_driver.h"
+#include "jobs/preconversion/video_edit.h"
 
 #include <QEventLoop>
 #include <QTimer>

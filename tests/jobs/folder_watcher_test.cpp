@@ -1,5 +1,5 @@
 // Watched folders: a file still being written is taken once, whole, and never again after a restart.
-#include "jobs/folder_watcher.h"
+#include "jobs/watch/folder_watcher.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "jobs/output_folder_setting.h"
+#include "jobs/settings/output_folder_setting.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

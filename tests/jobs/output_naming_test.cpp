@@ -1,4 +1,4 @@
-#include "jobs/output_naming.h"
+#include "jobs/output/output_naming.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

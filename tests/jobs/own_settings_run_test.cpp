@@ -2,7 +2,7 @@
 // codecs, as a second reader sees them, and the whole source is converted, a start time or not.
 #include "fake_window.h"
 #include "independent_reading.h"
-#include "jobs/conversion_driver.h"
+#include "jobs/run/conversion_driver.h"
 #include "profiles/profile_catalog.h"
 #include "small_clip.h"
 #include "temp_folder.h"

@@ -1,7 +1,7 @@
 // The driver's pre-conversion road for RealMedia tasks, with the real control, engine program and engine.
 #include "fake_window.h"
-#include "jobs/conversion_driver.h"
-#include "jobs/progress_display.h"
+#include "jobs/run/conversion_driver.h"
+#include "jobs/run/progress_display.h"
 #include "small_clip.h"
 #include "temp_folder.h"
 #include "tools/decoded_clip.h"

@@ -1,5 +1,5 @@
 // The lines of the progress channel between the engine program and its driver, written and read back.
-#include "jobs/progress_channel.h"
+#include "jobs/run/progress_channel.h"
 
 #include <gtest/gtest.h>
 

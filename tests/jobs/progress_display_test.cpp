@@ -1,5 +1,5 @@
-#include "jobs/progress_display.h"
-#include "jobs/task_list.h"
+#include "jobs/run/progress_display.h"
+#include "jobs/task/task_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // What a user does to a run besides Start and Stop, below the window: the order of rows, the working clock
 // that leaves out the pauses, and what the end of a run does.
-#include "jobs/run_clock.h"
-#include "jobs/task_order.h"
-#include "jobs/when_done.h"
+#include "jobs/run/run_clock.h"
+#include "jobs/task/task_order.h"
+#include "jobs/reports/when_done.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

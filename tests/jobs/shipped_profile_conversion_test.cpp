@@ -2,7 +2,7 @@
 // file that the player takes: codecs, H.264 and MPEG-4 profiles, H.264 level, size, frame rate, audio and bit
 // rate as the profile says.
 #include "fake_window.h"
-#include "jobs/conversion_driver.h"
+#include "jobs/run/conversion_driver.h"
 #include "profiles/memory_choice_box.h"
 #include "profiles/profile_catalog.h"
 #include "profiles/setting_boxes.h"

@@ -4,8 +4,8 @@
 // pass's statistics are gone afterwards.
 #include "batch_program.h"
 #include "independent_reading.h"
-#include "jobs/conversion_settings.h"
-#include "jobs/progress_channel.h"
+#include "jobs/arguments/conversion_settings.h"
+#include "jobs/run/progress_channel.h"
 #include "tools/mediagen/mediagen.h"
 
 #include <gtest/gtest.h>

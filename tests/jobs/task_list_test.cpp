@@ -1,4 +1,4 @@
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The log of a task: bounded, written with its command, pruned by count.
-#include "jobs/task_log.h"
+#include "jobs/reports/task_log.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "jobs/thread_share.h"
+#include "jobs/run/thread_share.h"
 
 #include <gtest/gtest.h>
 

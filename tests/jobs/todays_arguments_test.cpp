@@ -1,6 +1,6 @@
 // The vector entries of today's settings: the H.264 profile, H.265 in MP4, the three measures of video
 // quality, the encoder speed and the device limits the engine applies to the source.
-#include "jobs/conversion_settings.h"
+#include "jobs/arguments/conversion_settings.h"
 
 #include <gtest/gtest.h>
 

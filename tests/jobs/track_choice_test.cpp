@@ -1,9 +1,9 @@
 // The track choice rules (one table), the subtitle files found beside a video, the engine arguments a choice
 // gives, and the choice kept in the queue.
-#include "jobs/queue_file.h"
-#include "jobs/sidecar_subtitles.h"
-#include "jobs/task_arguments.h"
-#include "jobs/track_choice.h"
+#include "jobs/task/queue_file.h"
+#include "jobs/tracks/sidecar_subtitles.h"
+#include "jobs/arguments/task_arguments.h"
+#include "jobs/tracks/track_choice.h"
 #include "temp_folder.h"
 
 #include <QJsonArray>

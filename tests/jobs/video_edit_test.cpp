@@ -1,7 +1,7 @@
 // The video-edit control with the real engine program, the compressor choice and the intermediate files.
-#include "jobs/intermediate_files.h"
-#include "jobs/preconversion.h"
-#include "jobs/video_edit.h"
+#include "jobs/preconversion/intermediate_files.h"
+#include "jobs/preconversion/preconversion.h"
+#include "jobs/preconversion/video_edit.h"
 #include "small_clip.h"
 #include "temp_folder.h"
 #include "tools/decoded_clip.h"

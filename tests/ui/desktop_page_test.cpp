@@ -3,7 +3,7 @@
 // it, and comes back into the next window.
 #include "page_test_support.h"
 
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"

@@ -3,7 +3,7 @@
 // name into the sub-folder of the tree the video was added with, skipping a video whose file is there.
 #include "page_test_support.h"
 
-#include "jobs/output_rules_setting.h"
+#include "jobs/settings/output_rules_setting.h"
 #include "shell/skin_button.h"
 #include "ui/quillon_dlg.h"
 

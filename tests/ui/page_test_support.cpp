@@ -1,6 +1,6 @@
 #include "page_test_support.h"
 
-#include "jobs/conversion_settings.h"
+#include "jobs/arguments/conversion_settings.h"
 #include "jobs/small_clip.h"
 #include "profiles/profile_catalog.h"
 #include "shell/report_list_ctrl.h"

@@ -2,9 +2,9 @@
 // the task while the window stays alive, Stop during the pre-conversion, and no intermediate file left.
 #include "page_test_support.h"
 
-#include "jobs/output_folder_setting.h"
+#include "jobs/settings/output_folder_setting.h"
 #include "jobs/small_clip.h"
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"

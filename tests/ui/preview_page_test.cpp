@@ -1,7 +1,7 @@
 // The preview area of the main window page, driven as a user does: adding files, clicking rows, dragging
 // the range slider's thumbs and the play and pause buttons; the picture is read back from the preview.
 #include "page_test_support.h"
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 #include "preview/picture_view.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"

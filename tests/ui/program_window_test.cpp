@@ -2,8 +2,8 @@
 // person uses it: clicks at the places of the controls, the file dialogs and message boxes answered.
 #include "page_test_support.h"
 
-#include "jobs/output_folder_setting.h"
-#include "jobs/task_list.h"
+#include "jobs/settings/output_folder_setting.h"
+#include "jobs/task/task_list.h"
 #include "shell/quillon_app.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"

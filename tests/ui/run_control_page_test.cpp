@@ -4,7 +4,7 @@
 // "Starting…" cell, and the rows a closed window cut off, which the next run writes over.
 #include "page_test_support.h"
 
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 #include "platform/system_timeout_guard.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"

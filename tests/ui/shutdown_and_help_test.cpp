@@ -1,7 +1,7 @@
 // How a run ends (the final message or the power-off, and a refused power-off), and the help book.
 #include "page_test_support.h"
 
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 #include "platform/help_book.h"
 #include "platform/program_files.h"
 #include "shell/range_slider.h"

@@ -2,7 +2,7 @@
 // the slider.
 #include "page_test_support.h"
 
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"

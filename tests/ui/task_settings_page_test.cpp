@@ -3,7 +3,7 @@
 // the button beside the profile box, and kept in the config folder.
 #include "page_test_support.h"
 
-#include "jobs/own_profile_file.h"
+#include "jobs/settings/own_profile_file.h"
 #include "profiles/own_profiles.h"
 #include "shell/report_list_ctrl.h"
 #include "ui/combo_choice_box.h"

@@ -4,7 +4,7 @@
 #include "page_test_support.h"
 
 #include "engine/ffmpeg_ptr.h"
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 #include "preview/picture_view.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"

@@ -4,7 +4,7 @@
 // again.
 #include "page_test_support.h"
 
-#include "jobs/folder_watcher.h"
+#include "jobs/watch/folder_watcher.h"
 #include "shell/report_list_ctrl.h"
 #include "ui/quillon_dlg.h"
 

@@ -3,7 +3,7 @@
 // Suspend and power-off go to a stand-in logind on a private bus; nothing here touches the machine.
 #include "page_test_support.h"
 
-#include "jobs/when_done.h"
+#include "jobs/reports/when_done.h"
 #include "platform/power_off.h"
 #include "shell/skin_button.h"
 #include "tests/platform/fake_services.h"

@@ -3,8 +3,8 @@
 // reported together, and the window's choices, size and place remembered.
 #include "page_test_support.h"
 
-#include "jobs/output_rules_setting.h"
-#include "jobs/task_list.h"
+#include "jobs/settings/output_rules_setting.h"
+#include "jobs/task/task_list.h"
 #include "profiles/setting_boxes.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"

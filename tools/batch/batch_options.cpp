@@ -1,6 +1,6 @@
 #include "tools/batch/batch_options.h"
 
-#include "jobs/simultaneous_setting.h"
+#include "jobs/settings/simultaneous_setting.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "tools/batch/batch_tracks.h"
 
-#include "jobs/task_arguments.h"
+#include "jobs/arguments/task_arguments.h"
 
 #include <filesystem>
 

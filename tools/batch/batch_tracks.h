@@ -2,7 +2,7 @@
 // settings, a subtitle file or burning into each task's own choice.
 #pragma once
 
-#include "jobs/task_list.h"
+#include "jobs/task/task_list.h"
 #include "tools/batch/batch_options.h"
 
 // --audio-lang and a subtitle rule of --subtitles as the preferences of `settings`.

@@ -1,6 +1,6 @@
 #include "tools/batch/batch_watch.h"
 
-#include "jobs/output_place.h"
+#include "jobs/output/output_place.h"
 
 #include <filesystem>
 #include <system_error>

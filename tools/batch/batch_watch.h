@@ -1,12 +1,12 @@
-// quillon-batch --watch: the folders named are watched while the command runs (jobs/folder_watcher.h); each
+// quillon-batch --watch: the folders named are watched while the command runs (jobs/watch/folder_watcher.h); each
 // video that has stopped growing becomes a task with the command's settings, keeping its place in the
 // folder's tree, and joins the run going on or starts one. A task that ended (finished, failed or skipped) is
 // written into the record of files taken, so a restart does not convert it again; a task cut off by a second
 // Ctrl-C is not, and is converted at the next start.
 #pragma once
 
-#include "jobs/conversion_driver.h"
-#include "jobs/folder_watcher.h"
+#include "jobs/run/conversion_driver.h"
+#include "jobs/watch/folder_watcher.h"
 
 #include <cstdio>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "tools/batch/batch_window.h"
 
-#include "jobs/progress_display.h"
+#include "jobs/run/progress_display.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

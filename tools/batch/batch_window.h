@@ -3,8 +3,8 @@
 // convert at once), and the driver's messages as text.
 #pragma once
 
-#include "jobs/conversion_driver.h"
-#include "jobs/video_edit.h"
+#include "jobs/run/conversion_driver.h"
+#include "jobs/preconversion/video_edit.h"
 #include "tools/batch/stderr_capture.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The options of quillon-batch that shape a queue left to run on its own: --retry, --existing, --name, --watch.
 #pragma once
 
-#include "jobs/output_rules.h"
+#include "jobs/output/output_rules.h"
 
 #include <string>
 #include <vector>

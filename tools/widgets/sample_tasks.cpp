@@ -1,6 +1,6 @@
 #include "tools/widgets/sample_tasks.h"
 
-#include "jobs/progress_display.h"
+#include "jobs/run/progress_display.h"
 #include "shell/report_list_ctrl.h"
 
 #include <utility>

@@ -2,8 +2,8 @@
 // main window answers its list.
 #pragma once
 
-#include "jobs/cell_info.h"
-#include "jobs/task_list.h"
+#include "jobs/task/cell_info.h"
+#include "jobs/task/task_list.h"
 
 class CReportListCtrl;
 

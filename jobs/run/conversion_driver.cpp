@@ -1,0 +1,439 @@
+#include "jobs/run/conversion_driver.h"
+
+#include "jobs/run/engine_child.h"
+#include "jobs/arguments/engine_path.h"
+#include "jobs/task/expected_size.h"
+#include "jobs/reports/failure_reasons.h"
+#include "jobs/output/output_naming.h"
+#include "jobs/output/output_place.h"
+#include "jobs/run/progress_display.h"
+#include "jobs/arguments/task_arguments.h"
+#include "jobs/reports/task_log.h"
+#include "jobs/run/thread_share.h"
+#include "jobs/preconversion/video_edit.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+int64_t SteadyMs() {
+    static const auto process_start = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 process_start)
+        .count();
+}
+
+bool RegularFileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+bool EmptyFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 &&
+           !error;
+}
+
+std::string Files(int count) {
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+constexpr const char* empty_range = "The trim range is empty: its end is at its beginning";
+
+// A range whose end the user has put on its beginning holds nothing to convert. A source of unknown length
+// (0, 0) converts whole.
+bool EmptyTrimRange(const TaskRecord& task) {
+    return task.duration_seconds > 0 && task.end_seconds <= task.begin_seconds;
+}
+
+// The engine's last report puts its position at the range's end once everything is written; a stop that came
+// after it cut nothing off.
+bool WholeRangeWritten(const TaskRecord& task) {
+    constexpr double end_tolerance_seconds = 0.1;
+    const double span = task.end_seconds - task.begin_seconds;
+    return span > 0 && task.done_seconds >= span - end_tolerance_seconds;
+}
+
+constexpr const char* killed_after_stop =
+    "The converter did not finish its file after Stop and was ended; the file may not play";
+
+} // namespace
+
+int AutoSimultaneousConversions(int cores) {
+    // One child with every core spends much of them waiting (reading, sound and the picture path run on one
+    // thread; the codecs' threads wait on each other): two children with a core each finished a batch in
+    // 0.78 of the time on two cores, a third child gained nothing more. Peers settle on about half the cores;
+    // more children each cost a child's memory.
+    if (cores <= 1) return 1;
+    return std::clamp(cores / 2, 2, 8);
+}
+
+int ResolveSimultaneousConversions(int simultaneous) {
+    if (simultaneous > 0) return simultaneous;
+    return AutoSimultaneousConversions(QThread::idealThreadCount());
+}
+
+ConversionDriver::ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings)
+    : clock_ms(SteadyMs), m_window(window), m_tasks(tasks), m_settings(settings),
+      m_engine_program(EngineChild::DefaultProgram()) {
+    m_kill_timer.setSingleShot(true);
+    connect(&m_kill_timer, &QTimer::timeout, this, [this] { KillChildren(killed_after_stop); });
+}
+
+ConversionDriver::~ConversionDriver() {
+    // The children go with their objects (each asked to finish its file first); nothing reports any more.
+    for (Slot& slot : m_slots)
+        if (slot.child) slot.child->disconnect(this);
+    delete m_preconversion_context;
+}
+
+std::vector<int> ConversionDriver::ConvertingRows() const {
+    std::vector<int> rows;
+    for (const Slot& slot : m_slots)
+        rows.push_back(slot.row);
+    return rows;
+}
+
+qint64 ConversionDriver::ChildProcessId(int row) const {
+    for (const Slot& slot : m_slots)
+        if (slot.row == row && slot.child) return slot.child->ProcessId();
+    return 0;
+}
+
+ConversionDriver::Slot* ConversionDriver::SlotOf(int row) {
+    for (Slot& slot : m_slots)
+        if (slot.row == row) return &slot;
+    return nullptr;
+}
+
+void ConversionDriver::StartConverting() {
+    if (m_converting || m_tasks.empty()) return;
+
+    const std::string folder = m_window.OutputFolderText();
+    if (folder.empty()) {
+        m_window.ShowMessage(CenterMessageText("Please set the output directory firstly !"), "Error");
+        return;
+    }
+    // Finished rows keep their files and unchecked rows sit this run out, so a Start after a Stop goes on
+    // where the run ended instead of writing every file once more.
+    std::vector<int> rows;
+    for (int i = 0; i < int(m_tasks.size()); ++i)
+        if (TaskTakesPartInRun(m_tasks[size_t(i)])) rows.push_back(i);
+    if (rows.empty()) {
+        m_window.ShowMessage(CenterMessageText("Every checked video is already converted ."), "Information");
+        return;
+    }
+    // A size limit too small for its row's length would give no picture worth the name: said before anything
+    // is written, for every such row at once.
+    std::string too_small;
+    for (const int row : rows) {
+        const TaskRecord& task = m_tasks[size_t(row)];
+        const std::string problem = SizeLimitProblem(task.settings, task.end_seconds - task.begin_seconds);
+        if (!problem.empty()) too_small += "\n" + FileNameOf(task.source_path) + ": " + problem;
+    }
+    if (!too_small.empty()) {
+        m_window.ShowMessage("Nothing was converted: a size limit is too small." + too_small, "Error");
+        return;
+    }
+
+    m_converting = true;
+    m_folder = folder;
+    m_window.ShowConvertingButtons(true);
+    m_window.PreviewStop();
+    m_stop_requested = false;
+    m_stop_after_current = false;
+    m_clock = RunClock();
+    m_run_rows = rows;
+    m_queue.assign(rows.begin(), rows.end());
+    m_redo_paths.clear();
+    for (const int row : rows) {
+        TaskRecord& task = m_tasks[size_t(row)];
+        const std::string left =
+            UnfinishedOutputToRewrite(task, EnginePath(folder), OutputExtension(task.settings.format));
+        if (!left.empty()) m_redo_paths[row] = left;
+        ResetTaskProgress(task);
+    }
+    m_window.RedrawColumn(4);
+    m_slot_count = ResolveSimultaneousConversions(m_simultaneous);
+    m_run_start_clock = WorkMs();
+    EmitRunProgress();
+    FillSlots();
+}
+
+int ConversionDriver::TakeNextRow() {
+    // The one video-edit control writes one intermediate file at a time: a RealMedia task waits for it
+    // while the tasks behind it go ahead.
+    const bool control_busy = m_preconversion_context != nullptr;
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+        if (control_busy && m_tasks[size_t(*it)].needs_preconversion == 1) continue;
+        const int row = *it;
+        m_queue.erase(it);
+        return row;
+    }
+    return -1;
+}
+
+void ConversionDriver::FillSlots() {
+    // A task that ends while it starts (its output cannot be created) comes back here; the outer call
+    // carries on.
+    if (m_filling || !m_converting) return;
+    m_filling = true;
+    while (!m_stop_requested && !m_stop_after_current && !Paused() && int(m_slots.size()) < m_slot_count) {
+        const int row = TakeNextRow();
+        if (row < 0) break;
+        StartTask(row);
+    }
+    m_filling = false;
+    if (m_slots.empty() && (m_queue.empty() || m_stop_requested || m_stop_after_current)) FinishRun();
+}
+
+void ConversionDriver::StartTask(int row) {
+    Slot slot;
+    slot.row = row;
+    slot.start_clock = WorkMs();
+    m_slots.push_back(slot);
+    m_window.HighlightRow(row);
+    m_window.RedrawCell(row, 4); // "Starting…" until its first report
+
+    if (EmptyTrimRange(m_tasks[size_t(row)])) {
+        EndTask(row, task_failed, empty_range);
+        return;
+    }
+    if (m_tasks[size_t(row)].needs_preconversion == 1) {
+        if (!StartPreconversion(row)) {
+            TaskRecord& task = m_tasks[size_t(row)];
+            m_intermediates.Remove(task.intermediate_path);
+            EndTask(row, task_failed, task.failure_reason);
+        }
+        return;
+    }
+    StartEngine(row);
+}
+
+void ConversionDriver::StartEngine(int row) {
+    TaskRecord& task = m_tasks[size_t(row)];
+    const bool preconverted = task.needs_preconversion == 1;
+    // A task that was stopped or failed converts again over the file it left, rather than beside it: the
+    // user asked for this task's output, and a pile of unfinished copies is nobody's wish.
+    std::string output_path;
+    const auto redo = m_redo_paths.find(row);
+    if (redo != m_redo_paths.end() && RegularFileExists(redo->second)) {
+        output_path = redo->second;
+        std::filesystem::path name(output_path);
+        task.output_name = name.stem().string();
+    } else {
+        const OutputPlace place = PlaceOutput(EnginePath(m_folder), task, m_output_rules, m_tasks);
+        if (place.skipped || place.path.empty()) {
+            task.output_path.clear(); // nothing of this run's: the file that is there is the user's
+            EndTask(row, place.skipped ? task_skipped : task_failed, place.error);
+            return;
+        }
+        output_path = place.path;
+    }
+    task.output_path = output_path;
+    m_window.RedrawCell(row, 3);
+
+    // Every field is written, so nothing of the previous task remains. An intermediate file holds just the
+    // trim range, so the engine converts all of it.
+    ConversionSettings& s = m_settings;
+    s.output_file = output_path;
+    s.input_file = EnginePath(preconverted ? task.intermediate_path : task.source_path);
+    s.start_time = preconverted ? -1.0 : task.begin_seconds;
+    s.end_time = preconverted ? -1.0 : task.end_seconds;
+    s.title = task.title;
+    FillOutputFields(task.settings, s);
+    FillTrackFields(task, preconverted, s);
+    s.BuildArguments();
+    // The child gets the vector the in-process engine would get, after its program name.
+    const std::vector<std::string>& entries = s.arguments.Entries();
+    const std::vector<std::string> arguments(entries.begin() + 1, entries.end());
+
+    // The child's reports find its row through its slot, which follows the row when the list is reordered.
+    auto* child = new EngineChild(this);
+    child->SetApartFromTerminal(m_children_apart);
+    connect(child, &EngineChild::Progress, this, [this, child](double time_seconds, qint64 size_kb) {
+        OnChildProgress(RowOf(child), time_seconds, size_kb);
+    });
+    connect(child, &EngineChild::Finished, this,
+            [this, child](const ChildOutcome& outcome) { OnChildFinished(RowOf(child), outcome); });
+    // The cores are shared among the children that can run beside this one, not among the slots: a run of
+    // one task, or of fewer tasks than slots, gives its children every core.
+    const int together = std::min(m_slot_count, int(m_slots.size() + m_queue.size()));
+    if (!child->Start(m_engine_program, arguments, ThreadShare(QThread::idealThreadCount(), together))) {
+        const std::string reason = child->FailureText();
+        delete child;
+        EndTask(row, task_failed, reason);
+        return;
+    }
+    if (Slot* slot = SlotOf(row)) slot->child = child;
+}
+
+void ConversionDriver::OnChildProgress(int row, double time_seconds, qint64 size_kb) {
+    Slot* slot = SlotOf(row);
+    if (!slot) return;
+    ProgressRecord record;
+    record.time_seconds = time_seconds;
+    record.size_kb = size_kb;
+    ApplyEngineProgress(m_tasks[size_t(row)], record, WorkMs() - slot->start_clock);
+    m_window.RedrawCell(row, 4);
+    EmitRunProgress();
+}
+
+void ConversionDriver::OnChildFinished(int row, const ChildOutcome& outcome) {
+    if (row < 0) return;
+    TaskRecord& task = m_tasks[size_t(row)];
+    const std::string& path = task.output_path;
+    // A file the engine created and wrote nothing into is no output (an empty reservation included).
+    const int status = TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path),
+                                   WholeRangeWritten(task));
+    task.warning = status == task_finished ? outcome.warning : std::string();
+    const std::string reason = status == task_failed ? TaskFailureReason(outcome, task) : std::string();
+    task.log_path = KeepChildRunLog(task.source_path, outcome, status, reason);
+    EndTask(row, status, reason);
+}
+
+void ConversionDriver::EndTask(int row, int status, const std::string& reason) {
+    TaskRecord& task = m_tasks[size_t(row)];
+    task.status = status;
+    task.failure_reason = status == task_failed ? RepeatedFailureReason(task.previous_failure, reason) : "";
+    if (task.needs_preconversion == 1) m_intermediates.Remove(task.intermediate_path);
+    // The empty file that only reserved the name goes; anything the engine wrote stays for the user.
+    if (status != task_finished && !task.output_path.empty() && EmptyFile(task.output_path)) {
+        std::error_code ignored;
+        std::filesystem::remove(task.output_path, ignored);
+    }
+
+    for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
+        if (it->row != row) continue;
+        // Ended from inside its own signal: the object goes once the signal is delivered.
+        if (it->child) {
+            it->child->disconnect(this);
+            it->child->deleteLater();
+        }
+        m_slots.erase(it);
+        break;
+    }
+    m_window.RedrawCell(row, 4);
+    EmitRunProgress();
+    FillSlots();
+}
+
+void ConversionDriver::StopConverting() {
+    if (!m_converting) return;
+    if (m_stop_requested) {
+        // A second Stop: whatever still runs ends now.
+        ResumeRun();
+        KillChildren(killed_after_stop);
+        return;
+    }
+    m_stop_requested = true;
+    // A paused child cannot finish its file: it goes on, to end (no new task starts once the stop is asked).
+    ResumeRun();
+    if (!m_converting) return;
+    std::vector<int> preconverting;
+    for (Slot& slot : m_slots) {
+        if (slot.child) slot.child->RequestStop();
+        if (slot.preconverting) preconverting.push_back(slot.row);
+    }
+    // The intermediate of a pre-conversion is of no use once the run stops: its child ends at once.
+    for (const int row : preconverting) {
+        EndPreconversion();
+        EndTask(row, task_stopped, {});
+    }
+    if (m_converting && !m_slots.empty()) m_kill_timer.start(m_stop_grace_ms);
+    FillSlots();
+}
+
+void ConversionDriver::KillChildren(const std::string& reason) {
+    for (Slot& slot : m_slots)
+        if (slot.child) slot.child->Kill(reason);
+}
+
+void ConversionDriver::EmitRunProgress() {
+    emit RunProgressed(CurrentProgress());
+}
+
+RunProgress ConversionDriver::CurrentProgress() const {
+    return RunProgressOf(m_tasks, m_run_rows, int(m_slots.size()), WorkMs() - m_run_start_clock);
+}
+
+void ConversionDriver::FinishRun() {
+    m_kill_timer.stop();
+    RunSummary summary;
+    summary.stop_requested = m_stop_requested || m_stop_after_current;
+    summary.output_folder = m_folder;
+    for (const int row : m_run_rows) {
+        const TaskRecord& task = m_tasks[size_t(row)];
+        ++summary.task_count;
+        summary.finished += task.status == task_finished;
+        summary.stopped += task.status == task_stopped;
+        summary.skipped += task.status == task_skipped;
+        if (task.status == task_failed) {
+            ++summary.failed;
+            summary.failures.push_back({row, FileNameOf(task.source_path), task.failure_reason});
+        }
+    }
+    m_last_run = summary;
+
+    m_converting = false;
+    m_window.ShowConvertingButtons(false);
+    emit RunFinished(summary);
+
+    if (m_window.TakeOverRunEnd(summary)) return;
+    const FinalMessage message = FinalMessageOf(summary);
+    m_window.ShowFinalMessage(CenterMessageText(message.text), message.caption, FailureDetailsOf(summary),
+                              summary.output_folder);
+}
+
+int TaskOutcome(int run_result, bool output_exists, bool whole_range_written) {
+    if (run_result == 255) return output_exists && whole_range_written ? task_finished : task_stopped;
+    if (run_result == 0 && output_exists) return task_finished;
+    return task_failed;
+}
+
+FinalMessage FinalMessageOf(const RunSummary& summary) {
+    // A task can also end as stopped without a Stop (the engine's own terminal key); it is no failure.
+    if (summary.stop_requested || summary.stopped > 0) {
+        std::string text = "Conversion stopped , " + std::to_string(summary.finished) + " of " +
+                           Files(summary.task_count) + " finished";
+        if (summary.failed > 0) text += " , " + std::to_string(summary.failed) + " failed";
+        return {text + " .", "Information"};
+    }
+    // A skipped task's file was already there, as the user's rule wanted: no failure.
+    if (summary.skipped > 0 && summary.finished + summary.skipped == summary.task_count)
+        return {"Conversion finished , " + std::to_string(summary.skipped) + " of " + Files(summary.task_count) +
+                    " skipped (already there) .",
+                "Information"};
+    if (summary.finished == summary.task_count) return {"Conversion finished successfully .", "Information"};
+    return {"Conversion finished , " + std::to_string(summary.failed) + " of " + Files(summary.task_count) +
+                " failed .",
+            "Error"};
+}
+
+std::string FailureDetailsOf(const RunSummary& summary) {
+    std::string details;
+    for (const FailedTask& failure : summary.failures) {
+        if (!details.empty()) details += "\n\n";
+        details += failure.file_name + ":\n" + (failure.reason.empty() ? "no reason was given" : failure.reason);
+    }
+    return details;
+}
+
+std::string CenterMessageText(const std::string& text) {
+    const int length = int(text.size());
+    if (length >= 100) return text;
+    std::string result(size_t((100 - length) / 2), ' ');
+    result += text;
+    result.resize(99, ' ');
+    return result;
+}

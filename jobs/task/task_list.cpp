@@ -1,0 +1,121 @@
+#include "jobs/task/task_list.h"
+
+#include "jobs/tracks/track_labels.h"
+
+#include <cmath>
+#include <cstdio>
+
+TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
+    TaskRecord task;
+    task.source_path = path;
+    // A range counts from the source's first picture or sound (the engine's -ss, the preview and the range
+    // slider all do), whatever time stamp the container starts at: the whole file is 0 to its length.
+    task.begin_seconds = 0;
+    task.end_seconds = double(info.duration);
+    task.duration_seconds = double(info.duration);
+    task.has_video = info.has_video;
+    task.has_audio = info.has_audio;
+    task.tracks = info.tracks;
+    task.video_stream = info.video_stream;
+    task.sidecar_subtitles = FindSidecarSubtitles(path);
+
+    const size_t slash = path.rfind('/');
+    const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const size_t dot = path.rfind('.');
+    // A name without an extension (or with nothing before it) keeps the whole name as its title: an empty
+    // title would make an output named ".mp4", a hidden file the user never finds.
+    const bool has_extension = dot != std::string::npos && dot > name_start;
+    task.title = path.substr(name_start, has_extension ? dot - name_start : std::string::npos);
+    task.output_name = task.title;
+
+    // Case-sensitive on purpose: .rm and .rmvb are flagged, .RM is not.
+    task.needs_preconversion = dot != std::string::npos && path.find("rm", dot) != std::string::npos ? 1 : 0;
+    return task;
+}
+
+int AppendTask(TaskArray& tasks, const TaskRecord& task) {
+    tasks.push_back(task);
+    return int(tasks.size()) - 1;
+}
+
+void RemoveTaskAt(TaskArray& tasks, int index) {
+    if (index < 0 || index >= int(tasks.size())) return;
+    tasks.erase(tasks.begin() + index);
+}
+
+void RemoveAllTasks(TaskArray& tasks) {
+    tasks.clear();
+}
+
+void ResetProgress(TaskArray& tasks) {
+    for (TaskRecord& task : tasks) ResetTaskProgress(task);
+}
+
+void ResetTaskProgress(TaskRecord& task) {
+    task.previous_failure = task.status == task_failed ? task.failure_reason : std::string();
+    task.status = task_not_converted;
+    task.output_kb = 0;
+    task.speed = 0;
+    task.done_seconds = 0;
+    task.preconversion_phase = 0;
+    task.preconversion_finished = 0;
+    task.preconversion_seconds = 0;
+    task.preconversion_percent = 0;
+    task.preconversion_remaining = 0;
+    task.failure_reason.clear();
+    task.warning.clear();
+}
+
+bool TaskTakesPartInRun(const TaskRecord& task) {
+    return task.checked && task.status != task_finished;
+}
+
+long long WholeSeconds(double seconds) {
+    // Limits keep the conversion defined for absurd figures (a speed near zero, a corrupt probe); a hundred
+    // thousand hours is already far beyond any real source.
+    constexpr double limit = 360000000.0;
+    if (std::isnan(seconds)) return 0;
+    if (seconds > limit) return (long long)limit;
+    if (seconds < -limit) return -(long long)limit;
+    return (long long)seconds;
+}
+
+std::string FormatHms(long long seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds % 3600 / 60,
+                  seconds % 60);
+    return text;
+}
+
+std::string OutputExtension(const std::string& output_format) {
+    return output_format == "mp4" ? "mp4" : "wmv";
+}
+
+std::string TaskCellText(const TaskRecord& task, int column) {
+    switch (column) {
+    case 0: {
+        const size_t slash = task.source_path.rfind('/');
+        return slash == std::string::npos ? task.source_path : task.source_path.substr(slash + 1);
+    }
+    case 1:
+        return FormatHms(WholeSeconds(task.begin_seconds));
+    case 2:
+        return FormatHms(WholeSeconds(task.end_seconds));
+    case 3: {
+        // A finished task shows the file it was written to, whatever format is chosen now; any other task the
+        // name its next run writes (a stopped one's own file, unless its folder or format changed since).
+        const size_t slash = task.output_path.rfind('/');
+        if (task.status == task_finished && !task.output_path.empty())
+            return slash == std::string::npos ? task.output_path : task.output_path.substr(slash + 1);
+        return task.output_name + "." + OutputExtension(task.settings.format);
+    }
+    case 5: {
+        // The sound and subtitles a source with several to choose from converts with follow its profile.
+        const std::string profile = task.profile_name.empty() ? custom_profile_text : task.profile_name;
+        const std::string tracks = TrackChoiceSummary(task);
+        return tracks.empty() ? profile : profile + " \u00b7 " + tracks;
+    }
+    default:
+        return {};
+    }
+}
