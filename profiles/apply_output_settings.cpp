@@ -1,127 +1,13 @@
 #include "profiles/apply_output_settings.h"
 
-#include <climits>
-#include <string>
-
 #include "profiles/choice_lists.h"
+#include "profiles/codec_names.h"
 #include "profiles/number_text.h"
 #include "profiles/profile_attributes.h"
 #include "profiles/video_quality.h"
 
-namespace {
-
-struct CodecName {
-    const char* display_name;
-    const char* encoder;
-};
-constexpr CodecName video_codecs[] = {
-    {"H.264", "libx264"}, {"H.265", "libx265"}, {"MPEG-4", "libxvid"}, {"WMV", "wmv2"}};
-constexpr CodecName audio_codecs[] = {{"AAC-LC", "libfaac"}, {"WMA", "wmav2"}};
-
-template <size_t N>
-std::string EncoderOf(const CodecName (&codecs)[N], const std::string& display_name) {
-    for (const CodecName& codec : codecs)
-        if (display_name == codec.display_name) return codec.encoder;
-    return {};
-}
-
-template <size_t N>
-std::string DisplayNameOf(const CodecName (&codecs)[N], const std::string& encoder) {
-    for (const CodecName& codec : codecs)
-        if (encoder == codec.encoder) return codec.display_name;
-    return {};
-}
-
-} // namespace
-
-std::string VideoEncoderFor(const std::string& display_name) {
-    return EncoderOf(video_codecs, display_name);
-}
-
-std::string AudioEncoderFor(const std::string& display_name) {
-    return EncoderOf(audio_codecs, display_name);
-}
-
-std::string VideoCodecNameFor(const std::string& encoder) {
-    return DisplayNameOf(video_codecs, encoder);
-}
-
-std::string AudioCodecNameFor(const std::string& encoder) {
-    return DisplayNameOf(audio_codecs, encoder);
-}
-
-std::string AspectArgumentFor(const std::string& display_name) {
-    if (display_name == "Original") return {};
-    if (display_name == "Keep shape") return "keep";
-    return display_name;
-}
-
-namespace {
-
-// Reads one profile's attributes; a field changes only when its attribute is there with a non-empty value.
-class ProfileReader {
-  public:
-    ProfileReader(const XmlNode& profile) : m_profile(profile) {}
-
-    bool Text(const char* name, std::string& field) const {
-        std::string value;
-        m_profile.GetAttribute(name, value);
-        if (value.empty()) return false;
-        field = value;
-        return true;
-    }
-    void Integer(const char* name, int& field) const {
-        if (std::string value; Text(name, value)) field = IntegerOf(value);
-    }
-    void Decimal(const char* name, double& field) const {
-        if (std::string value; Text(name, value)) field = DecimalOf(value);
-    }
-    void Encoder(const char* name, std::string (*encoder_for)(const std::string&), std::string& field) const {
-        std::string value;
-        if (!Text(name, value)) return;
-        if (std::string encoder = encoder_for(value); !encoder.empty()) field = encoder;
-    }
-
-  private:
-    const XmlNode& m_profile;
-};
-
-} // namespace
-
-void ApplyProfileNode(const XmlNode& profile, OutputSettings& settings) {
-    ProfileReader read(profile);
-    read.Text("target", settings.target);
-    read.Encoder("vcodec", VideoEncoderFor, settings.vcodec);
-    // "1000", "Quality 22" or "Fit in 8 MB": the same words as the Video Quality box.
-    if (std::string quality; read.Text("vbitrate", quality)) ApplyVideoQuality(quality, settings);
-    read.Text("vprofile", settings.video_profile);
-    if (std::string speed; read.Text("vspeed", speed)) settings.encoder_speed = EncoderSpeedOf(speed);
-    read.Integer("vmaxwidth", settings.max_width);
-    read.Integer("vmaxheight", settings.max_height);
-    read.Decimal("vmaxframerate", settings.max_frame_rate);
-    read.Text("audiolang", settings.track_languages);
-    read.Text("subtitles", settings.subtitle_rule);
-    read.Integer("vwidth", settings.width);
-    read.Integer("vheight", settings.height);
-    std::string aspect = settings.aspect;
-    profile.GetAttribute("vaspect", aspect);
-    settings.aspect = AspectArgumentFor(aspect);
-    read.Decimal("vframerate", settings.frame_rate);
-    read.Encoder("acodec", AudioEncoderFor, settings.acodec);
-    read.Decimal("abitrate", settings.audio_bitrate);
-    read.Integer("achannels", settings.channels);
-    read.Integer("asamplerate", settings.sample_rate);
-    read.Integer("avol", settings.volume);
-    read.Integer("bitexact", settings.bitexact);
-    read.Integer("level", settings.level);
-    read.Integer("coder", settings.coder);
-    read.Integer("bt", settings.bitrate_tolerance);
-    read.Integer("bufsize", settings.buffer_size);
-    read.Integer("maxrate", settings.max_rate);
-    read.Integer("g", settings.gop_size);
-    settings.format = "wmv";
-    read.Text("format", settings.format);
-}
+#include <climits>
+#include <string>
 
 void ApplySelectedProfile(XmlDocument& profiles, int selected, OutputSettings& settings) {
     profiles.ResetCursor();

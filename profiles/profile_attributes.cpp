@@ -1,8 +1,8 @@
 #include "profiles/profile_attributes.h"
 
-#include "profiles/apply_output_settings.h"
-
 #include "profiles/choice_lists.h"
+#include "profiles/codec_names.h"
+#include "profiles/number_text.h"
 #include "profiles/video_quality.h"
 #include "profiles/xml_document.h"
 
@@ -60,6 +60,73 @@ ProfileAttributes ProfileAttributesOf(const OutputSettings& s) {
     PutText(a, "audiolang", s.track_languages);
     PutText(a, "subtitles", s.subtitle_rule);
     return a;
+}
+
+namespace {
+
+// Reads one profile's attributes; a field changes only when its attribute is there with a non-empty value.
+class ProfileReader {
+  public:
+    ProfileReader(const XmlNode& profile) : m_profile(profile) {}
+
+    bool Text(const char* name, std::string& field) const {
+        std::string value;
+        m_profile.GetAttribute(name, value);
+        if (value.empty()) return false;
+        field = value;
+        return true;
+    }
+    void Integer(const char* name, int& field) const {
+        if (std::string value; Text(name, value)) field = IntegerOf(value);
+    }
+    void Decimal(const char* name, double& field) const {
+        if (std::string value; Text(name, value)) field = DecimalOf(value);
+    }
+    void Encoder(const char* name, std::string (*encoder_for)(const std::string&), std::string& field) const {
+        std::string value;
+        if (!Text(name, value)) return;
+        if (std::string encoder = encoder_for(value); !encoder.empty()) field = encoder;
+    }
+
+  private:
+    const XmlNode& m_profile;
+};
+
+} // namespace
+
+void ApplyProfileNode(const XmlNode& profile, OutputSettings& settings) {
+    ProfileReader read(profile);
+    read.Text("target", settings.target);
+    read.Encoder("vcodec", VideoEncoderFor, settings.vcodec);
+    // "1000", "Quality 22" or "Fit in 8 MB": the same words as the Video Quality box.
+    if (std::string quality; read.Text("vbitrate", quality)) ApplyVideoQuality(quality, settings);
+    read.Text("vprofile", settings.video_profile);
+    if (std::string speed; read.Text("vspeed", speed)) settings.encoder_speed = EncoderSpeedOf(speed);
+    read.Integer("vmaxwidth", settings.max_width);
+    read.Integer("vmaxheight", settings.max_height);
+    read.Decimal("vmaxframerate", settings.max_frame_rate);
+    read.Text("audiolang", settings.track_languages);
+    read.Text("subtitles", settings.subtitle_rule);
+    read.Integer("vwidth", settings.width);
+    read.Integer("vheight", settings.height);
+    std::string aspect = settings.aspect;
+    profile.GetAttribute("vaspect", aspect);
+    settings.aspect = AspectArgumentFor(aspect);
+    read.Decimal("vframerate", settings.frame_rate);
+    read.Encoder("acodec", AudioEncoderFor, settings.acodec);
+    read.Decimal("abitrate", settings.audio_bitrate);
+    read.Integer("achannels", settings.channels);
+    read.Integer("asamplerate", settings.sample_rate);
+    read.Integer("avol", settings.volume);
+    read.Integer("bitexact", settings.bitexact);
+    read.Integer("level", settings.level);
+    read.Integer("coder", settings.coder);
+    read.Integer("bt", settings.bitrate_tolerance);
+    read.Integer("bufsize", settings.buffer_size);
+    read.Integer("maxrate", settings.max_rate);
+    read.Integer("g", settings.gop_size);
+    settings.format = "wmv";
+    read.Text("format", settings.format);
 }
 
 void ApplyProfileAttributes(const ProfileAttributes& attributes, OutputSettings& settings) {

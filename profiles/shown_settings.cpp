@@ -1,6 +1,6 @@
 #include "profiles/shown_settings.h"
 
-#include "profiles/apply_output_settings.h"
+#include "profiles/codec_names.h"
 #include "profiles/number_text.h"
 #include "profiles/video_quality.h"
 

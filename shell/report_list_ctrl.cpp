@@ -22,7 +22,7 @@ CReportListCtrl::CReportListCtrl(QWidget* parent) : QTableView(parent) {
     m_model->SetCellToolTip(
         [this](int row, int column) { return QString::fromStdString(GetCellInfo(row, column).tooltip); });
     setModel(m_model);
-    setItemDelegate(new ReportCellDelegate(this));
+    setItemDelegate(new ReportCellDelegate(*this, this));
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "jobs/task/cell_info.h"
+#include "shell/report_cell_delegate.h"
 #include "shell/report_cell_painting.h"
 
 #include <QPoint>
@@ -21,7 +22,7 @@ inline constexpr int cell_part_bounds = 0; // the whole cell
 inline constexpr int cell_part_image = 2;  // the image's place (nothing without an image list)
 inline constexpr int cell_part_label = 3;  // the cell right of its check box and image
 
-class CReportListCtrl : public QTableView {
+class CReportListCtrl : public QTableView, public ReportCellSource {
     Q_OBJECT
 
   public:
@@ -95,13 +96,14 @@ class CReportListCtrl : public QTableView {
 
     // Asks the owner for the cell and returns its answer, valid until the next request. Overridable, so a
     // list can answer for itself.
-    virtual const CellInfo& GetCellInfo(int row, int column);
+    const CellInfo& GetCellInfo(int row, int column) override;
 
     // The row under the mouse, drawn in the hot colours; -1 when none.
     int GetHotRow() const { return m_hot_row; }
 
     // What the delegate paints a cell of `column` with, for the cell at `bounds`.
-    ReportCellContext CellContext(int column, const QRect& bounds) const;
+    ReportCellContext CellContext(int column, const QRect& bounds) const override;
+    int CellWidth(int column) const override { return columnWidth(column); }
 
   signals:
     // A left click that hit a cell; `image_hit` is whether it lay on the cell's image.

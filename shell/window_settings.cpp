@@ -1,82 +1,73 @@
 #include "shell/window_settings.h"
 
-#include <QSettings>
+#include "jobs/settings/remembered_setting.h"
+
 #include <QWidget>
 
 namespace {
 
-constexpr const char* profile_key = "Window/Profile";
-constexpr const char* setting_choices_key = "Window/Setting Boxes";
-constexpr const char* shut_down_key = "Window/Shut Down";
-constexpr const char* geometry_key = "Window/Geometry";
-constexpr const char* column_widths_key = "Window/Column Widths";
-constexpr const char* track_languages_key = "Tracks/Languages";
-constexpr const char* subtitle_rule_key = "Tracks/Subtitles";
-
-// The same file as the output folder's.
-QSettings Settings() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Quillon", "Quillon");
-}
+const RememberedSetting<QString> profile{"Window/Profile"};
+const RememberedSetting<QStringList> setting_choices{"Window/Setting Boxes"};
+constexpr RememberedSetting<bool> shut_down{"Window/Shut Down", false};
+const RememberedSetting<QByteArray> geometry{"Window/Geometry"};
+const RememberedSetting<QList<int>> column_widths{"Window/Column Widths"};
+const RememberedSetting<QString> track_languages{"Tracks/Languages"};
+const RememberedSetting<QString> subtitle_rule{"Tracks/Subtitles"};
 
 } // namespace
 
 QString WindowSettings::Profile() const {
-    return Settings().value(profile_key).toString();
+    return profile.Read();
 }
 
 void WindowSettings::SetProfile(const QString& name) {
-    Settings().setValue(profile_key, name);
+    profile.Write(name);
 }
 
 QStringList WindowSettings::SettingChoices() const {
-    return Settings().value(setting_choices_key).toStringList();
+    return setting_choices.Read();
 }
 
 void WindowSettings::SetSettingChoices(const QStringList& texts) {
-    Settings().setValue(setting_choices_key, texts);
+    setting_choices.Write(texts);
 }
 
 bool WindowSettings::ShutDown() const {
-    return Settings().value(shut_down_key, false).toBool();
+    return shut_down.Read();
 }
 
 void WindowSettings::SetShutDown(bool checked) {
-    Settings().setValue(shut_down_key, checked);
+    shut_down.Write(checked);
 }
 
 QList<int> WindowSettings::ColumnWidths() const {
-    QList<int> widths;
-    for (const QVariant& width : Settings().value(column_widths_key).toList())
-        widths << width.toInt();
-    return widths;
+    return column_widths.Read();
 }
 
 void WindowSettings::SetColumnWidths(const QList<int>& widths) {
-    QVariantList values;
-    for (const int width : widths)
-        values << width;
-    Settings().setValue(column_widths_key, values);
+    column_widths.Write(widths);
 }
 
 QString WindowSettings::TrackLanguages() const {
-    return Settings().value(track_languages_key).toString();
+    return track_languages.Read();
 }
 
 QString WindowSettings::SubtitleRule() const {
-    return Settings().value(subtitle_rule_key).toString();
+    return subtitle_rule.Read();
 }
 
-void WindowSettings::SetTrackPreferences(const QString& languages, const QString& subtitle_rule) {
-    QSettings settings = Settings();
-    settings.setValue(track_languages_key, languages);
-    settings.setValue(subtitle_rule_key, subtitle_rule);
+void WindowSettings::SetTrackPreferences(const QString& languages, const QString& rule) {
+    QSettings settings = ProgramSettings();
+    track_languages.Put(settings, languages);
+    subtitle_rule.Put(settings, rule);
+    SaveSettings(settings);
 }
 
 void WindowSettings::RestoreGeometry(QWidget& window) const {
-    const QByteArray geometry = Settings().value(geometry_key).toByteArray();
-    if (!geometry.isEmpty()) window.restoreGeometry(geometry);
+    const QByteArray saved = geometry.Read();
+    if (!saved.isEmpty()) window.restoreGeometry(saved);
 }
 
 void WindowSettings::RememberGeometry(const QWidget& window) {
-    Settings().setValue(geometry_key, window.saveGeometry());
+    geometry.Write(window.saveGeometry());
 }

@@ -2,8 +2,8 @@
 // knows): two engine runs in this one process. The first, fast, writes its statistics into a folder of its
 // own under the user's cache folder and no file; the second codes the picture at the bit rate the limit
 // leaves for the trimmed length and the sound, from those statistics. A file that still misses the band
-// (jobs/task/size_budget.h) is coded again at a corrected rate; one that stays above its limit is removed and the
-// run fails. The statistics are removed in every case.
+// (jobs/task/size_budget.h) is coded again at a corrected rate; one that stays above its limit is removed and
+// the run fails. The statistics are removed in every case.
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 
 #include "jobs/task/task_settings.h"
 #include "profiles/apply_output_settings.h"
+#include "profiles/codec_names.h"
 #include "profiles/choice_lists.h"
 #include "profiles/number_text.h"
 #include "profiles/shown_settings.h"

@@ -1,6 +1,7 @@
 #include "ui/track_choice_dialog.h"
 
 #include "jobs/arguments/task_arguments.h"
+#include "jobs/task/task_cells.h"
 #include "jobs/tracks/track_labels.h"
 
 #include <QComboBox>

@@ -1,3 +1,8 @@
+// The room of the inputs: opening them (this header), the host's probe, where a source's content lies on its
+// clock and which stream is its picture (source_span), its sound and subtitle tracks (source_tracks), the
+// streams' places on the output's time line (stream_time_line), subtitle files read beside the source
+// (subtitle_input), and the seek that decodes from the right key frame (decodable_seek).
+//
 // Opening input files while the argument vector is parsed, and the lookups shared with the output side.
 #pragma once
 

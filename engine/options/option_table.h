@@ -1,3 +1,7 @@
+// The room of the engine's options: the table and its parser (this header), the handlers by subject
+// (option_handlers.h, handlers_*.cpp), the catch-all option that reaches the libraries' own options
+// (default_option), copying those options onto streams (option_copy), and the target presets.
+//
 // The engine's option table and the parser that walks an argument vector against it.
 #pragma once
 

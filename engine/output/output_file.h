@@ -1,3 +1,6 @@
+// The room of the outputs: files and their streams as the vector creates them (this header,
+// output_streams), and the chapters carried into them (kept_chapters).
+//
 // Output files and their streams, created while the argument vector is parsed.
 #pragma once
 

@@ -1,3 +1,7 @@
+// The room of the picture: the one picture path the engine and the preview share (this header), how a
+// picture fits its box and turns upright (picture_fit, picture_turn, stated_pixel_aspect), subtitles burned
+// into it (subtitle_pictures), and the video output that syncs the rate and encodes (video_output.cpp).
+//
 // The picture's way from the decoder to an encoder or a screen, as one filter graph: deinterlace pictures
 // flagged interlaced, turn by the display matrix, crop, scale, pad, and convert to the pixel format and
 // range asked for. The engine's video output and the preview both use it, so that the preview shows the

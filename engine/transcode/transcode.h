@@ -1,3 +1,7 @@
+// The room of the transcode: its state (transcode_state.h), the setup before the loop (transcode_setup,
+// stream_mapping, codec_opening), the main loop (transcode_loop) and the progress report. Decoding, the
+// picture and the sound each have a room of their own beside it.
+//
 // The transcode of one run: setup, main loop, decoding, audio and video output, progress report.
 #pragma once
 

@@ -1,11 +1,14 @@
-// Everything the transcode does before its main loop: run state, stream mapping, codec set-up, encoder and
-// decoder opening, input clocks, metadata maps and headers.
+// Everything the transcode does before its main loop, in order: run state, stream mapping
+// (stream_mapping.cpp), the encoders' set-up, codec opening (codec_opening.cpp), input clocks, the seek to
+// the trim's start, metadata maps, chapters and headers.
 #include "engine/input/decodable_seek.h"
 #include "engine/input/input_file.h"
+#include "engine/input/source_span.h"
 #include "engine/output/kept_chapters.h"
 #include "engine/picture/picture_fit.h"
-#include "engine/picture/stated_pixel_aspect.h"
-#include "engine/input/source_span.h"
+#include "engine/transcode/codec_opening.h"
+#include "engine/transcode/setup_result.h"
+#include "engine/transcode/stream_mapping.h"
 #include "engine/transcode/transcode.h"
 #include "engine/transcode/transcode_state.h"
 
@@ -35,35 +38,6 @@ int codec_channels(const AVCodecContext* context) {
 
 namespace {
 
-// A setup failure: the message has been printed; `code` is what transcode returns.
-struct SetupResult {
-    int code = 0;
-    bool failed() const { return code != 0; }
-};
-
-void set_default_layout(AVCodecContext* context, int channels) {
-    av_channel_layout_uninit(&context->ch_layout);
-    av_channel_layout_default(&context->ch_layout, channels);
-}
-
-bool sample_format_supported(const AVCodec* codec, AVSampleFormat format) {
-    if (!codec->sample_fmts) return true;
-    for (const AVSampleFormat* f = codec->sample_fmts; *f != AV_SAMPLE_FMT_NONE; ++f)
-        if (*f == format) return true;
-    return false;
-}
-
-// The encoder gets the engine's sample layout (s16) when it takes it, else the first format it lists; the
-// FIFO output is converted into it just before encoding.
-void choose_encoder_sample_format(AVCodecContext* encoder, const AVCodec* codec) {
-    if (encoder->sample_fmt != AV_SAMPLE_FMT_NONE && sample_format_supported(codec, encoder->sample_fmt))
-        return;
-    if (sample_format_supported(codec, AV_SAMPLE_FMT_S16))
-        encoder->sample_fmt = AV_SAMPLE_FMT_S16;
-    else
-        encoder->sample_fmt = codec->sample_fmts[0];
-}
-
 SetupResult build_input_state(TranscodeRun& run) {
     int counted = 0;
     for (size_t f = 0; f < run.input_files.size(); ++f) {
@@ -88,112 +62,6 @@ SetupResult build_input_state(TranscodeRun& run) {
             run.inputs.push_back(std::move(ist));
         }
         counted += file.stream_count;
-    }
-    return {};
-}
-
-AVMediaType output_media_type(const OutputStream& os) {
-    if (os.encoder) return os.encoder->codec_type;
-    return os.stream->codecpar->codec_type;
-}
-
-AVMediaType input_media_type(const InputStreamState& ist) {
-    if (ist.decoder) return ist.decoder->codec_type;
-    return ist.stream->codecpar->codec_type;
-}
-
-// A stream an output may take without being told: cover art and image attachments are never the video.
-bool automatic_choice(const InputStreamState& ist, AVMediaType type) {
-    return input_media_type(ist) == type && (type != AVMEDIA_TYPE_VIDEO || is_content_stream(ist.stream));
-}
-
-// The first unclaimed input stream of `type`, unless its file holds several and the library names another
-// one as the file's best (the one that carries pictures or samples, then the highest bit rate): a file may
-// hold the same video several times at different rates with some of the copies empty. -1 when none.
-int best_unclaimed_stream(const TranscodeRun& run, AVMediaType type) {
-    int first = -1;
-    for (size_t i = 0; i < run.inputs.size(); ++i) {
-        const InputStreamState& ist = run.inputs[i];
-        if (!ist.unclaimed || !automatic_choice(ist, type)) continue;
-        if (first < 0) first = int(i);
-        AVFormatContext* context = run.input_files[size_t(ist.input_file)].context.get();
-        const int best = type == AVMEDIA_TYPE_VIDEO ? main_video_stream(context)
-                                                    : av_find_best_stream(context, type, -1, -1, nullptr, 0);
-        if (best == ist.stream_index) return int(i);
-    }
-    return first;
-}
-
-SetupResult map_streams(TranscodeRun& run, const std::vector<StreamMapEntry>& maps) {
-    int total = 0;
-    for (OutputFile& file : run.output_files) {
-        if (file.streams.empty()) {
-            note_failure("Output file does not contain any stream");
-            return {1};
-        }
-        total += int(file.streams.size());
-    }
-
-    if (!maps.empty()) {
-        if (int(maps.size()) != total) {
-            note_failure("Number of stream maps must match number of output streams");
-            return {1};
-        }
-        const int file_count = int(run.files.size());
-        for (const StreamMapEntry& m : maps) {
-            if (m.file < 0 || m.file >= file_count || m.stream < 0 ||
-                m.stream >= run.files[m.file].stream_count) {
-                note_failure("Could not find input stream #%d.%d", m.file, m.stream);
-                return {1};
-            }
-            if (m.sync_file < 0 || m.sync_file >= file_count || m.sync_stream < 0 ||
-                m.sync_stream >= run.files[m.sync_file].stream_count) {
-                note_failure("Could not find sync stream #%d.%d", m.sync_file, m.sync_stream);
-                return {1};
-            }
-        }
-    }
-
-    int n = 0;
-    for (size_t f = 0; f < run.output_files.size(); ++f) {
-        OutputFile& file = run.output_files[f];
-        for (size_t s = 0; s < file.streams.size(); ++s, ++n) {
-            OutputStreamState ost;
-            ost.output_file = int(f);
-            ost.stream_index = int(s);
-            ost.stream = file.streams[s].stream;
-            ost.encoder = file.streams[s].encoder.get();
-            ost.output = &file.streams[s];
-            const AVMediaType type = output_media_type(file.streams[s]);
-            int source = -1;
-            if (!maps.empty()) {
-                const StreamMapEntry& m = maps[n];
-                source = run.files[m.file].first_stream + m.stream;
-                if (input_media_type(run.inputs[source]) != type) {
-                    note_failure("Codec type mismatch for mapping #%d.%d -> #%d.%d", m.file, m.stream, int(f),
-                                 int(s));
-                    return {1};
-                }
-                ost.sync_input = run.files[m.sync_file].first_stream + m.sync_stream;
-            } else {
-                source = best_unclaimed_stream(run, type);
-                // No free stream of this type: the last one feeds several outputs.
-                if (source < 0)
-                    for (size_t i = run.inputs.size(); i-- > 0;)
-                        if (automatic_choice(run.inputs[i], type)) {
-                            source = int(i);
-                            break;
-                        }
-                if (source < 0) {
-                    note_failure("Could not find input stream matching output stream #%d.%d", int(f), int(s));
-                    return {1};
-                }
-                ost.sync_input = source;
-            }
-            ost.source_stream = source;
-            run.inputs[source].unclaimed = 0;
-            run.outputs.push_back(std::move(ost));
-        }
     }
     return {};
 }
@@ -377,131 +245,6 @@ SetupResult setup_output_streams(TranscodeRun& run) {
         else if (par->codec_type == AVMEDIA_TYPE_VIDEO)
             engine.video_output_buffer_size =
                 std::max<int64_t>(engine.video_output_buffer_size, int64_t(par->width) * par->height * 4);
-    }
-    return {};
-}
-
-void print_stream_mapping(TranscodeRun& run) {
-    for (size_t f = 0; f < run.output_files.size(); ++f)
-        av_dump_format(run.output_files[f].context.get(), int(f), run.output_files[f].context->url, 1);
-    if (engine.settings.v < 0) return;
-    std::fprintf(stderr, "Stream mapping:\n");
-    for (const OutputStreamState& ost : run.outputs) {
-        const InputStreamState& source = run.inputs[ost.source_stream];
-        std::fprintf(stderr, "  Stream #%d.%d -> #%d.%d", source.input_file, source.stream_index,
-                     ost.output_file, ost.stream_index);
-        if (ost.sync_input != ost.source_stream) {
-            const InputStreamState& sync = run.inputs[ost.sync_input];
-            std::fprintf(stderr, " [sync #%d.%d]", sync.input_file, sync.stream_index);
-        }
-        std::fprintf(stderr, "\n");
-    }
-}
-
-// Whether the encoder's format can state the picture's size. Some encoders (libxvid) take any size and
-// write a header no decoder reads; the size is refused with the reason instead.
-bool size_fits_encoder(const AVCodecContext* enc, const AVCodec* codec) {
-    // MPEG-4 Part 2 stores each side of the picture in 13 bits.
-    const int largest = enc->codec_id == AV_CODEC_ID_MPEG4 ? 8191 : INT_MAX;
-    if (enc->width <= largest && enc->height <= largest) return true;
-    note_failure("The %s encoder cannot write a picture of %dx%d: its format takes at most %d pixels a side",
-                 codec->name, enc->width, enc->height, largest);
-    return false;
-}
-
-SetupResult open_encoder(OutputStreamState& ost) {
-    AVCodecContext* enc = ost.encoder;
-    const AVCodec* codec = enc->codec ? enc->codec : avcodec_find_encoder(enc->codec_id);
-    if (!codec || !av_codec_is_encoder(codec)) {
-        note_failure("Unsupported codec for output stream #%d.%d", ost.output_file, ost.stream_index);
-        return {1};
-    }
-    enc->thread_count = codec_thread_count();
-    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
-        choose_encoder_sample_format(enc, codec);
-        const int channels = codec_channels(enc);
-        if (enc->ch_layout.order != AV_CHANNEL_ORDER_NATIVE && channels > 0)
-            set_default_layout(enc, channels);
-        if (!enc->time_base.num) enc->time_base = AVRational{1, enc->sample_rate > 0 ? enc->sample_rate : 1};
-    } else if (enc->codec_type == AVMEDIA_TYPE_VIDEO) {
-        if (!enc->framerate.num && enc->time_base.num) enc->framerate = av_inv_q(enc->time_base);
-    } else if (enc->codec_type == AVMEDIA_TYPE_SUBTITLE) {
-        if (!enc->time_base.num) enc->time_base = AV_TIME_BASE_Q;
-    }
-    if (enc->codec_type == AVMEDIA_TYPE_VIDEO && !size_fits_encoder(enc, codec)) return {1};
-    if (avcodec_open2(enc, codec, nullptr) < 0) {
-        note_failure(
-            "Error while opening codec for output stream #%d.%d - maybe incorrect parameters such as "
-            "bit_rate, rate, width or height",
-            ost.output_file, ost.stream_index);
-        return {1};
-    }
-    engine.header_bytes += enc->extradata_size;
-    return {};
-}
-
-// An H.264 picture whose sequence header states a pixel aspect no picture has goes through a rewrite of that
-// header to square pixels before it is decoded (the input's open said so): the decoder would drop its
-// references at every picture and a stream of one key frame would give that frame alone. False when the
-// rewrite is needed and cannot be made.
-bool restate_absurd_pixel_aspect(InputStreamState& ist) {
-    const AVRational stated = stated_pixel_aspect(ist.stream->codecpar);
-    if (stated.num <= 0 || stated.den <= 0 || plausible_pixel_aspect(stated).num > 0) return true;
-    const AVBitStreamFilter* filter = av_bsf_get_by_name("h264_metadata");
-    AVBSFContext* raw = nullptr;
-    if (!filter || av_bsf_alloc(filter, &raw) < 0) return false;
-    ist.aspect_restatement.reset(raw);
-    ist.restated.reset(av_packet_alloc());
-    if (!ist.restated || avcodec_parameters_copy(raw->par_in, ist.stream->codecpar) < 0) return false;
-    raw->time_base_in = ist.stream->time_base;
-    return av_opt_set(raw->priv_data, "sample_aspect_ratio", "1/1", 0) >= 0 && av_bsf_init(raw) >= 0;
-}
-
-SetupResult open_decoder(InputStreamState& ist) {
-    AVCodecContext* dec = ist.decoder;
-    const AVCodec* codec = avcodec_find_decoder(dec->codec_id);
-    if (!codec) {
-        note_failure("Unsupported codec (id=%d) for input stream #%d.%d", int(dec->codec_id), ist.input_file,
-                     ist.stream_index);
-        return {1};
-    }
-    dec->thread_count = codec_thread_count();
-    dec->pkt_timebase = ist.stream->time_base;
-    if (!restate_absurd_pixel_aspect(ist)) return {AVERROR(ENOMEM)};
-    if (avcodec_open2(dec, codec, nullptr) < 0) {
-        note_failure("Error while opening codec for input stream #%d.%d", ist.input_file, ist.stream_index);
-        return {1};
-    }
-    return {};
-}
-
-// A text subtitle encoder takes the style header its source decoder makes when it opens, so that decoder
-// opens first.
-SetupResult open_subtitle_source(TranscodeRun& run, OutputStreamState& ost) {
-    InputStreamState& source = run.inputs[ost.source_stream];
-    if (!source.decoder || avcodec_is_open(source.decoder)) return {};
-    if (SetupResult r = open_decoder(source); r.failed()) return r;
-    const AVCodecContext* dec = source.decoder;
-    if (dec->subtitle_header && dec->subtitle_header_size > 0 && !ost.encoder->subtitle_header) {
-        ost.encoder->subtitle_header =
-            static_cast<uint8_t*>(av_mallocz(size_t(dec->subtitle_header_size) + 1));
-        if (!ost.encoder->subtitle_header) return {AVERROR(ENOMEM)};
-        std::memcpy(ost.encoder->subtitle_header, dec->subtitle_header, size_t(dec->subtitle_header_size));
-        ost.encoder->subtitle_header_size = dec->subtitle_header_size;
-    }
-    return {};
-}
-
-SetupResult open_codecs(TranscodeRun& run) {
-    for (OutputStreamState& ost : run.outputs) {
-        if (!ost.needs_encoding) continue;
-        if (ost.encoder->codec_type == AVMEDIA_TYPE_SUBTITLE)
-            if (SetupResult r = open_subtitle_source(run, ost); r.failed()) return r;
-        if (SetupResult r = open_encoder(ost); r.failed()) return r;
-    }
-    for (InputStreamState& ist : run.inputs) {
-        if (!ist.needs_decoding || avcodec_is_open(ist.decoder)) continue;
-        if (SetupResult r = open_decoder(ist); r.failed()) return r;
     }
     return {};
 }

@@ -1,3 +1,7 @@
+// The room of the engine's arguments: one conversion as the host describes it (this header), the argument
+// vector built from it (argument_vector), a task's own settings and tracks copied in (task_arguments), and
+// paths written so the engine reads them as files (engine_path).
+//
 // One conversion as the host describes it, the argument vector built from it, and the host's other engine
 // calls (progress hook, stop, probe). The window keeps one object and reuses it for every task.
 #pragma once
@@ -48,8 +52,8 @@ class ConversionSettings {
     int max_width = -1;          // the picture's box, never enlarged
     int max_height = -1;
     double max_frame_rate = -1.0;
-    // Tracks (jobs/arguments/task_arguments.h, FillTrackFields): a subtitle file read as a second input, and the
-    // stream choice given before and after the output file; empty: the engine's automatic choice.
+    // Tracks (jobs/arguments/task_arguments.h, FillTrackFields): a subtitle file read as a second input, and
+    // the stream choice given before and after the output file; empty: the engine's automatic choice.
     std::string subtitle_input;
     std::vector<std::string> track_arguments, after_output_arguments;
     ArgumentVector arguments; // the vector last built

@@ -1,6 +1,7 @@
-// Where a task's output goes under the run's output rules (jobs/output/output_rules.h): the name from the pattern,
-// the task's sub-folder when the tree is kept, and the existing-file rule. Every part stays inside the output
-// folder: a sub-folder is made one real folder at a time, never through a link, "..", or an absolute part.
+// Where a task's output goes under the run's output rules (jobs/output/output_rules.h): the name from the
+// pattern, the task's sub-folder when the tree is kept, and the existing-file rule. Every part stays inside
+// the output folder: a sub-folder is made one real folder at a time, never through a link, "..", or an
+// absolute part.
 #pragma once
 
 #include "jobs/output/output_rules.h"

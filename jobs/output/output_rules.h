@@ -1,3 +1,6 @@
+// The room of the output files: the rules a run names and places its files by (this header), where one
+// task's file goes under them (output_place), and a free name in a folder (output_naming).
+//
 // How a task's output file is named and placed: what to do when a file of that name is already there, the
 // name pattern, and whether a folder's tree is kept under the output folder. One set for a run; the window
 // remembers it (jobs/settings/output_rules_setting.h) and quillon-batch takes it from its command line.

@@ -1,3 +1,6 @@
+// The room of what a run leaves for the person: failures in plain words (this header), the log of each task
+// (task_log), and what the end of a run does (when_done).
+//
 // Why a task failed, in plain words: a table from where the engine's run went wrong (its stage and the
 // libraries' error code, told on the progress channel) and the facts of the source to one sentence the
 // user can act on. The engine's own lines stay in the task's log (jobs/reports/task_log.h).

@@ -1,14 +1,14 @@
 #include "jobs/reports/when_done.h"
 
-#include "jobs/settings/program_settings.h"
+#include "jobs/settings/remembered_setting.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
 
 namespace {
 
-constexpr const char* action_key = "Conversion/When Done";
-constexpr const char* command_key = "Conversion/When Done Command";
+const RememberedSetting<QString> action_name{"Conversion/When Done"};
+const RememberedSetting<QString> command_text{"Conversion/When Done Command"};
 
 } // namespace
 
@@ -35,19 +35,18 @@ WhenDone WhenDoneFromName(const QString& name) {
 }
 
 WhenDone RememberedWhenDone() {
-    return WhenDoneFromName(ProgramSettings().value(action_key).toString());
+    return WhenDoneFromName(action_name.Read());
 }
 
 QString RememberedWhenDoneCommand() {
-    return ProgramSettings().value(command_key).toString();
+    return command_text.Read();
 }
 
 bool RememberWhenDone(WhenDone action, const QString& command) {
     QSettings settings = ProgramSettings();
-    settings.setValue(action_key, WhenDoneName(action));
-    settings.setValue(command_key, command);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    action_name.Put(settings, WhenDoneName(action));
+    command_text.Put(settings, command);
+    return SaveSettings(settings);
 }
 
 bool WhenDoneApplies(WhenDone action, const RunSummary& summary) {

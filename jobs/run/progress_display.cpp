@@ -1,6 +1,7 @@
 #include "jobs/run/progress_display.h"
 
 #include "jobs/task/expected_size.h"
+#include "jobs/task/task_cells.h"
 
 #include <algorithm>
 #include <cstdio>

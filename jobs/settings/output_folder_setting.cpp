@@ -1,25 +1,22 @@
 #include "jobs/settings/output_folder_setting.h"
 
-#include "jobs/settings/program_settings.h"
+#include "jobs/settings/remembered_setting.h"
 
 #include <QDir>
 #include <QStandardPaths>
 
 namespace {
 
-constexpr const char* output_folder_key = "Output/Output Folder";
+constexpr RememberedSetting<std::string> output_folder{"Output/Output Folder"};
 
 } // namespace
 
 std::string RememberedOutputFolder() {
-    return ProgramSettings().value(output_folder_key).toString().toStdString();
+    return output_folder.Read();
 }
 
 bool RememberOutputFolder(const std::string& folder) {
-    QSettings settings = ProgramSettings();
-    settings.setValue(output_folder_key, QString::fromStdString(folder));
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return output_folder.Write(folder);
 }
 
 std::string DefaultOutputFolder() {

@@ -1,31 +1,29 @@
 #include "jobs/settings/output_rules_setting.h"
 
-#include "jobs/settings/program_settings.h"
+#include "jobs/settings/remembered_setting.h"
 
 namespace {
 
-constexpr const char* existing_key = "Output/Existing Files";
-constexpr const char* pattern_key = "Output/Name Pattern";
-constexpr const char* tree_key = "Output/Keep Folder Tree";
+constexpr RememberedSetting<std::string> existing_files{"Output/Existing Files"};
+constexpr RememberedSetting<std::string> name_pattern{"Output/Name Pattern"};
+constexpr RememberedSetting<bool> keep_folder_tree{"Output/Keep Folder Tree", true};
 
 } // namespace
 
 OutputRules RememberedOutputRules() {
     const QSettings settings = ProgramSettings();
     OutputRules rules;
-    if (const auto rule = ExistingFileRuleOf(settings.value(existing_key).toString().toStdString()))
-        rules.existing = *rule;
-    const std::string pattern = settings.value(pattern_key).toString().toStdString();
+    if (const auto rule = ExistingFileRuleOf(existing_files.Read(settings))) rules.existing = *rule;
+    const std::string pattern = name_pattern.Read(settings);
     if (!pattern.empty() && NamePatternProblem(pattern).empty()) rules.name_pattern = pattern;
-    rules.keep_folder_tree = settings.value(tree_key, true).toBool();
+    rules.keep_folder_tree = keep_folder_tree.Read(settings);
     return rules;
 }
 
 bool RememberOutputRules(const OutputRules& rules) {
     QSettings settings = ProgramSettings();
-    settings.setValue(existing_key, QString::fromStdString(ExistingFileRuleWord(rules.existing)));
-    settings.setValue(pattern_key, QString::fromStdString(rules.name_pattern));
-    settings.setValue(tree_key, rules.keep_folder_tree);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    existing_files.Put(settings, ExistingFileRuleWord(rules.existing));
+    name_pattern.Put(settings, rules.name_pattern);
+    keep_folder_tree.Put(settings, rules.keep_folder_tree);
+    return SaveSettings(settings);
 }

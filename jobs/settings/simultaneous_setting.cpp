@@ -1,22 +1,18 @@
 #include "jobs/settings/simultaneous_setting.h"
 
-#include "jobs/settings/program_settings.h"
+#include "jobs/settings/remembered_setting.h"
 
 namespace {
 
-constexpr const char* simultaneous_key = "Conversion/Simultaneous Conversions";
+constexpr RememberedSetting<int> simultaneous_conversions{"Conversion/Simultaneous Conversions", 0};
 
 } // namespace
 
 int RememberedSimultaneousConversions() {
-    bool ok = false;
-    const int value = ProgramSettings().value(simultaneous_key, 0).toInt(&ok);
-    return ok && value >= 0 && value <= max_simultaneous_conversions ? value : 0;
+    const int value = simultaneous_conversions.Read();
+    return value >= 0 && value <= max_simultaneous_conversions ? value : 0;
 }
 
 bool RememberSimultaneousConversions(int simultaneous) {
-    QSettings settings = ProgramSettings();
-    settings.setValue(simultaneous_key, simultaneous);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    return simultaneous_conversions.Write(simultaneous);
 }

@@ -1,11 +1,11 @@
 #include "jobs/settings/watched_folders_setting.h"
 
-#include "jobs/settings/program_settings.h"
+#include "jobs/settings/remembered_setting.h"
 
 namespace {
 
 constexpr const char* folders_key = "Watch/Folders";
-constexpr const char* start_key = "Watch/Start On Arrival";
+constexpr RememberedSetting<bool> start_on_arrival{"Watch/Start On Arrival", true};
 
 } // namespace
 
@@ -20,7 +20,7 @@ WatchSettings RememberedWatchSettings() {
             watch.folders.push_back({folder, settings.value("profile").toString().toStdString()});
     }
     settings.endArray();
-    watch.start_on_arrival = settings.value(start_key, true).toBool();
+    watch.start_on_arrival = start_on_arrival.Read(settings);
     return watch;
 }
 
@@ -34,7 +34,6 @@ bool RememberWatchSettings(const WatchSettings& watch) {
         settings.setValue("profile", QString::fromStdString(watch.folders[i].profile_name));
     }
     settings.endArray();
-    settings.setValue(start_key, watch.start_on_arrival);
-    settings.sync();
-    return settings.status() == QSettings::NoError;
+    start_on_arrival.Put(settings, watch.start_on_arrival);
+    return SaveSettings(settings);
 }

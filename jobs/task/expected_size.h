@@ -18,7 +18,8 @@ std::string ExpectedSizeText(const OutputSettings& settings, double trimmed_seco
 
 // Why the settings' size limit cannot hold `trimmed_seconds` of video with their sound, as the person reads
 // it before the run; empty when there is no limit, the length is not known, or the limit leaves the picture
-// at least jobs/task/size_budget.h's smallest bit rate. The driver and the window refuse to start such a task.
+// at least jobs/task/size_budget.h's smallest bit rate. The driver and the window refuse to start such a
+// task.
 std::string SizeLimitProblem(const OutputSettings& settings, double trimmed_seconds);
 
 // "850 KB", "8.4 MB", "120 MB": a byte count as the window writes sizes (1 MB = 1,000,000 bytes).

@@ -1,3 +1,8 @@
+// The room of the task and its settings: the task list and its records (this header), each task's settings as
+// the boxes show and change them (task_settings), moving rows (task_order), the list kept between starts
+// (queue_file, queue_tracks), what the list shows in its cells (task_cells, cell_info), and what a task's
+// settings promise about its file (expected_size, size_budget).
+//
 // The task list: one TaskRecord per source video, in the order the list view shows them (index = row).
 #pragma once
 
@@ -54,9 +59,9 @@ struct TaskRecord {
     std::vector<SidecarSubtitle> sidecar_subtitles;
     TrackChoice track_choice;
 
-    // Kept for a queue left to run overnight: the log of the task's last engine run (jobs/reports/task_log.h), empty
-    // when none was kept; and the reason of the failure before the last run, so a second failure the same way
-    // can say so.
+    // Kept for a queue left to run overnight: the log of the task's last engine run
+    // (jobs/reports/task_log.h), empty when none was kept; and the reason of the failure before the last run,
+    // so a second failure the same way can say so.
     std::string log_path;
     std::string previous_failure;
     // Where the task's output goes under the output folder when a folder's tree is kept: the source's folder
@@ -86,11 +91,6 @@ bool TaskTakesPartInRun(const TaskRecord& task);
 std::string OutputExtension(const std::string& output_format);
 // The Profile column's word for a task whose settings are the user's own rather than a profile's.
 inline constexpr const char* custom_profile_text = "Custom";
-// Text of column 0 (source file name), 1 (begin), 2 (end), 3 (output name with the extension of the task's
-// own format; for a finished task, the name of the file it wrote) or 5 (the task's profile, or
-// "Custom", followed by its sound and subtitles when the source has several to choose from) of `task`;
-// empty for any other column.
-std::string TaskCellText(const TaskRecord& task, int column);
 
 // Whole seconds as "%02d:%02d:%02d" (hours, minutes, seconds).
 std::string FormatHms(long long seconds);

@@ -1,3 +1,6 @@
+// The room of tracks and subtitles: which sound and subtitles a task takes (this header), how tracks and a
+// choice read for a person (track_labels), and the subtitle files beside a video (sidecar_subtitles).
+//
 // Which sound track and which subtitles a conversion takes: the person's preferences (languages in order
 // and a subtitle rule, part of the output settings), the rules that turn them into one task's choice, and
 // what each output format can hold. Pure rules, no window and no files.

@@ -1,8 +1,11 @@
+// The room of watched folders: the watcher (this header), the record of the files taken from them
+// (watched_files_record), and the videos a folder holds, for a folder added by hand too (folder_videos).
+//
 // Watched folders: a video that appears in one, or in a folder under it, is handed over once its size and
 // modification time have stayed the same for a few seconds, so a file still being copied or downloaded is
 // taken whole and only once. Files taken before, by this run or an earlier one, are not handed over again
-// (jobs/watch/watched_files_record.h). The folder events of the system wake the watcher at once; a slow look at
-// every folder now and then catches what they miss (a network folder, a full watch table).
+// (jobs/watch/watched_files_record.h). The folder events of the system wake the watcher at once; a slow look
+// at every folder now and then catches what they miss (a network folder, a full watch table).
 #pragma once
 
 #include "jobs/watch/watched_files_record.h"

@@ -1,6 +1,7 @@
 // The kept task list: what comes back at the next start, and what happens to a file that is not a list.
 #include "jobs/run/progress_display.h"
 #include "jobs/task/queue_file.h"
+#include "jobs/task/task_cells.h"
 #include "profiles/profile_attributes.h"
 #include "jobs/temp_folder.h"
 

@@ -1,4 +1,5 @@
 #include "jobs/task/task_list.h"
+#include "jobs/task/task_cells.h"
 
 #include <gtest/gtest.h>
 

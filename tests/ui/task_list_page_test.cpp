@@ -2,6 +2,7 @@
 // the slider.
 #include "page_test_support.h"
 
+#include "jobs/task/task_cells.h"
 #include "jobs/task/task_list.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"

@@ -1,5 +1,5 @@
-// quillon-batch --watch: the folders named are watched while the command runs (jobs/watch/folder_watcher.h); each
-// video that has stopped growing becomes a task with the command's settings, keeping its place in the
+// quillon-batch --watch: the folders named are watched while the command runs (jobs/watch/folder_watcher.h);
+// each video that has stopped growing becomes a task with the command's settings, keeping its place in the
 // folder's tree, and joins the run going on or starts one. A task that ended (finished, failed or skipped) is
 // written into the record of files taken, so a restart does not convert it again; a task cut off by a second
 // Ctrl-C is not, and is converted at the next start.

@@ -1,6 +1,7 @@
 #include "tools/batch/batch_window.h"
 
 #include "jobs/run/progress_display.h"
+#include "jobs/task/task_cells.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>

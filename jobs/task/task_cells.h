@@ -1,0 +1,13 @@
+// What the task list shows of a task in its text columns: the list view, the Tracks dialog's title and
+// quillon-batch's lines read a task the same way.
+#pragma once
+
+#include "jobs/task/task_list.h"
+
+#include <string>
+
+// Text of column 0 (source file name), 1 (begin), 2 (end), 3 (output name with the extension of the task's
+// own format; for a finished task, the name of the file it wrote) or 5 (the task's profile, or
+// "Custom", followed by its sound and subtitles when the source has several to choose from) of `task`;
+// empty for any other column.
+std::string TaskCellText(const TaskRecord& task, int column);
