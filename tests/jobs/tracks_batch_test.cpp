@@ -210,7 +210,7 @@ TEST(TracksBatch, HostileSubtitlesNeverStopThePicture) {
         "0,1,1,0,2,10,10,10,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
         "Effect, Text\n";
     const auto centiseconds = [](int value) {
-        char text[16];
+        char text[32];
         std::snprintf(text, sizeof text, "0:00:%02d.%02d", value / 100, value % 100);
         return std::string(text);
     };
