@@ -136,6 +136,7 @@ class ConversionDriver : public QObject {
     // for an owner whose Ctrl-C lets the files being converted complete.
     void SetChildrenApartFromTerminal(bool apart) { m_children_apart = apart; }
 
+    // Whether a run goes on (from Start until RunFinished), and whether Stop was asked in it.
     bool Converting() const { return m_converting; }
     bool StopRequested() const { return m_control.StopRequested(); }
     // The rows converting right now, in the order they started.
@@ -144,6 +145,7 @@ class ConversionDriver : public QObject {
     qint64 ChildProcessId(int row) const;
     // The rows the current (or last) run converts, in order.
     const std::vector<int>& RunRows() const { return m_run_rows; }
+    // How the last run ended; the tasks and the window the driver was made with.
     const RunSummary& LastRun() const { return m_last_run; }
     TaskArray& Tasks() { return m_tasks; }
     ConversionWindow& Window() { return m_window; }

@@ -48,9 +48,12 @@ class EngineChild : public TaskJob {
     // go on (SIGCONT). A child that has ended ignores both.
     void Pause() override;
     void Resume() override;
+    // Whether the child runs now, and whether it was asked to stop.
     bool Running() const;
     bool StopRequested() const { return m_stop_requested; }
+    // The child's process id; 0 when none runs.
     qint64 ProcessId() const override;
+    // Why Start failed.
     const std::string& FailureText() const { return m_failure_text; }
 
     // The engine program beside the running program: the window's and the batch command's own.
