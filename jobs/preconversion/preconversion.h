@@ -19,4 +19,5 @@ struct CompressorChoice {
 CompressorChoice ChooseCompressors(const std::vector<std::string>& video_names,
                                    const std::vector<std::string>& audio_names);
 
+// The names of the entries of `list`, in its order.
 std::vector<std::string> NamesOf(const CompressorList& list);

@@ -1,7 +1,7 @@
 #include "jobs/reports/failure_reasons.h"
 
 #include "engine/engine.h"
-#include "jobs/run/engine_child.h"
+#include "jobs/run/child_outcome.h"
 
 extern "C" {
 #include <libavutil/error.h>
@@ -72,7 +72,8 @@ std::string TaskFailureReason(const ChildOutcome& outcome, const TaskRecord& tas
     // The subtitle file the person chose cannot be read, not the video: the engine's sentence names the file.
     if (facts.stage == failure_stage_word(FailureStage::subtitle_file)) {
         const size_t start = outcome.reason.find("The subtitle file ");
-        if (start != std::string::npos) return outcome.reason.substr(start, outcome.reason.find('\n', start) - start);
+        if (start != std::string::npos)
+            return outcome.reason.substr(start, outcome.reason.find('\n', start) - start);
         return "The subtitle file cannot be read";
     }
     const std::string plain = PlainFailureReason(facts);

@@ -1,6 +1,6 @@
 #include "jobs/reports/task_log.h"
 
-#include "jobs/run/engine_child.h"
+#include "jobs/run/child_outcome.h"
 #include "jobs/task/task_list.h"
 
 #include <QDateTime>
@@ -124,7 +124,8 @@ std::string WriteTaskLog(const QString& folder, const TaskLogEntry& entry, std::
 
 void PruneTaskLogs(const QString& folder, int keep_count, int keep_days) {
     // Only our own logs: regular files named *.log, never a link or anything else that lies there.
-    const QFileInfoList logs = QDir(folder).entryInfoList({"*.log"}, QDir::Files | QDir::NoSymLinks, QDir::Time);
+    const QFileInfoList logs =
+        QDir(folder).entryInfoList({"*.log"}, QDir::Files | QDir::NoSymLinks, QDir::Time);
     const QDateTime oldest = QDateTime::currentDateTime().addDays(-keep_days);
     for (int i = 0; i < logs.size(); ++i)
         if (i >= keep_count || logs[i].lastModified() < oldest) QFile::remove(logs[i].absoluteFilePath());
@@ -138,7 +139,8 @@ std::string KeepChildRunLog(const std::string& source_path, const ChildOutcome& 
     entry.outcome = status == task_finished  ? "Finished"
                     : status == task_stopped ? "Stopped"
                                              : "Failed: " + reason;
-    if (status == task_finished && !outcome.warning.empty()) entry.outcome += " with a warning: " + outcome.warning;
+    if (status == task_finished && !outcome.warning.empty())
+        entry.outcome += " with a warning: " + outcome.warning;
     entry.diagnostics = outcome.diagnostics;
     std::string error;
     const std::string path = WriteTaskLog(TaskLogFolder(), entry, error);

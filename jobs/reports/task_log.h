@@ -49,7 +49,7 @@ std::string WriteTaskLog(const QString& folder, const TaskLogEntry& entry, std::
 // Removes the logs of `folder` beyond the newest `keep_count` and any older than `keep_days`.
 void PruneTaskLogs(const QString& folder, int keep_count, int keep_days);
 
-struct ChildOutcome;
+struct ChildOutcome; // jobs/run/child_outcome.h
 // Writes the log of a child's run of the task whose source is `source_path`, ended with `status`
 // (jobs/task/task_list.h) and, when failed, `reason`, into TaskLogFolder(). Returns its path, or empty when it
 // could not be written (said on standard error: a log is never worth a task).

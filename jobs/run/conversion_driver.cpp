@@ -1,16 +1,16 @@
 #include "jobs/run/conversion_driver.h"
 
-#include "jobs/run/engine_child.h"
 #include "jobs/arguments/engine_path.h"
-#include "jobs/task/expected_size.h"
-#include "jobs/reports/failure_reasons.h"
+#include "jobs/arguments/task_arguments.h"
 #include "jobs/output/output_naming.h"
 #include "jobs/output/output_place.h"
-#include "jobs/run/progress_display.h"
-#include "jobs/arguments/task_arguments.h"
+#include "jobs/preconversion/preconversion_job.h"
+#include "jobs/reports/failure_reasons.h"
 #include "jobs/reports/task_log.h"
+#include "jobs/run/engine_child.h"
+#include "jobs/run/progress_display.h"
 #include "jobs/run/thread_share.h"
-#include "jobs/preconversion/video_edit.h"
+#include "jobs/task/expected_size.h"
 
 #include <QThread>
 
@@ -87,14 +87,13 @@ ConversionDriver::ConversionDriver(ConversionWindow& window, TaskArray& tasks, C
     : clock_ms(SteadyMs), m_window(window), m_tasks(tasks), m_settings(settings),
       m_engine_program(EngineChild::DefaultProgram()) {
     m_kill_timer.setSingleShot(true);
-    connect(&m_kill_timer, &QTimer::timeout, this, [this] { KillChildren(killed_after_stop); });
+    connect(&m_kill_timer, &QTimer::timeout, this, [this] { KillJobs(killed_after_stop); });
 }
 
 ConversionDriver::~ConversionDriver() {
-    // The children go with their objects (each asked to finish its file first); nothing reports any more.
+    // The jobs go with their objects (a child asked to finish its file first); nothing reports any more.
     for (Slot& slot : m_slots)
-        if (slot.child) slot.child->disconnect(this);
-    delete m_preconversion_context;
+        if (slot.job) slot.job->disconnect(this);
 }
 
 std::vector<int> ConversionDriver::ConvertingRows() const {
@@ -106,7 +105,7 @@ std::vector<int> ConversionDriver::ConvertingRows() const {
 
 qint64 ConversionDriver::ChildProcessId(int row) const {
     for (const Slot& slot : m_slots)
-        if (slot.row == row && slot.child) return slot.child->ProcessId();
+        if (slot.row == row && slot.job) return slot.job->ProcessId();
     return 0;
 }
 
@@ -150,9 +149,7 @@ void ConversionDriver::StartConverting() {
     m_folder = folder;
     m_window.ShowConvertingButtons(true);
     m_window.PreviewStop();
-    m_stop_requested = false;
-    m_stop_after_current = false;
-    m_clock = RunClock();
+    m_control.Begin();
     m_run_rows = rows;
     m_queue.assign(rows.begin(), rows.end());
     m_redo_paths.clear();
@@ -173,7 +170,7 @@ void ConversionDriver::StartConverting() {
 int ConversionDriver::TakeNextRow() {
     // The one video-edit control writes one intermediate file at a time: a RealMedia task waits for it
     // while the tasks behind it go ahead.
-    const bool control_busy = m_preconversion_context != nullptr;
+    const bool control_busy = VideoEditBusy();
     for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
         if (control_busy && m_tasks[size_t(*it)].needs_preconversion == 1) continue;
         const int row = *it;
@@ -188,13 +185,13 @@ void ConversionDriver::FillSlots() {
     // carries on.
     if (m_filling || !m_converting) return;
     m_filling = true;
-    while (!m_stop_requested && !m_stop_after_current && !Paused() && int(m_slots.size()) < m_slot_count) {
+    while (m_control.StartsTasks() && int(m_slots.size()) < m_slot_count) {
         const int row = TakeNextRow();
         if (row < 0) break;
         StartTask(row);
     }
     m_filling = false;
-    if (m_slots.empty() && (m_queue.empty() || m_stop_requested || m_stop_after_current)) FinishRun();
+    if (m_slots.empty() && (m_queue.empty() || m_control.Stopping())) FinishRun();
 }
 
 void ConversionDriver::StartTask(int row) {
@@ -211,8 +208,7 @@ void ConversionDriver::StartTask(int row) {
     }
     if (m_tasks[size_t(row)].needs_preconversion == 1) {
         if (!StartPreconversion(row)) {
-            TaskRecord& task = m_tasks[size_t(row)];
-            m_intermediates.Remove(task.intermediate_path);
+            const TaskRecord& task = m_tasks[size_t(row)];
             EndTask(row, task_failed, task.failure_reason);
         }
         return;
@@ -275,7 +271,63 @@ void ConversionDriver::StartEngine(int row) {
         EndTask(row, task_failed, reason);
         return;
     }
-    if (Slot* slot = SlotOf(row)) slot->child = child;
+    if (Slot* slot = SlotOf(row)) {
+        slot->job = child;
+        slot->job_start_clock = WorkMs();
+    }
+}
+
+bool ConversionDriver::StartPreconversion(int row) {
+    auto* job = new PreconversionJob(m_window.VideoEdit(), m_intermediates, this);
+    const bool started = job->Start(m_tasks[size_t(row)]);
+    m_window.RedrawCell(row, 4); // its first phase, at 0 %
+    if (!started) {
+        delete job;
+        return false;
+    }
+    // Its reports find the row through its slot, as a child's do.
+    connect(job, &PreconversionJob::Progress, this, [this, job](double position, double total) {
+        OnPreconversionProgress(RowOf(job), position, total);
+    });
+    connect(job, &PreconversionJob::Complete, this, [this, job] { OnPreconversionComplete(RowOf(job)); });
+    connect(job, &PreconversionJob::Failed, this,
+            [this, job](const std::string& why) { OnPreconversionFailed(RowOf(job), why); });
+    if (Slot* slot = SlotOf(row)) {
+        slot->job = job;
+        slot->job_start_clock = WorkMs();
+    }
+    return true;
+}
+
+void ConversionDriver::OnPreconversionProgress(int row, double position, double total) {
+    Slot* slot = SlotOf(row);
+    if (!slot) return;
+    ApplyPreconversionProgress(m_tasks[size_t(row)], position, total, WorkMs() - slot->job_start_clock);
+    m_window.RedrawCell(row, 4);
+    EmitRunProgress();
+}
+
+void ConversionDriver::OnPreconversionComplete(int row) {
+    if (row < 0) return;
+    TaskRecord& task = m_tasks[size_t(row)];
+    task.preconversion_phase = 2;
+    task.preconversion_finished = 1;
+    if (Slot* slot = SlotOf(row)) DropJob(*slot);
+    m_window.RedrawCell(row, 4);
+    // The control is free for the next RealMedia task while this one's engine converts the intermediate.
+    StartEngine(row);
+    FillSlots();
+}
+
+void ConversionDriver::OnPreconversionFailed(int row, const std::string& why) {
+    if (row < 0) return;
+    EndTask(row, task_failed, why);
+}
+
+bool ConversionDriver::VideoEditBusy() const {
+    return std::any_of(m_slots.begin(), m_slots.end(), [](const Slot& slot) {
+        return qobject_cast<const PreconversionJob*>(slot.job) != nullptr;
+    });
 }
 
 void ConversionDriver::OnChildProgress(int row, double time_seconds, qint64 size_kb) {
@@ -294,8 +346,8 @@ void ConversionDriver::OnChildFinished(int row, const ChildOutcome& outcome) {
     TaskRecord& task = m_tasks[size_t(row)];
     const std::string& path = task.output_path;
     // A file the engine created and wrote nothing into is no output (an empty reservation included).
-    const int status = TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path),
-                                   WholeRangeWritten(task));
+    const int status =
+        TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path), WholeRangeWritten(task));
     task.warning = status == task_finished ? outcome.warning : std::string();
     const std::string reason = status == task_failed ? TaskFailureReason(outcome, task) : std::string();
     task.log_path = KeepChildRunLog(task.source_path, outcome, status, reason);
@@ -315,11 +367,7 @@ void ConversionDriver::EndTask(int row, int status, const std::string& reason) {
 
     for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
         if (it->row != row) continue;
-        // Ended from inside its own signal: the object goes once the signal is delivered.
-        if (it->child) {
-            it->child->disconnect(this);
-            it->child->deleteLater();
-        }
+        DropJob(*it);
         m_slots.erase(it);
         break;
     }
@@ -328,35 +376,39 @@ void ConversionDriver::EndTask(int row, int status, const std::string& reason) {
     FillSlots();
 }
 
+void ConversionDriver::DropJob(Slot& slot) {
+    if (!slot.job) return;
+    // Ended from inside its own signal: the object goes once the signal is delivered.
+    slot.job->disconnect(this);
+    slot.job->deleteLater();
+    slot.job = nullptr;
+}
+
 void ConversionDriver::StopConverting() {
     if (!m_converting) return;
-    if (m_stop_requested) {
+    if (!m_control.RequestStop()) {
         // A second Stop: whatever still runs ends now.
         ResumeRun();
-        KillChildren(killed_after_stop);
+        KillJobs(killed_after_stop);
         return;
     }
-    m_stop_requested = true;
     // A paused child cannot finish its file: it goes on, to end (no new task starts once the stop is asked).
     ResumeRun();
     if (!m_converting) return;
-    std::vector<int> preconverting;
-    for (Slot& slot : m_slots) {
-        if (slot.child) slot.child->RequestStop();
-        if (slot.preconverting) preconverting.push_back(slot.row);
-    }
-    // The intermediate of a pre-conversion is of no use once the run stops: its child ends at once.
-    for (const int row : preconverting) {
-        EndPreconversion();
+    // A child finishes its file; a pre-conversion, whose intermediate is of no use once the run stops, has
+    // ended at once and its task ends here.
+    std::vector<int> ended;
+    for (Slot& slot : m_slots)
+        if (slot.job && slot.job->RequestStop()) ended.push_back(slot.row);
+    for (const int row : ended)
         EndTask(row, task_stopped, {});
-    }
     if (m_converting && !m_slots.empty()) m_kill_timer.start(m_stop_grace_ms);
     FillSlots();
 }
 
-void ConversionDriver::KillChildren(const std::string& reason) {
+void ConversionDriver::KillJobs(const std::string& reason) {
     for (Slot& slot : m_slots)
-        if (slot.child) slot.child->Kill(reason);
+        if (slot.job) slot.job->Kill(reason);
 }
 
 void ConversionDriver::EmitRunProgress() {
@@ -370,7 +422,7 @@ RunProgress ConversionDriver::CurrentProgress() const {
 void ConversionDriver::FinishRun() {
     m_kill_timer.stop();
     RunSummary summary;
-    summary.stop_requested = m_stop_requested || m_stop_after_current;
+    summary.stop_requested = m_control.Stopping();
     summary.output_folder = m_folder;
     for (const int row : m_run_rows) {
         const TaskRecord& task = m_tasks[size_t(row)];
@@ -395,6 +447,80 @@ void ConversionDriver::FinishRun() {
                               summary.output_folder);
 }
 
+int ConversionDriver::RowOf(const TaskJob* job) const {
+    for (const Slot& slot : m_slots)
+        if (slot.job == job) return slot.row;
+    return -1;
+}
+
+bool ConversionDriver::TaskStarted(int row) const {
+    return std::any_of(m_slots.begin(), m_slots.end(), [row](const Slot& slot) { return slot.row == row; });
+}
+
+void ConversionDriver::PauseRun() {
+    if (!m_converting || !m_control.Pause(clock_ms())) return;
+    for (Slot& slot : m_slots)
+        if (slot.job) slot.job->Pause();
+    EmitRunProgress();
+}
+
+void ConversionDriver::ResumeRun() {
+    if (!m_control.Resume(clock_ms())) return;
+    for (Slot& slot : m_slots)
+        if (slot.job) slot.job->Resume();
+    EmitRunProgress();
+    // A task that ended while the run was paused left its slot free.
+    FillSlots();
+}
+
+void ConversionDriver::StopAfterCurrentTasks() {
+    if (!m_converting || !m_control.StopAfterCurrent()) return;
+    // A paused run would never get to its end.
+    ResumeRun();
+    FillSlots();
+}
+
+// The driver keeps rows by their index in the list; a move remaps every index it holds (its slots, waiting
+// rows, run rows and the files to rewrite), so the jobs' reports, which find their row through their slot,
+// keep landing on the row that moved.
+void ConversionDriver::FollowMove(const std::vector<int>& order) {
+    std::vector<int> new_row_of(order.size(), -1);
+    for (size_t new_row = 0; new_row < order.size(); ++new_row)
+        if (order[new_row] >= 0 && size_t(order[new_row]) < order.size())
+            new_row_of[size_t(order[new_row])] = int(new_row);
+    auto remap = [&](int row) {
+        return row >= 0 && size_t(row) < new_row_of.size() ? new_row_of[size_t(row)] : row;
+    };
+
+    for (Slot& slot : m_slots)
+        slot.row = remap(slot.row);
+    for (int& row : m_run_rows)
+        row = remap(row);
+    std::sort(m_run_rows.begin(), m_run_rows.end());
+    for (int& row : m_queue)
+        row = remap(row);
+    std::sort(m_queue.begin(), m_queue.end());
+    std::map<int, std::string> redo;
+    for (auto& [row, path] : m_redo_paths)
+        redo[remap(row)] = std::move(path);
+    m_redo_paths = std::move(redo);
+}
+
+void ConversionDriver::JoinRun(const std::vector<int>& rows) {
+    if (!m_converting) return;
+    for (const int row : rows) {
+        if (row < 0 || row >= int(m_tasks.size()) || !TaskTakesPartInRun(m_tasks[size_t(row)])) continue;
+        if (std::find(m_run_rows.begin(), m_run_rows.end(), row) != m_run_rows.end()) continue;
+        ResetTaskProgress(m_tasks[size_t(row)]);
+        m_run_rows.push_back(row);
+        m_queue.push_back(row);
+    }
+    std::sort(m_run_rows.begin(), m_run_rows.end());
+    std::sort(m_queue.begin(), m_queue.end());
+    EmitRunProgress();
+    FillSlots();
+}
+
 int TaskOutcome(int run_result, bool output_exists, bool whole_range_written) {
     if (run_result == 255) return output_exists && whole_range_written ? task_finished : task_stopped;
     if (run_result == 0 && output_exists) return task_finished;
@@ -411,8 +537,8 @@ FinalMessage FinalMessageOf(const RunSummary& summary) {
     }
     // A skipped task's file was already there, as the user's rule wanted: no failure.
     if (summary.skipped > 0 && summary.finished + summary.skipped == summary.task_count)
-        return {"Conversion finished , " + std::to_string(summary.skipped) + " of " + Files(summary.task_count) +
-                    " skipped (already there) .",
+        return {"Conversion finished , " + std::to_string(summary.skipped) + " of " +
+                    Files(summary.task_count) + " skipped (already there) .",
                 "Information"};
     if (summary.finished == summary.task_count) return {"Conversion finished successfully .", "Information"};
     return {"Conversion finished , " + std::to_string(summary.failed) + " of " + Files(summary.task_count) +
@@ -424,7 +550,8 @@ std::string FailureDetailsOf(const RunSummary& summary) {
     std::string details;
     for (const FailedTask& failure : summary.failures) {
         if (!details.empty()) details += "\n\n";
-        details += failure.file_name + ":\n" + (failure.reason.empty() ? "no reason was given" : failure.reason);
+        details +=
+            failure.file_name + ":\n" + (failure.reason.empty() ? "no reason was given" : failure.reason);
     }
     return details;
 }

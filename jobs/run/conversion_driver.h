@@ -1,14 +1,22 @@
-// The conversion driver: runs the checked tasks of the list that are not finished yet, each in a child
-// process of the engine program with the argument vector of the task's own output settings, up to a number of
-// them at once, and reports how the run went. It never runs the engine on its own
-// thread, so the window stays free while tasks convert. It talks to its window only through
-// ConversionWindow, so the main window and the batch command drive conversions the same way.
+// The run room: the conversion driver and what it runs. A run converts the checked tasks of the list that
+// are not finished yet, each in a job of its own (jobs/run/task_job.h): an engine child (engine_child.h) in a
+// process of the engine program, after a pre-conversion (jobs/preconversion/preconversion_job.h) for a source
+// the engine is not handed directly. Beside them: the run control (run_control.h) with its working clock, the
+// progress figures and texts (progress_display.h), the share of the cores each child gets (thread_share.h)
+// and the records a run reports (run_summary.h).
+//
+// The driver owns the run's rows (which rows the run converts, which wait, which slot converts which row, the
+// files a redo writes over, remapped when the list is reordered) and the jobs in its slots; it hands the
+// user's pause, resume and stops to its RunControl, and each task's work to its job, whose signals come back
+// to it. It never runs the engine on its own thread, so the window stays free while tasks convert. It talks
+// to its window only through ConversionWindow, so the main window and the batch command drive conversions
+// the same way.
 #pragma once
 
 #include "jobs/arguments/conversion_settings.h"
-#include "jobs/preconversion/intermediate_files.h"
 #include "jobs/output/output_rules.h"
-#include "jobs/run/run_clock.h"
+#include "jobs/preconversion/intermediate_files.h"
+#include "jobs/run/run_control.h"
 #include "jobs/run/run_summary.h"
 #include "jobs/task/task_list.h"
 
@@ -23,7 +31,7 @@
 #include <vector>
 
 class CVideoEdit;
-class EngineChild;
+class TaskJob;
 struct ChildOutcome;
 
 // What the driver needs of the window that owns the task list. Every call comes on the driver's thread,
@@ -58,7 +66,8 @@ class ConversionWindow {
     // default: a shut-down for a run that did every task it was asked to (a file skipped because it was there
     // counts as done) when the box is ticked.
     virtual bool TakeOverRunEnd(const RunSummary& summary) {
-        const bool complete = !summary.stop_requested && summary.finished + summary.skipped == summary.task_count;
+        const bool complete =
+            !summary.stop_requested && summary.finished + summary.skipped == summary.task_count;
         if (!complete || !ShutdownChecked()) return false;
         ShutDownComputer();
         return true;
@@ -94,14 +103,15 @@ class ConversionDriver : public QObject {
     // StopGraceMs, or every child at a second Stop, is killed and its task fails.
     void StopConverting();
 
-    // Controlling a run while it goes on (jobs/run/run_control.cpp). Pause holds every converting child where it
-    // is and starts no task; Resume lets them go on. The time paused counts in no figure of the run.
+    // Controlling a run while it goes on (kept by the run control, jobs/run/run_control.h). Pause holds every
+    // converting job where it is and starts no task; Resume lets them go on. The time paused counts in no
+    // figure of the run.
     void PauseRun();
     void ResumeRun();
-    bool Paused() const { return m_clock.Paused(); }
+    bool Paused() const { return m_control.Paused(); }
     // No further task starts; the tasks converting now finish, then the run ends as a stopped one.
     void StopAfterCurrentTasks();
-    bool StoppingAfterCurrent() const { return m_stop_after_current; }
+    bool StoppingAfterCurrent() const { return m_control.StoppingAfterCurrent(); }
     // The list's rows were moved: `order[new_row]` is the row that now lies at `new_row`. The run follows
     // them, converting rows included, and takes its waiting rows in the list's new order.
     void FollowMove(const std::vector<int>& order);
@@ -116,8 +126,8 @@ class ConversionDriver : public QObject {
     // The engine program run in the children; by default the one beside the running program.
     void SetEngineProgram(const std::string& path) { m_engine_program = path; }
     const std::string& EngineProgram() const { return m_engine_program; }
-    // How output files are named and placed, and what is done with a name already taken (jobs/output/output_rules.h);
-    // takes effect at the next task.
+    // How output files are named and placed, and what is done with a name already taken
+    // (jobs/output/output_rules.h); takes effect at the next task.
     void SetOutputRules(const OutputRules& rules) { m_output_rules = rules; }
     const OutputRules& Rules() const { return m_output_rules; }
     // How long a child asked to stop may take to finish its file before it is killed.
@@ -126,14 +136,16 @@ class ConversionDriver : public QObject {
     // for an owner whose Ctrl-C lets the files being converted complete.
     void SetChildrenApartFromTerminal(bool apart) { m_children_apart = apart; }
 
+    // Whether a run goes on (from Start until RunFinished), and whether Stop was asked in it.
     bool Converting() const { return m_converting; }
-    bool StopRequested() const { return m_stop_requested; }
+    bool StopRequested() const { return m_control.StopRequested(); }
     // The rows converting right now, in the order they started.
     std::vector<int> ConvertingRows() const;
     // The process id of the child converting `row`; 0 when none does.
     qint64 ChildProcessId(int row) const;
     // The rows the current (or last) run converts, in order.
     const std::vector<int>& RunRows() const { return m_run_rows; }
+    // How the last run ended; the tasks and the window the driver was made with.
     const RunSummary& LastRun() const { return m_last_run; }
     TaskArray& Tasks() { return m_tasks; }
     ConversionWindow& Window() { return m_window; }
@@ -154,12 +166,14 @@ class ConversionDriver : public QObject {
     void RunFinished(const RunSummary& summary);
 
   private:
+    // A row being converted and the job working on it: a pre-conversion, then an engine child, or an engine
+    // child alone. A slot without a job is one whose task is starting or ending.
     struct Slot {
         int row = -1;
-        int64_t start_clock = 0;
-        EngineChild* child = nullptr; // while the engine converts
-        bool preconverting = false;   // while the video-edit control writes the intermediate file
-        int64_t preconversion_start_clock = 0;
+        int64_t start_clock = 0; // when the task started
+        TaskJob* job = nullptr;  // a child QObject of the driver
+        // When the job started: a pre-conversion's figures count from it, the engine's from the task's start.
+        int64_t job_start_clock = 0;
     };
 
     void FillSlots();
@@ -167,22 +181,25 @@ class ConversionDriver : public QObject {
     void StartTask(int row);
     void StartEngine(int row);
     // The working clock: the driver's clock without the paused time.
-    int64_t WorkMs() const { return m_clock.WorkMs(clock_ms()); }
-    int RowOf(const EngineChild* child) const;
-    int PreconvertingRow() const;
+    int64_t WorkMs() const { return m_control.WorkMs(clock_ms()); }
+    // The row whose slot holds `job`; -1 when none does (the job has been let go).
+    int RowOf(const TaskJob* job) const;
+    // Whether a pre-conversion holds the one video-edit control.
+    bool VideoEditBusy() const;
     void OnChildProgress(int row, double time_seconds, qint64 size_kb);
     void OnChildFinished(int row, const ChildOutcome& outcome);
     void EndTask(int row, int status, const std::string& reason);
-    void KillChildren(const std::string& reason);
+    // Lets go of the slot's job: it is disconnected and goes once the signal being delivered is done.
+    void DropJob(Slot& slot);
+    void KillJobs(const std::string& reason);
     void FinishRun();
     void EmitRunProgress();
     Slot* SlotOf(int row);
-    // The pre-conversion road (jobs/preconversion/preconversion.cpp).
+    // The pre-conversion road: the first job of a task flagged for it.
     bool StartPreconversion(int row);
     void OnPreconversionProgress(int row, double position, double total);
     void OnPreconversionComplete(int row);
-    void OnPreconversionFailed(int row);
-    void EndPreconversion();
+    void OnPreconversionFailed(int row, const std::string& why);
 
     ConversionWindow& m_window;
     TaskArray& m_tasks;
@@ -193,20 +210,17 @@ class ConversionDriver : public QObject {
     int m_stop_grace_ms = 10000;
     bool m_children_apart = false;
     bool m_converting = false;
-    bool m_stop_requested = false;
     bool m_filling = false;
-    bool m_stop_after_current = false;
-    RunClock m_clock;
+    RunControl m_control;
     std::string m_folder;
     std::vector<int> m_run_rows;
-    std::deque<int> m_queue; // the rows waiting, in the list's order
+    std::deque<int> m_queue;                 // the rows waiting, in the list's order
     std::map<int, std::string> m_redo_paths; // row: the file a stopped or failed task left last time
     std::vector<Slot> m_slots;
     QTimer m_kill_timer;
     int64_t m_run_start_clock = 0;
     RunSummary m_last_run;
     IntermediateFiles m_intermediates;
-    QObject* m_preconversion_context = nullptr; // holds the control's connections while it writes
     OutputRules m_output_rules;
 };
 

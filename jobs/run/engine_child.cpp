@@ -29,8 +29,7 @@ constexpr int child_niceness = 5;
 
 // Splits complete lines off `pending` (which keeps the unfinished rest) and hands each to `take`. Text that
 // never ends a line is cut, so a child cannot make its owner hold an unbounded buffer.
-template <typename Take>
-void TakeLines(std::string& pending, Take take) {
+template <typename Take> void TakeLines(std::string& pending, Take take) {
     size_t start = 0;
     for (size_t end = pending.find_first_of("\r\n"); end != std::string::npos;
          end = pending.find_first_of("\r\n", start)) {
@@ -53,7 +52,7 @@ std::string EngineChild::DefaultProgram() {
     return error ? std::string("quillon-engine") : (self.parent_path() / "quillon-engine").string();
 }
 
-EngineChild::EngineChild(QObject* parent) : QObject(parent) {}
+EngineChild::EngineChild(QObject* parent) : TaskJob(parent) {}
 
 EngineChild::~EngineChild() {
     if (Running()) {
@@ -131,11 +130,12 @@ bool EngineChild::Start(const std::string& program, const std::vector<std::strin
     return true;
 }
 
-void EngineChild::RequestStop() {
-    if (!Running() || m_stop_requested) return;
+bool EngineChild::RequestStop() {
+    if (!Running() || m_stop_requested) return false;
     m_stop_requested = true;
     m_process->terminate();
     Resume();
+    return false;
 }
 
 void EngineChild::Kill(const std::string& reason) {
@@ -235,7 +235,8 @@ void EngineChild::OnProcessFinished(int exit_code, QProcess::ExitStatus status) 
             outcome.failure_code = m_failure_code;
         }
         if (outcome.result != 0 && outcome.result != 255) {
-            const size_t first = m_diagnostics.size() > reason_lines ? m_diagnostics.size() - reason_lines : 0;
+            const size_t first =
+                m_diagnostics.size() > reason_lines ? m_diagnostics.size() - reason_lines : 0;
             for (size_t i = first; i < m_diagnostics.size(); ++i)
                 outcome.reason += (outcome.reason.empty() ? "" : "\n") + m_diagnostics[i];
             if (outcome.reason.empty())

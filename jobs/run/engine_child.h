@@ -1,10 +1,12 @@
 // EngineChild: one engine run in a child process. It starts the engine program with a task's argument
-// vector, reads the run's progress from the progress channel (jobs/run/progress_channel.h), keeps the last lines
-// the engine printed on standard error, and says how the run ended. A crash, a kill or a failure of the
+// vector, reads the run's progress from the progress channel (jobs/run/progress_channel.h), keeps the last
+// lines the engine printed on standard error, and says how the run ended. A crash, a kill or a failure of the
 // child ends only this run; nothing of it can take the owner down. Signals come on the owner's thread.
 #pragma once
 
 #include "jobs/reports/task_log.h"
+#include "jobs/run/child_outcome.h"
+#include "jobs/run/task_job.h"
 
 #include <QObject>
 #include <QProcess>
@@ -16,21 +18,8 @@
 
 class QSocketNotifier;
 
-// How a child's run ended.
-struct ChildOutcome {
-    int result = 1;     // the engine's result: 0 done, 255 stopped, anything else failed
-    std::string reason; // for a failure: the engine's last error lines, or how the child ended
-    std::string warning; // for a completed run: what the engine wants said beside it, or empty
-    // Where a failed run went wrong, as the engine told it on its channel (jobs/reports/failure_reasons.h): its
-    // stage word (empty when it told none) and the libraries' error code.
-    std::string failure_stage;
-    int failure_code = 0;
-    int crash_signal = 0; // the signal that ended the child when it did not end by itself (not a kill of ours)
-    std::vector<std::string> command; // the program and its arguments, as started
-    std::string diagnostics;          // what the child printed on standard error, bounded (jobs/reports/task_log.h)
-};
-
-class EngineChild : public QObject {
+// Each child is a job a run slot can hold (jobs/run/task_job.h).
+class EngineChild : public TaskJob {
     Q_OBJECT
   public:
     explicit EngineChild(QObject* parent = nullptr);
@@ -40,28 +29,31 @@ class EngineChild : public QObject {
     EngineChild& operator=(const EngineChild&) = delete;
 
     // Starts `program` with `arguments` (the engine's vector without its program name) and, when `threads`
-    // is above 0, that share of the cores (jobs/run/thread_share.h). False when the child could not be started;
-    // FailureText() says why and no signal follows.
+    // is above 0, that share of the cores (jobs/run/thread_share.h). False when the child could not be
+    // started; FailureText() says why and no signal follows.
     bool Start(const std::string& program, const std::vector<std::string>& arguments, int threads = 0);
     // Before Start: the child gets a process group of its own, so a Ctrl-C on the owner's terminal reaches
     // only the owner, which decides what becomes of the child's file.
     void SetApartFromTerminal(bool apart) { m_apart_from_terminal = apart; }
     // Asks the child to finish its file and end, as the engine's own stop does (SIGTERM, which the engine
-    // program turns into its stop). Finished follows, normally with the result 255.
-    void RequestStop();
+    // program turns into its stop). Finished follows, normally with the result 255, so this answers false.
+    bool RequestStop() override;
     // Ends the child at once; Finished follows with a failure that gives `reason`.
-    void Kill(const std::string& reason);
+    void Kill(const std::string& reason) override;
     // Ends the child at once and waits until it has gone, so it writes nothing more; Finished does not
     // follow. The owner disconnects first when it wants no further Progress either. Safe from a handler of
     // the child's own signals.
     void EndNow();
     // Holds the child where it is (SIGSTOP: it takes no processor time and keeps its file open) and lets it
     // go on (SIGCONT). A child that has ended ignores both.
-    void Pause();
-    void Resume();
+    void Pause() override;
+    void Resume() override;
+    // Whether the child runs now, and whether it was asked to stop.
     bool Running() const;
     bool StopRequested() const { return m_stop_requested; }
-    qint64 ProcessId() const;
+    // The child's process id; 0 when none runs.
+    qint64 ProcessId() const override;
+    // Why Start failed.
     const std::string& FailureText() const { return m_failure_text; }
 
     // The engine program beside the running program: the window's and the batch command's own.

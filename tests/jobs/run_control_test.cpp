@@ -1,6 +1,7 @@
 // What a user does to a run besides Start and Stop, below the window: the order of rows, the working clock
 // that leaves out the pauses, and what the end of a run does.
 #include "jobs/run/run_clock.h"
+#include "jobs/run/run_control.h"
 #include "jobs/task/task_order.h"
 #include "jobs/reports/when_done.h"
 #include "temp_folder.h"
@@ -78,6 +79,34 @@ TEST(RunClock, PausedStretchesAreNoWorkingTime) {
     clock.Pause(63000);
     clock.Resume(64000);
     EXPECT_EQ(clock.WorkMs(65000), 4000);
+}
+
+// Each request says whether it changed anything, so the driver touches its jobs only then; a Stop outranks
+// the stop after the current tasks, and a new run forgets the last one's pauses and stops.
+TEST(RunControl, RequestsTakeEffectOnceAndANewRunForgetsThem) {
+    RunControl control;
+    EXPECT_TRUE(control.StartsTasks());
+    EXPECT_TRUE(control.Pause(100));
+    EXPECT_FALSE(control.Pause(150));
+    EXPECT_FALSE(control.StartsTasks());
+    EXPECT_TRUE(control.Resume(300));
+    EXPECT_FALSE(control.Resume(350));
+    EXPECT_EQ(control.WorkMs(400), 200);
+
+    EXPECT_TRUE(control.StopAfterCurrent());
+    EXPECT_TRUE(control.Stopping());
+    EXPECT_FALSE(control.StartsTasks());
+    EXPECT_TRUE(control.RequestStop());
+    EXPECT_FALSE(control.RequestStop()); // the second Stop, which kills
+    EXPECT_FALSE(control.StopAfterCurrent());
+
+    control.Begin();
+    EXPECT_TRUE(control.StartsTasks());
+    EXPECT_FALSE(control.StopRequested() || control.StoppingAfterCurrent() || control.Paused());
+    EXPECT_EQ(control.WorkMs(400), 400);
+    control.RequestStop();
+    EXPECT_FALSE(control.StopAfterCurrent());
+    EXPECT_FALSE(control.StoppingAfterCurrent());
 }
 
 TEST(WhenDone, ACommandFollowsEveryRunTheUserDidNotStopTheRestOnlyACompleteOne) {
