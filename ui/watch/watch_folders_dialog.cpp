@@ -1,4 +1,4 @@
-#include "ui/watch_folders_dialog.h"
+#include "ui/watch/watch_folders_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // Adding and removing videos: the file dialog, files dropped on the window or named on the command line,
 // and the two remove buttons.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/watch/folder_videos.h"
 #include "jobs/output/output_place.h"

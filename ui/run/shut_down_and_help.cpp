@@ -1,12 +1,12 @@
 // The end of a run that asked for the computer to go off, the shut-down box, and the help book.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/run/conversion_driver.h"
 #include "platform/help_book.h"
 #include "platform/power_off.h"
 #include "platform/program_files.h"
 #include "shell/window_settings.h"
-#include "ui/countdown_box.h"
+#include "ui/run/countdown_box.h"
 
 #include <QCheckBox>
 #include <QMessageBox>

@@ -1,8 +1,8 @@
-#include "ui/desktop_run_report.h"
+#include "ui/run/desktop_run_report.h"
 
 #include "platform/desktop_entry.h"
 #include "platform/run_notifier.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <algorithm>
 

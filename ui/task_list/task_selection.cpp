@@ -1,5 +1,5 @@
 // The current task: selecting it by mouse or keyboard, and its trim range on the range slider.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"

@@ -3,8 +3,8 @@
 #include "jobs/run/progress_display.h"
 #include "jobs/settings/simultaneous_setting.h"
 #include "shell/report_list_ctrl.h"
-#include "ui/combo_choice_box.h"
-#include "ui/quillon_dlg.h"
+#include "ui/settings/combo_choice_box.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <QDesktopServices>
 #include <QMessageBox>

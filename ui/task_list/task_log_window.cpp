@@ -1,4 +1,4 @@
-#include "ui/task_log_window.h"
+#include "ui/task_list/task_log_window.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // The commands a user has over a run while it goes on: Pause and Resume (the button under the
 // Simultaneous conversions box), "Stop after the current tasks" (its menu), moving rows with Ctrl+Up and
 // Ctrl+Down or by dragging them, and videos added while the run goes on, which join it.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/task/task_order.h"
 #include "shell/report_list_ctrl.h"

@@ -1,10 +1,10 @@
 // The output folder: read once at start, changed only by Browse, which remembers it at once; and the output
 // rules beside it (existing files, name pattern, folder tree), remembered the same way.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/settings/output_folder_setting.h"
 #include "jobs/settings/output_rules_setting.h"
-#include "ui/output_rules_dialog.h"
+#include "ui/settings/output_rules_dialog.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ui/output_rules_dialog.h"
+#include "ui/settings/output_rules_dialog.h"
 
 #include <QCheckBox>
 

@@ -1,12 +1,12 @@
 // The user's own profiles in the window: the profile box lists them below the shipped ones under a line,
 // and the button beside it saves the settings shown as a profile, renames or deletes one of the user's own,
 // and exports or imports profile files. Shipped profiles are never changed.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/settings/own_profile_file.h"
 #include "jobs/task/task_settings.h"
 #include "profiles/own_profiles.h"
-#include "ui/combo_choice_box.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

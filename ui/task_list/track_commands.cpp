@@ -1,11 +1,11 @@
 // The row menu's Tracks…: the sound and subtitles of one video, and the preferences that choose them for
 // the selected rows and for videos added later.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/arguments/task_arguments.h"
 #include "preview/preview_player.h"
 #include "shell/window_settings.h"
-#include "ui/track_choice_dialog.h"
+#include "ui/task_list/track_choice_dialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "engine/engine.h"
 #include "jobs/settings/output_folder_setting.h"
@@ -13,7 +13,7 @@
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/skin_engine.h"
-#include "ui/combo_choice_box.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QApplication>
 #include <QCheckBox>

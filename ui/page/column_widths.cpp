@@ -1,6 +1,6 @@
 // The task list's columns: they take the room a wider window gives the list (the names get it, so long
 // file names show whole), and the widths the user drags them to are remembered from one start to the next.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "shell/report_list_ctrl.h"
 #include "shell/window_settings.h"

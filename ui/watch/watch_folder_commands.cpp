@@ -3,14 +3,14 @@
 // folder's tree, and joins the run going on or starts one. It is written into the record of files taken as it
 // becomes a row (the list itself is kept across restarts), so a restart does not add it again. A file that is
 // no video becomes a Failed row with its reason and a log: nobody is there at night to answer a message.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/reports/failure_reasons.h"
 #include "jobs/watch/folder_watcher.h"
 #include "jobs/output/output_place.h"
 #include "jobs/reports/task_log.h"
 #include "shell/report_list_ctrl.h"
-#include "ui/watch_folders_dialog.h"
+#include "ui/watch/watch_folders_dialog.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // What the end of a run does (jobs/reports/when_done.h): the small menu beside the shut-down box, the minute's
 // countdown that lets the user keep their work or cancel, and the action itself. The shut-down box keeps its
 // meaning: ticked is "Power off", and choosing another action unticks it.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/reports/when_done.h"
 #include "platform/power_off.h"
-#include "ui/countdown_box.h"
+#include "ui/run/countdown_box.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -146,7 +146,7 @@ void CQuillonDlg::DoRunEndAction(int action, const RunSummary& summary) {
         emit RunEndActionDone(what, problem);
         return;
     }
-    case WhenDone::power_off: // the shut-down's own countdown (ui/shut_down_and_help.cpp)
+    case WhenDone::power_off: // the shut-down's own countdown (ui/run/shut_down_and_help.cpp)
     case WhenDone::nothing:
         return;
     }

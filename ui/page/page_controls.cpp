@@ -1,10 +1,10 @@
-#include "ui/page_controls.h"
+#include "ui/page/page_controls.h"
 
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
-#include "ui/combo_choice_box.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QCheckBox>
 #include <QFrame>

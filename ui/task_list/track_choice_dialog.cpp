@@ -1,4 +1,4 @@
-#include "ui/track_choice_dialog.h"
+#include "ui/task_list/track_choice_dialog.h"
 
 #include "jobs/arguments/task_arguments.h"
 #include "jobs/tracks/track_labels.h"

@@ -11,7 +11,7 @@
 #include "jobs/settings/watched_folders_setting.h"
 #include "profiles/profile_catalog.h"
 #include "shell/frame_page.h"
-#include "ui/page_controls.h"
+#include "ui/page/page_controls.h"
 
 #include <QDBusConnection>
 #include <QPixmap>
@@ -100,7 +100,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void RedrawColumn(int column) override;
     bool ShutdownChecked() override;
     void ShutDownComputer() override;
-    // The choice beside the shut-down box, after its countdown (ui/when_done_page.cpp).
+    // The choice beside the shut-down box, after its countdown (ui/run/when_done_page.cpp).
     bool TakeOverRunEnd(const RunSummary& summary) override;
     void PreviewStop() override;
     CVideoEdit& VideoEdit() override { return *m_video_edit; }
@@ -190,7 +190,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void DoRunEndAction(int action, const RunSummary& summary);
     // Lays the controls out for the page's size: the designed places at the designed size.
     void PlaceControls();
-    // The task list's column widths: remembered, and widened with the list (ui/column_widths.cpp).
+    // The task list's column widths: remembered, and widened with the list (ui/page/column_widths.cpp).
     void SetUpColumnWidths();
     void FitColumns();
     // Selection and trim range.
@@ -218,7 +218,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void OnRunProgressed(const RunProgress& progress);
     void OnRunFinished(const RunSummary& summary);
     void SetUpSimultaneousBox();
-    // Control over a run that goes on, and the list's order (ui/run_control_commands.cpp).
+    // Control over a run that goes on, and the list's order (ui/run/run_control_commands.cpp).
     void SetUpRunControl();
     void TogglePause();
     void ShowRunControlState();
@@ -228,7 +228,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void MoveRows(const std::vector<int>& rows, int before);
     // The rows from `first_new_row` on were added during a run: they join it.
     void JoinRunningRun(int first_new_row);
-    // Watched folders (ui/watch_folder_commands.cpp).
+    // Watched folders (ui/watch/watch_folder_commands.cpp).
     void SetUpWatchFolders();
     void WatchFolders();
     void ChangeWatchFolders();

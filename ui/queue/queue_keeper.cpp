@@ -1,7 +1,7 @@
-#include "ui/queue_keeper.h"
+#include "ui/queue/queue_keeper.h"
 
 #include "shell/report_list_ctrl.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The preview area: the selected task's picture at a position, and play, pause and stop with the two small
 // buttons. The player decodes on its own thread; its pictures and the end of a play come back here.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/task/task_list.h"
 #include "preview/picture_view.h"

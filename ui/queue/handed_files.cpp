@@ -1,8 +1,8 @@
-#include "ui/handed_files.h"
+#include "ui/queue/handed_files.h"
 
 #include "platform/window_service.h"
 #include "shell/main_frame_dlg.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <QTimer>
 

@@ -1,6 +1,6 @@
 // The page at any size from its designed one up: the task list takes the extra room, the controls beside and
 // below it keep their designed sizes and follow its right and bottom edges.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "shell/report_list_ctrl.h"
 

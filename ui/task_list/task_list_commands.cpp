@@ -1,11 +1,11 @@
 // What a user does with the rows themselves: the row menu (Remove, Convert again, Tracks…, Open output folder, Play
 // output, Show log), a double click on a finished row, the check boxes that choose which rows a run converts, and the
 // Output column's names.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/output/output_naming.h"
 #include "shell/report_list_ctrl.h"
-#include "ui/task_log_window.h"
+#include "ui/task_list/task_log_window.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "ui/countdown_box.h"
+#include "ui/run/countdown_box.h"
 
 #include <QMessageBox>
 #include <QPushButton>

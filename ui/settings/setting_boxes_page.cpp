@@ -3,7 +3,7 @@
 // choices are also what the next added video takes. A device profile shows its own values in the boxes,
 // greyed; the custom settings show the user's choices, with the audio codec the video codec decides. The
 // choices and the shut-down box are remembered from one start to the next.
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include "jobs/task/task_settings.h"
 #include "profiles/apply_output_settings.h"
@@ -15,7 +15,7 @@
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/window_settings.h"
-#include "ui/combo_choice_box.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QCheckBox>
 #include <QInputDialog>
