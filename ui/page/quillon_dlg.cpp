@@ -1,10 +1,13 @@
 #include "ui/page/quillon_dlg.h"
 
 #include "engine/engine.h"
-#include "jobs/settings/output_folder_setting.h"
-#include "jobs/run/progress_display.h"
 #include "jobs/preconversion/video_edit.h"
+#include "jobs/run/progress_display.h"
+#include "jobs/settings/output_folder_setting.h"
+#include "jobs/task/task_order.h"
+#include "platform/help_book.h"
 #include "platform/power_off.h"
+#include "platform/program_files.h"
 #include "platform/system_timeout_guard.h"
 #include "profiles/choice_lists.h"
 #include "shell/artwork_picture.h"
@@ -13,20 +16,27 @@
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/skin_engine.h"
+#include "ui/run/run_commands.h"
+#include "ui/run/run_control_commands.h"
+#include "ui/run/when_done_commands.h"
 #include "ui/settings/combo_choice_box.h"
+#include "ui/watch/watch_folder_commands.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
-#include <QUrl>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QTextBrowser>
 #include <QToolButton>
+#include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -34,14 +44,14 @@ namespace {
 constexpr int background_picture = 185;
 constexpr const char* product_name = "Quillon";
 constexpr const char* version_text = "1.00";
+constexpr int last_column = 5;
 
 } // namespace
 
 CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
                          std::unique_ptr<PowerOffAction> power_off, SkinEngine& skin, QWidget* parent)
     : QWidget(parent), c(BuildPageControls(this)), m_catalog(setting_folder),
-      m_driver(*this, m_tasks, m_settings), m_power_off(std::move(power_off)),
-      m_video_edit(new CVideoEdit(this)) {
+      m_driver(*this, m_tasks, m_settings), m_video_edit(new CVideoEdit(this)) {
     setAcceptDrops(true);
     window()->setWindowTitle(QString("%1 %2").arg(product_name, version_text));
 
@@ -73,12 +83,15 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     FillProfileAndSettingBoxes();
     RestoreRememberedChoices();
     SetUpPreview();
-    SetUpSimultaneousBox();
-    SetUpRunControl();
-    SetUpWhenDone();
-    SetUpWatchFolders();
+    m_run_control = new RunControlCommands(c, m_driver, this);
+    m_when_done = new WhenDoneCommands(*this, c, std::move(power_off));
+    connect(m_when_done, &WhenDoneCommands::ShutdownRefused, this, &CQuillonDlg::ShutdownRefused);
+    connect(m_when_done, &WhenDoneCommands::RunEndActionDone, this, &CQuillonDlg::RunEndActionDone);
+    m_watch = new WatchFolderCommands(*this, c, m_tasks, m_settings, m_driver, m_catalog, *this);
     ConnectCommands();
-    ConnectRun();
+    m_run = new RunCommands(*this, m_driver);
+    connect(m_run, &RunCommands::RunProgressed, this, &CQuillonDlg::RunProgressed);
+    connect(m_run, &RunCommands::RunOver, this, &CQuillonDlg::OnRunOver);
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         m_designed_places.emplace_back(child, child->geometry());
     SetUpColumnWidths();
@@ -108,7 +121,6 @@ void CQuillonDlg::ConnectCommands() {
     connect(c.task_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (!m_filling_boxes) ShowSettingsInBoxes();
     });
-    connect(c.shutdown, &QCheckBox::toggled, this, &CQuillonDlg::OnShutdownToggled);
     connect(c.task_list, &CReportListCtrl::ListClicked, this, [this](Qt::MouseButton button, bool twice) {
         SelectClickedTask();
         const int row = c.task_list->GetSelectionMark();
@@ -125,9 +137,109 @@ void CQuillonDlg::ConnectCommands() {
 }
 
 void CQuillonDlg::StartConverting() {
-    if (IsConverting()) return;
-    m_idle_title = window()->windowTitle();
-    m_driver.StartConverting();
+    m_run->Start();
+}
+
+void CQuillonDlg::OnRunOver() {
+    // The run moved the list's selection from task to task and ends on the last one it reached. That row
+    // becomes the current task, so the slider shows, and a drag trims, the task the list shows selected
+    // rather than the one selected before the run.
+    const int mark = c.task_list->GetSelectionMark();
+    if (mark >= 0 && mark < int(m_tasks.size())) {
+        current_row = mark;
+        preview_loaded = false; // the preview shows that task's source
+        SelectTask(mark);
+    }
+}
+
+bool CQuillonDlg::CloseRequested() {
+    return m_run->CloseRequested();
+}
+
+void CQuillonDlg::ShowFinalMessage(const std::string& text, const std::string& caption,
+                                   const std::string& details, const std::string& output_folder) {
+    m_run->ShowFinalMessage(text, caption, details, output_folder);
+}
+
+bool CQuillonDlg::TakeOverRunEnd(const RunSummary& summary) {
+    return m_when_done->TakeOverRunEnd(summary);
+}
+
+void CQuillonDlg::ShutDownComputer() {
+    m_when_done->ShutDownComputer();
+}
+
+int CQuillonDlg::WhenDoneChoice() const {
+    return m_when_done->Choice();
+}
+
+QString CQuillonDlg::WhenDoneCommand() const {
+    return m_when_done->Command();
+}
+
+FolderWatcher& CQuillonDlg::Watcher() {
+    return m_watch->Watcher();
+}
+
+void CQuillonDlg::RestoreTasks(const TaskArray& tasks) {
+    if (IsConverting() || !m_tasks.empty() || tasks.empty()) return;
+    m_tasks = tasks;
+    RefreshTaskList();
+    RefreshOutputNames(); // the names the kept rows will get in today's folder
+}
+
+void CQuillonDlg::MoveSelectedRows(int step) {
+    std::vector<int> rows = c.task_list->SelectedRows();
+    if (rows.empty()) return;
+    const int before = step < 0 ? rows.front() - 1 : rows.back() + 2;
+    MoveRows(rows, std::clamp(before, 0, int(m_tasks.size())));
+}
+
+void CQuillonDlg::MoveRows(const std::vector<int>& rows, int before) {
+    const std::vector<int> order = MoveTaskRows(m_tasks, rows, before);
+    if (order.empty()) return;
+    m_driver.FollowMove(order);
+    const MovedSelection moved = SelectionAfterMove(order, rows, current_row);
+    current_row = moved.current_row;
+    c.task_list->SelectRows(moved.rows);
+    for (int column = 0; column <= last_column; ++column)
+        RedrawColumn(column);
+    RefreshOutputNames(); // earlier rows take a name first
+}
+
+void CQuillonDlg::JoinRunningRun(int first_new_row) {
+    std::vector<int> rows;
+    for (int row = first_new_row; row < int(m_tasks.size()); ++row)
+        rows.push_back(row);
+    m_driver.JoinRun(rows);
+}
+
+void CQuillonDlg::ShowHelp() {
+    const QString book = ProgramFile(kHelpBookFile);
+    if (m_open_url(QUrl::fromLocalFile(book))) return;
+    // No browser on this desktop: the book in a window of our own.
+    if (!m_help_window) {
+        auto* browser = new QTextBrowser(this);
+        browser->setWindowFlag(Qt::Window);
+        browser->setWindowTitle("Quillon Help");
+        browser->setOpenExternalLinks(false);
+        // The book's size, or most of a smaller screen.
+        QSize size(720, 560);
+        if (const QScreen* screen = this->screen())
+            size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+        browser->resize(size);
+        browser->setSource(QUrl::fromLocalFile(book));
+        m_help_window = browser;
+    }
+    m_help_window->show();
+    // Wholly on the screen, wherever the page is.
+    if (const QScreen* screen = this->screen()) {
+        const QRect room = screen->availableGeometry();
+        if (!room.contains(m_help_window->frameGeometry()))
+            m_help_window->move(room.center() - m_help_window->rect().center());
+    }
+    m_help_window->raise();
+    m_help_window->activateWindow();
 }
 
 std::string CQuillonDlg::OutputFolderText() {
@@ -140,7 +252,7 @@ void CQuillonDlg::ShowConvertingButtons(bool converting) {
     m_run_shown = converting;
     if (converting && !m_timeout_guard) m_timeout_guard = new SystemTimeoutGuard(this, m_session_bus, m_system_bus);
     if (!converting) delete std::exchange(m_timeout_guard, nullptr);
-    ShowRunControlState();
+    m_run_control->ShowRunShown(converting);
     // What a run would ignore is not offered while it goes on.
     UpdateControlStates();
     if (!converting) RefreshOutputNames();

@@ -11,6 +11,7 @@
 #include "jobs/settings/watched_folders_setting.h"
 #include "profiles/profile_catalog.h"
 #include "shell/frame_page.h"
+#include "ui/page/page_commands.h"
 #include "ui/page/page_controls.h"
 
 #include <QDBusConnection>
@@ -32,10 +33,14 @@ class CVideoEdit;
 class PowerOffAction;
 class PreviewPictureView;
 class PreviewPlayer;
+class RunCommands;
+class RunControlCommands;
 class SkinEngine;
 class SystemTimeoutGuard;
+class WatchFolderCommands;
+class WhenDoneCommands;
 
-class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
+class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, private PageCommands {
     Q_OBJECT
   public:
     // `setting_folder` holds the profile and choice-list files. `power_off` switches the computer off when a
@@ -55,7 +60,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     // converting.
     void AddVideoFiles(const QStringList& paths);
     // The watcher of the folders the user chose to watch.
-    FolderWatcher& Watcher() { return *m_folder_watcher; }
+    FolderWatcher& Watcher();
     // Puts the list kept from the last start into the list while it is still empty (QueueKeeper).
     void RestoreTasks(const TaskArray& tasks);
 
@@ -100,14 +105,14 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void RedrawColumn(int column) override;
     bool ShutdownChecked() override;
     void ShutDownComputer() override;
-    // The choice beside the shut-down box, after its countdown (ui/run/when_done_page.cpp).
+    // The choice beside the shut-down box, after its countdown.
     bool TakeOverRunEnd(const RunSummary& summary) override;
     void PreviewStop() override;
     CVideoEdit& VideoEdit() override { return *m_video_edit; }
 
     // What the end of a run does now (a WhenDone), and the command it would start.
-    int WhenDoneChoice() const { return m_when_done; }
-    QString WhenDoneCommand() const { return m_when_done_command; }
+    int WhenDoneChoice() const;
+    QString WhenDoneCommand() const;
 
   signals:
     // The run has come further: a task's position, or a task started or ended.
@@ -136,7 +141,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void RemoveSelectedVideo();
     void RemoveRows(std::vector<int> rows);
     void RemoveAllVideos();
-    void RefreshTaskList();
+    void RefreshTaskList() override;
     void ShowIdlePicture();
     // The task list's own commands: the row menu, double click, the check boxes, Delete.
     void ShowRowMenu(const QPoint& position);
@@ -155,12 +160,12 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     // The preview draws the subtitles `task` burns into its pictures, as its file will show them.
     void ShowBurnedSubtitlesInPreview(const TaskRecord& task);
     // Names and formats: the Output column shows the name each task will get.
-    void RefreshOutputNames();
+    void RefreshOutputNames() override;
     // The profile and setting boxes: what they show and whether they take a choice. With rows selected they
     // show and change those rows' own settings.
     std::vector<int> SelectedTaskRows() const;
-    int ProfileIndexOf(const std::string& profile_name) const;
-    OutputSettings SettingsOfProfile(int index);
+    int ProfileIndexOf(const std::string& profile_name) const override;
+    OutputSettings SettingsOfProfile(int index) override;
     void OnProfileChanged(int index);
     void OnBoxChosen(SettingList list);
     // The Video Quality box's "Custom size…" picked by the user: asks for the limit and chooses "Fit in N MB"
@@ -181,13 +186,6 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     void DeleteProfile();
     void ExportProfiles();
     void ImportProfiles();
-    // Shut-down: whether the machine can, asked as the box is ticked.
-    void OnShutdownToggled(bool checked);
-    // What the end of a run does: the menu beside the shut-down box, and the minute's countdown before it.
-    void SetUpWhenDone();
-    void ChooseWhenDone(int action);
-    void StartRunEndCountdown(int action, const RunSummary& summary);
-    void DoRunEndAction(int action, const RunSummary& summary);
     // Lays the controls out for the page's size: the designed places at the designed size.
     void PlaceControls();
     // The task list's column widths: remembered, and widened with the list (ui/page/column_widths.cpp).
@@ -212,34 +210,21 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     // Output folder, help, start.
     void ReadOutputFolder();
     void BrowseOutputFolder();
-    void StartConverting();
-    // The run's glue: the title while it goes on, the row it ends on, the Simultaneous conversions box.
-    void ConnectRun();
-    void OnRunProgressed(const RunProgress& progress);
-    void OnRunFinished(const RunSummary& summary);
-    void SetUpSimultaneousBox();
-    // Control over a run that goes on, and the list's order (ui/run/run_control_commands.cpp).
-    void SetUpRunControl();
-    void TogglePause();
-    void ShowRunControlState();
-    // Moves the selected rows one place up (-1) or down (1).
+    void StartConverting() override;
+    // The run has ended and the window stays: the row it ended on becomes the current task.
+    void OnRunOver();
+    // The list's order. Moves the selected rows one place up (-1) or down (1).
     void MoveSelectedRows(int step);
     // Moves `rows` before row `before`; the run, the selection and the current row follow them.
     void MoveRows(const std::vector<int>& rows, int before);
     // The rows from `first_new_row` on were added during a run: they join it.
-    void JoinRunningRun(int first_new_row);
-    // Watched folders (ui/watch/watch_folder_commands.cpp).
-    void SetUpWatchFolders();
-    void WatchFolders();
-    void ChangeWatchFolders();
-    void AddWatchedVideo(const FileStamp& stamp, int folder_index);
+    void JoinRunningRun(int first_new_row) override;
 
     PageControls c;
     ProfileCatalog m_catalog;
     TaskArray m_tasks;
     ConversionSettings m_settings;
     ConversionDriver m_driver;
-    std::unique_ptr<PowerOffAction> m_power_off;
     // Keeps the machine awake while a run goes on, and only then (an idle window must not keep a laptop up);
     // a child, null between runs. The buses are reached once, at start: connecting (or failing to, without a
     // bus) takes the window tens of milliseconds, which a run's start should not wait.
@@ -256,10 +241,6 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     QLabel* m_position_label = nullptr;            // the playing preview's time, over the picture
     bool slider_guard = false;
     QPixmap m_background; // the background picture at the page's size and scale
-    QString m_idle_title;  // the window's title outside a run
-    bool m_quit_after_run = false; // the user chose to stop and quit
-    int m_when_done = 0;           // a WhenDone: what the end of a complete run does
-    QString m_when_done_command;   // the command a run's end starts, as the user typed it
     DesktopOpener m_open_url;
     QWidget* m_help_window = nullptr; // a child window, made the first time the desktop cannot show the help
     bool m_run_shown = false;         // the page shows a run: Stop, and the run's controls locked
@@ -273,7 +254,9 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow {
     std::vector<std::pair<QWidget*, QRect>> m_designed_places; // every control at the designed size
     std::vector<int> m_column_widths; // the task list's columns before the list's extra room is shared out
     bool m_fitting_columns = false;   // the page itself sizes the columns: not the user's choice
-    WatchSettings m_watch;
-    std::unique_ptr<WatchedFilesRecord> m_watch_record;
-    FolderWatcher* m_folder_watcher = nullptr; // a child
+    // The controllers, children of the page.
+    RunCommands* m_run = nullptr;
+    RunControlCommands* m_run_control = nullptr;
+    WhenDoneCommands* m_when_done = nullptr;
+    WatchFolderCommands* m_watch = nullptr;
 };

@@ -56,10 +56,3 @@ void QueueKeeper::Write() {
     m_last_error = error;
     if (error.empty()) emit Saved();
 }
-
-void CQuillonDlg::RestoreTasks(const TaskArray& tasks) {
-    if (IsConverting() || !m_tasks.empty() || tasks.empty()) return;
-    m_tasks = tasks;
-    RefreshTaskList();
-    RefreshOutputNames(); // the names the kept rows will get in today's folder
-}

@@ -1,24 +1,21 @@
-// The commands a user has over a run while it goes on: Pause and Resume (the button under the
-// Simultaneous conversions box), "Stop after the current tasks" (its menu), moving rows with Ctrl+Up and
-// Ctrl+Down or by dragging them, and videos added while the run goes on, which join it.
-#include "ui/page/quillon_dlg.h"
+#include "ui/run/run_control_commands.h"
 
-#include "jobs/task/task_order.h"
-#include "shell/report_list_ctrl.h"
+#include "jobs/run/conversion_driver.h"
+#include "jobs/settings/simultaneous_setting.h"
+#include "ui/page/page_controls.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QThread>
 #include <QToolButton>
 
 #include <algorithm>
 
-namespace {
-
-constexpr int last_column = 5;
-
-} // namespace
-
-void CQuillonDlg::SetUpRunControl() {
+RunControlCommands::RunControlCommands(const PageControls& controls, ConversionDriver& driver,
+                                       QObject* parent)
+    : QObject(parent), c(controls), m_driver(driver) {
+    SetUpSimultaneousBox();
     auto* menu = new QMenu(c.run_control);
     menu->setObjectName("run menu");
     QAction* pause = menu->addAction("Pause");
@@ -27,52 +24,48 @@ void CQuillonDlg::SetUpRunControl() {
         pause->setText(m_driver.Paused() ? "Resume" : "Pause");
         finish->setEnabled(!m_driver.StoppingAfterCurrent() && !m_driver.StopRequested());
     });
-    connect(pause, &QAction::triggered, this, &CQuillonDlg::TogglePause);
+    connect(pause, &QAction::triggered, this, &RunControlCommands::TogglePause);
     connect(finish, &QAction::triggered, this, [this] {
         m_driver.StopAfterCurrentTasks();
-        ShowRunControlState();
+        ShowState();
     });
     c.run_control->setMenu(menu);
-    connect(c.run_control, &QToolButton::clicked, this, &CQuillonDlg::TogglePause);
+    connect(c.run_control, &QToolButton::clicked, this, &RunControlCommands::TogglePause);
 }
 
-void CQuillonDlg::TogglePause() {
-    if (!IsConverting()) return;
+void RunControlCommands::SetUpSimultaneousBox() {
+    ComboChoiceBox* box = c.simultaneous;
+    box->AddItem("Auto");
+    const int cores = std::max(1, QThread::idealThreadCount());
+    for (int n = 1; n <= std::min(cores, max_simultaneous_conversions); ++n)
+        box->AddItem(std::to_string(n));
+    // A number remembered on a bigger machine becomes the most this one offers.
+    const int remembered = std::min(RememberedSimultaneousConversions(), box->ItemCount() - 1);
+    box->SetSelectedIndex(remembered);
+    m_driver.SetSimultaneousConversions(remembered);
+    connect(box, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index < 0) return;
+        m_driver.SetSimultaneousConversions(index);
+        RememberSimultaneousConversions(index);
+    });
+}
+
+void RunControlCommands::ShowRunShown(bool run_shown) {
+    m_run_shown = run_shown;
+    ShowState();
+}
+
+void RunControlCommands::TogglePause() {
+    if (!m_driver.Converting()) return;
     if (m_driver.Paused())
         m_driver.ResumeRun();
     else
         m_driver.PauseRun();
-    ShowRunControlState();
+    ShowState();
 }
 
-void CQuillonDlg::ShowRunControlState() {
+void RunControlCommands::ShowState() {
     c.run_control->setVisible(m_run_shown);
     c.run_control->setText(m_driver.Paused() ? "Resume" : "Pause");
     c.run_control->setEnabled(!m_driver.StoppingAfterCurrent() && !m_driver.StopRequested());
-}
-
-void CQuillonDlg::MoveSelectedRows(int step) {
-    std::vector<int> rows = c.task_list->SelectedRows();
-    if (rows.empty()) return;
-    const int before = step < 0 ? rows.front() - 1 : rows.back() + 2;
-    MoveRows(rows, std::clamp(before, 0, int(m_tasks.size())));
-}
-
-void CQuillonDlg::MoveRows(const std::vector<int>& rows, int before) {
-    const std::vector<int> order = MoveTaskRows(m_tasks, rows, before);
-    if (order.empty()) return;
-    m_driver.FollowMove(order);
-    const MovedSelection moved = SelectionAfterMove(order, rows, current_row);
-    current_row = moved.current_row;
-    c.task_list->SelectRows(moved.rows);
-    for (int column = 0; column <= last_column; ++column)
-        RedrawColumn(column);
-    RefreshOutputNames(); // earlier rows take a name first
-}
-
-void CQuillonDlg::JoinRunningRun(int first_new_row) {
-    std::vector<int> rows;
-    for (int row = first_new_row; row < int(m_tasks.size()); ++row)
-        rows.push_back(row);
-    m_driver.JoinRun(rows);
 }

@@ -5,6 +5,7 @@
 #include "jobs/settings/output_folder_setting.h"
 #include "jobs/settings/output_rules_setting.h"
 #include "ui/settings/output_rules_dialog.h"
+#include "ui/watch/watch_folder_commands.h"
 
 #include <QFileDialog>
 #include <QLineEdit>
@@ -36,5 +37,5 @@ void CQuillonDlg::BrowseOutputFolder() {
     m_output_folder = folder.toStdString();
     RememberOutputFolder(m_output_folder); // a settings file that cannot be written only loses the memory
     RefreshOutputNames(); // the names the rows will get in the new folder
-    WatchFolders();       // the new folder's files are the program's own, never new videos
+    m_watch->WatchFolders(); // the new folder's files are the program's own, never new videos
 }

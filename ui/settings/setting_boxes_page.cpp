@@ -205,7 +205,6 @@ void CQuillonDlg::RestoreRememberedChoices() {
         }
         m_custom_choices[i] = c.Box(list)->SelectedIndex();
     }
-    c.shutdown->setChecked(memory.ShutDown());
     const int profile = c.profile->FindItem(memory.Profile().toStdString());
     m_next_profile = profile > 0 ? profile : 0;
     m_filling_boxes = false;

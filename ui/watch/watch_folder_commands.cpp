@@ -1,15 +1,14 @@
-// Watched folders in the window: the button beside the list opens the "Watch folders" dialog; a video that
-// has stopped growing in a watched folder becomes a row with its folder's profile, keeping its place in the
-// folder's tree, and joins the run going on or starts one. It is written into the record of files taken as it
-// becomes a row (the list itself is kept across restarts), so a restart does not add it again. A file that is
-// no video becomes a Failed row with its reason and a log: nobody is there at night to answer a message.
-#include "ui/page/quillon_dlg.h"
+#include "ui/watch/watch_folder_commands.h"
 
-#include "jobs/reports/failure_reasons.h"
-#include "jobs/watch/folder_watcher.h"
+#include "jobs/arguments/conversion_settings.h"
 #include "jobs/output/output_place.h"
+#include "jobs/reports/failure_reasons.h"
 #include "jobs/reports/task_log.h"
-#include "shell/report_list_ctrl.h"
+#include "jobs/run/conversion_driver.h"
+#include "jobs/watch/folder_watcher.h"
+#include "profiles/profile_catalog.h"
+#include "ui/page/page_commands.h"
+#include "ui/page/page_controls.h"
 #include "ui/watch/watch_folders_dialog.h"
 
 #include <QDir>
@@ -17,20 +16,32 @@
 #include <QLineEdit>
 #include <QStyle>
 #include <QToolButton>
+#include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
-void CQuillonDlg::SetUpWatchFolders() {
+WatchFolderCommands::WatchFolderCommands(QWidget& page, const PageControls& controls, TaskArray& tasks,
+                                         ConversionSettings& settings, const ConversionDriver& driver,
+                                         ProfileCatalog& catalog, PageCommands& page_commands)
+    : QObject(&page), m_page(page), c(controls), m_tasks(tasks), m_settings(settings), m_driver(driver),
+      m_catalog(catalog), m_page_commands(page_commands) {
     m_watch_record = std::make_unique<WatchedFilesRecord>(WatchedFilesRecord::DefaultPath());
     m_folder_watcher = new FolderWatcher(*m_watch_record, this);
-    connect(m_folder_watcher, &FolderWatcher::VideoSettled, this, &CQuillonDlg::AddWatchedVideo);
-    c.watch_folders->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    connect(c.watch_folders, &QAbstractButton::clicked, this, &CQuillonDlg::ChangeWatchFolders);
+    connect(m_folder_watcher, &FolderWatcher::VideoSettled, this, &WatchFolderCommands::AddWatchedVideo);
+    c.watch_folders->setIcon(m_page.style()->standardIcon(QStyle::SP_DirOpenIcon));
+    connect(c.watch_folders, &QAbstractButton::clicked, this, &WatchFolderCommands::ChangeWatchFolders);
     m_watch = RememberedWatchSettings();
     WatchFolders();
 }
 
-void CQuillonDlg::WatchFolders() {
+WatchFolderCommands::~WatchFolderCommands() {
+    // The watcher holds the record: it goes first.
+    delete std::exchange(m_folder_watcher, nullptr);
+}
+
+void WatchFolderCommands::WatchFolders() {
     m_folder_watcher->SetIgnoredFolder(c.output_folder->text().toStdString());
     if (m_folder_watcher->Folders() != m_watch.folders) m_folder_watcher->SetFolders(m_watch.folders);
     // The button says whether folders are watched, and which.
@@ -44,17 +55,17 @@ void CQuillonDlg::WatchFolders() {
                                          : QString("Watch folders for new videos"));
 }
 
-void CQuillonDlg::ChangeWatchFolders() {
+void WatchFolderCommands::ChangeWatchFolders() {
     WatchFolders(); // the click turned the checkable button over: it shows the truth again
     WatchSettings watch = m_watch;
-    if (!EditWatchSettings(this, watch, m_catalog.ProfileNames(), c.output_folder->text().toStdString()))
+    if (!EditWatchSettings(&m_page, watch, m_catalog.ProfileNames(), c.output_folder->text().toStdString()))
         return;
     m_watch = std::move(watch);
     RememberWatchSettings(m_watch); // a settings file that cannot be written only loses the memory
     WatchFolders();
 }
 
-void CQuillonDlg::AddWatchedVideo(const FileStamp& stamp, int folder_index) {
+void WatchFolderCommands::AddWatchedVideo(const FileStamp& stamp, int folder_index) {
     if (folder_index < 0 || folder_index >= int(m_watch.folders.size())) return;
     const WatchedFolder& folder = m_watch.folders[size_t(folder_index)];
     MediaInfo info;
@@ -78,20 +89,20 @@ void CQuillonDlg::AddWatchedVideo(const FileStamp& stamp, int folder_index) {
         if (task.log_path.empty()) std::fprintf(stderr, "The task's log was not kept: %s\n", error.c_str());
     }
     // A profile gone since the folder was chosen leaves the user's own choices.
-    const int profile = std::max(0, ProfileIndexOf(folder.profile_name));
-    task.settings = SettingsOfProfile(profile);
+    const int profile = std::max(0, m_page_commands.ProfileIndexOf(folder.profile_name));
+    task.settings = m_page_commands.SettingsOfProfile(profile);
     task.profile_name = profile > 0 ? folder.profile_name : std::string();
     task.output_subfolder = SubfolderInTree(folder.folder, stamp.path);
     const int row = AppendTask(m_tasks, task);
     std::string error;
     if (!m_watch_record->Add(stamp, error))
         std::fprintf(stderr, "%s is not remembered as taken: %s\n", stamp.path.c_str(), error.c_str());
-    RefreshTaskList();
+    m_page_commands.RefreshTaskList();
     if (task.status == task_failed) return;
-    if (IsConverting()) {
-        JoinRunningRun(row);
+    if (m_driver.Converting()) {
+        m_page_commands.JoinRunningRun(row);
         return;
     }
-    RefreshOutputNames();
-    if (m_watch.start_on_arrival) StartConverting();
+    m_page_commands.RefreshOutputNames();
+    if (m_watch.start_on_arrival) m_page_commands.StartConverting();
 }
