@@ -20,6 +20,8 @@
 #include "ui/run/run_control_commands.h"
 #include "ui/run/when_done_commands.h"
 #include "ui/settings/combo_choice_box.h"
+#include "ui/settings/own_profile_commands.h"
+#include "ui/settings/setting_box_commands.h"
 #include "ui/watch/watch_folder_commands.h"
 
 #include <QApplication>
@@ -79,9 +81,9 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     c.task_list->installEventFilter(this);
     c.task_list->viewport()->installEventFilter(this);
     c.output_folder->setText(QString::fromStdString(m_output_folder));
-    LoadOwnProfiles();
-    FillProfileAndSettingBoxes();
-    RestoreRememberedChoices();
+    m_boxes = new SettingBoxCommands(*this, c, m_tasks, m_catalog, *this);
+    m_own_profiles = new OwnProfileCommands(*this, c, m_tasks, m_catalog, m_driver, *m_boxes);
+    m_boxes->FillAndRestore();
     SetUpPreview();
     m_run_control = new RunControlCommands(c, m_driver, this);
     m_when_done = new WhenDoneCommands(*this, c, std::move(power_off));
@@ -115,12 +117,11 @@ void CQuillonDlg::ConnectCommands() {
             [this] { OnProfileChanged(c.profile->SelectedIndex()); });
     connect(c.profile_menu, &QToolButton::clicked, this, &CQuillonDlg::ShowProfileMenu);
     for (SettingList list : AllSettingLists())
-        connect(c.Box(list), &QComboBox::currentIndexChanged, this, [this, list] { OnBoxChosen(list); });
+        connect(c.Box(list), &QComboBox::currentIndexChanged, this, [this, list] { m_boxes->OnBoxChosen(list); });
     // Only the user's own pick of "Custom size…" opens its question, never a selection the page makes.
-    connect(c.Box(SettingList::vbitrate), &QComboBox::activated, this, &CQuillonDlg::AskCustomSizeLimit);
-    connect(c.task_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (!m_filling_boxes) ShowSettingsInBoxes();
-    });
+    connect(c.Box(SettingList::vbitrate), &QComboBox::activated, this, [this] { m_boxes->AskCustomSizeLimit(); });
+    connect(c.task_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { m_boxes->OnSelectionChanged(); });
     connect(c.task_list, &CReportListCtrl::ListClicked, this, [this](Qt::MouseButton button, bool twice) {
         SelectClickedTask();
         const int row = c.task_list->GetSelectionMark();
@@ -150,6 +151,47 @@ void CQuillonDlg::OnRunOver() {
         preview_loaded = false; // the preview shows that task's source
         SelectTask(mark);
     }
+}
+
+void CQuillonDlg::UpdateControlStates() {
+    // The run keeps the number of simultaneous conversions it started with, and each task its settings and
+    // its trim range. Videos added during it join it.
+    const bool idle = !m_run_shown;
+    for (QWidget* control : std::initializer_list<QWidget*>{c.shutdown, c.remove, c.remove_all, c.browse, c.play,
+                                                            c.pause, c.simultaneous, c.slider})
+        control->setEnabled(idle);
+}
+
+void CQuillonDlg::OnProfileChanged(int index) {
+    m_boxes->OnProfileChanged(index);
+}
+
+void CQuillonDlg::ShowProfileMenu() {
+    m_own_profiles->ShowProfileMenu();
+}
+
+OutputSettings CQuillonDlg::ShownOutputSettings() {
+    return m_boxes->ShownOutputSettings();
+}
+
+OutputSettings CQuillonDlg::NextTaskSettings(std::string& profile_name) {
+    return m_boxes->NextTaskSettings(profile_name);
+}
+
+OutputSettings CQuillonDlg::SettingsOfProfile(int index) {
+    return m_boxes->SettingsOfProfile(index);
+}
+
+int CQuillonDlg::ProfileIndexOf(const std::string& profile_name) const {
+    return m_boxes->ProfileIndexOf(profile_name);
+}
+
+std::filesystem::path CQuillonDlg::OwnProfileFile() const {
+    return m_own_profiles->File();
+}
+
+const std::string& CQuillonDlg::OwnProfileProblem() const {
+    return m_own_profiles->Problem();
 }
 
 bool CQuillonDlg::CloseRequested() {
@@ -255,6 +297,7 @@ void CQuillonDlg::ShowConvertingButtons(bool converting) {
     m_run_control->ShowRunShown(converting);
     // What a run would ignore is not offered while it goes on.
     UpdateControlStates();
+    m_boxes->ShowRunShown(converting);
     if (!converting) RefreshOutputNames();
     // The driver puts Start back once the run's summary is made, before the final message.
     if (!converting) emit RunFinished(m_driver.LastRun());

@@ -33,8 +33,10 @@ class CVideoEdit;
 class PowerOffAction;
 class PreviewPictureView;
 class PreviewPlayer;
+class OwnProfileCommands;
 class RunCommands;
 class RunControlCommands;
+class SettingBoxCommands;
 class SkinEngine;
 class SystemTimeoutGuard;
 class WatchFolderCommands;
@@ -79,8 +81,8 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     ProfileCatalog& Catalog() { return m_catalog; }
     // Where the user's own profiles are kept (the XDG config folder), and the message about a damaged file
     // found there at start, or empty.
-    std::filesystem::path OwnProfileFile() const { return m_own_profile_file; }
-    const std::string& OwnProfileProblem() const { return m_own_profile_problem; }
+    std::filesystem::path OwnProfileFile() const;
+    const std::string& OwnProfileProblem() const;
 
     // FramePage
     QWidget* PageWidget() override { return this; }
@@ -155,37 +157,17 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     void ToggleChecked(int row);
     // The Tracks dialog of `row`; its preferences go to every row of `rows` and to videos added later.
     void ChooseTracks(int row, const std::vector<int>& rows);
-    // The remembered languages and subtitle rule, into settings whose profile names none.
-    void AddRememberedTrackPreferences(OutputSettings& settings) const;
     // The preview draws the subtitles `task` burns into its pictures, as its file will show them.
     void ShowBurnedSubtitlesInPreview(const TaskRecord& task);
     // Names and formats: the Output column shows the name each task will get.
     void RefreshOutputNames() override;
-    // The profile and setting boxes: what they show and whether they take a choice. With rows selected they
-    // show and change those rows' own settings.
-    std::vector<int> SelectedTaskRows() const;
+    // The profile and setting boxes (SettingBoxCommands), the user's own profiles (OwnProfileCommands).
+    void OnProfileChanged(int index);
+    void ShowProfileMenu();
     int ProfileIndexOf(const std::string& profile_name) const override;
     OutputSettings SettingsOfProfile(int index) override;
-    void OnProfileChanged(int index);
-    void OnBoxChosen(SettingList list);
-    // The Video Quality box's "Custom size…" picked by the user: asks for the limit and chooses "Fit in N MB"
-    // for it.
-    void AskCustomSizeLimit();
-    void ShowSettingsInBoxes();
+    // The controls a run leaves alone are enabled only outside one.
     void UpdateControlStates();
-    void RestoreRememberedChoices();
-    void RememberChoices();
-    // The user's own profiles: kept in a file of their own, merged into the profile box under a line.
-    void LoadOwnProfiles();
-    void FillProfileAndSettingBoxes();
-    void RefillProfileBox();
-    bool StoreOwnProfiles(std::vector<NamedProfile> profiles);
-    void ShowProfileMenu();
-    void SaveAsProfile();
-    void RenameProfile();
-    void DeleteProfile();
-    void ExportProfiles();
-    void ImportProfiles();
     // Lays the controls out for the page's size: the designed places at the designed size.
     void PlaceControls();
     // The task list's column widths: remembered, and widened with the list (ui/page/column_widths.cpp).
@@ -244,17 +226,12 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     DesktopOpener m_open_url;
     QWidget* m_help_window = nullptr; // a child window, made the first time the desktop cannot show the help
     bool m_run_shown = false;         // the page shows a run: Stop, and the run's controls locked
-    bool m_custom_shown = true;       // the setting boxes show the user's own choices (not a profile's)
-    int m_next_profile = 0;           // the profile box's item a video added with no row selected takes
-    std::array<int, kSettingListCount> m_custom_choices{}; // the user's own choices, also while a profile shows
-    std::filesystem::path m_own_profile_file;
-    std::string m_own_profile_problem;
-    bool m_keep_own_profiles = true; // false while a damaged file that could not be set aside lies there
-    bool m_filling_boxes = false;     // the page itself changes the boxes: no reaction, nothing remembered
     std::vector<std::pair<QWidget*, QRect>> m_designed_places; // every control at the designed size
     std::vector<int> m_column_widths; // the task list's columns before the list's extra room is shared out
     bool m_fitting_columns = false;   // the page itself sizes the columns: not the user's choice
     // The controllers, children of the page.
+    SettingBoxCommands* m_boxes = nullptr;
+    OwnProfileCommands* m_own_profiles = nullptr;
     RunCommands* m_run = nullptr;
     RunControlCommands* m_run_control = nullptr;
     WhenDoneCommands* m_when_done = nullptr;

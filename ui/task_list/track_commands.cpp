@@ -31,13 +31,6 @@ void CQuillonDlg::ChooseTracks(int row, const std::vector<int>& rows) {
     if (PreviewTask() == &m_tasks[size_t(row)]) PreviewLoad();
 }
 
-void CQuillonDlg::AddRememberedTrackPreferences(OutputSettings& settings) const {
-    if (!settings.track_languages.empty() || !settings.subtitle_rule.empty()) return;
-    const WindowSettings memory;
-    settings.track_languages = memory.TrackLanguages().toStdString();
-    settings.subtitle_rule = memory.SubtitleRule().toStdString();
-}
-
 void CQuillonDlg::ShowBurnedSubtitlesInPreview(const TaskRecord& task) {
     const TrackChoice choice = EffectiveTrackChoice(task);
     if (!choice.burn) return; // a new load shows none

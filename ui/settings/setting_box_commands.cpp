@@ -1,25 +1,19 @@
-// The Select Profile box and the ten setting boxes. Each task has settings of its own: with rows selected
-// the boxes show what those rows share (blank where they differ) and a choice changes those rows; the
-// choices are also what the next added video takes. A device profile shows its own values in the boxes,
-// greyed; the custom settings show the user's choices, with the audio codec the video codec decides. The
-// choices and the shut-down box are remembered from one start to the next.
-#include "ui/page/quillon_dlg.h"
+#include "ui/settings/setting_box_commands.h"
 
 #include "jobs/task/task_settings.h"
 #include "profiles/apply_output_settings.h"
 #include "profiles/choice_lists.h"
 #include "profiles/number_text.h"
+#include "profiles/profile_catalog.h"
 #include "profiles/shown_settings.h"
 #include "profiles/video_quality.h"
-#include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
-#include "shell/skin_button.h"
 #include "shell/window_settings.h"
+#include "ui/page/page_commands.h"
+#include "ui/page/page_controls.h"
 #include "ui/settings/combo_choice_box.h"
 
-#include <QCheckBox>
 #include <QInputDialog>
-#include <QPushButton>
 #include <QToolButton>
 
 namespace {
@@ -38,22 +32,61 @@ void ShowInBox(ComboChoiceBox& box, const ShownSetting& value) {
         box.ShowText(value.text);
 }
 
+// The remembered languages and subtitle rule, into settings whose profile names none.
+void AddRememberedTrackPreferences(OutputSettings& settings) {
+    if (!settings.track_languages.empty() || !settings.subtitle_rule.empty()) return;
+    const WindowSettings memory;
+    settings.track_languages = memory.TrackLanguages().toStdString();
+    settings.subtitle_rule = memory.SubtitleRule().toStdString();
+}
+
 } // namespace
 
-std::vector<int> CQuillonDlg::SelectedTaskRows() const {
+SettingBoxCommands::SettingBoxCommands(QWidget& page, const PageControls& controls, TaskArray& tasks,
+                                       ProfileCatalog& catalog, PageCommands& page_commands)
+    : QObject(&page), m_page(page), c(controls), m_tasks(tasks), m_catalog(catalog),
+      m_page_commands(page_commands) {}
+
+void SettingBoxCommands::FillAndRestore() {
+    m_catalog.FillBoxes(*c.profile, c.Boxes());
+    RefillProfileBox();
+    RestoreRememberedChoices();
+}
+
+void SettingBoxCommands::OnSelectionChanged() {
+    if (!m_filling_boxes) ShowSettingsInBoxes();
+}
+
+void SettingBoxCommands::RefillProfileBox() {
+    const std::string next = m_next_profile > 0 ? c.profile->ItemText(m_next_profile) : std::string();
+    m_filling_boxes = true;
+    const std::vector<std::string> names = m_catalog.ProfileNames();
+    const int shipped = m_catalog.ShippedCount();
+    c.profile->Clear();
+    for (int i = 0; i < int(names.size()); ++i) {
+        if (i == shipped + 1) c.profile->AddSeparator();
+        c.profile->AddItem(names[size_t(i)]);
+    }
+    const int found = next.empty() ? 0 : c.profile->FindItem(next);
+    m_next_profile = found > 0 ? found : 0;
+    c.profile->SetSelectedIndex(m_next_profile);
+    m_filling_boxes = false;
+}
+
+std::vector<int> SettingBoxCommands::SelectedTaskRows() const {
     std::vector<int> rows;
     for (const int row : c.task_list->SelectedRows())
         if (row >= 0 && row < int(m_tasks.size())) rows.push_back(row);
     return rows;
 }
 
-int CQuillonDlg::ProfileIndexOf(const std::string& profile_name) const {
+int SettingBoxCommands::ProfileIndexOf(const std::string& profile_name) const {
     if (profile_name.empty()) return 0;
     const int index = c.profile->FindItem(profile_name);
     return index > 0 ? index : -1;
 }
 
-OutputSettings CQuillonDlg::NextTaskSettings(std::string& profile_name) {
+OutputSettings SettingBoxCommands::NextTaskSettings(std::string& profile_name) {
     // Rows that share one set of settings show it: a video added now takes what the boxes show.
     const std::vector<int> rows = SelectedTaskRows();
     if (!rows.empty()) {
@@ -71,12 +104,12 @@ OutputSettings CQuillonDlg::NextTaskSettings(std::string& profile_name) {
     return SettingsOfProfile(m_next_profile);
 }
 
-OutputSettings CQuillonDlg::ShownOutputSettings() {
+OutputSettings SettingBoxCommands::ShownOutputSettings() {
     std::string profile_name;
     return NextTaskSettings(profile_name);
 }
 
-OutputSettings CQuillonDlg::SettingsOfProfile(int index) {
+OutputSettings SettingBoxCommands::SettingsOfProfile(int index) {
     OutputSettings settings;
     ResetOutputSettings(settings);
     if (index > 0) {
@@ -100,7 +133,7 @@ OutputSettings CQuillonDlg::SettingsOfProfile(int index) {
     return settings;
 }
 
-void CQuillonDlg::OnProfileChanged(int index) {
+void SettingBoxCommands::OnProfileChanged(int index) {
     if (m_filling_boxes || index < 0) return;
     m_next_profile = index;
     const OutputSettings settings = SettingsOfProfile(index);
@@ -108,13 +141,13 @@ void CQuillonDlg::OnProfileChanged(int index) {
     for (const int row : SelectedTaskRows()) {
         m_tasks[size_t(row)].settings = settings;
         m_tasks[size_t(row)].profile_name = name;
-        RedrawCell(row, profile_column);
+        c.task_list->RedrawCells(row, row, profile_column);
     }
     ShowSettingsInBoxes();
     RememberChoices();
 }
 
-void CQuillonDlg::OnBoxChosen(SettingList list) {
+void SettingBoxCommands::OnBoxChosen(SettingList list) {
     if (m_filling_boxes || !m_custom_shown) return;
     const int item = c.Box(list)->SelectedIndex();
     if (item < 0) return;
@@ -124,18 +157,18 @@ void CQuillonDlg::OnBoxChosen(SettingList list) {
     m_custom_choices[size_t(list)] = item;
     for (const int row : SelectedTaskRows()) {
         ApplyBoxChoice(m_tasks[size_t(row)], list, item, c.Boxes());
-        RedrawCell(row, profile_column);
+        c.task_list->RedrawCells(row, row, profile_column);
     }
     ShowSettingsInBoxes(); // the video codec decides the audio codec and the container
     RememberChoices();
 }
 
-void CQuillonDlg::AskCustomSizeLimit() {
+void SettingBoxCommands::AskCustomSizeLimit() {
     ComboChoiceBox* box = c.Box(SettingList::vbitrate);
     if (m_filling_boxes || !m_custom_shown || box->CurrentText() != kCustomSizeItem) return;
     bool accepted = false;
-    const double size_mb = QInputDialog::getDouble(this, "Custom size", "Largest file size, in MB:", 20, 0.1,
-                                                   1000000, 1, &accepted);
+    const double size_mb = QInputDialog::getDouble(&m_page, "Custom size", "Largest file size, in MB:", 20,
+                                                   0.1, 1000000, 1, &accepted);
     // Choosing the new "Fit in N MB" item applies it like any other choice of the box; a cancel puts the
     // choice before it back.
     if (!accepted || !SetCustomSizeLimit(*box, size_mb)) {
@@ -146,7 +179,7 @@ void CQuillonDlg::AskCustomSizeLimit() {
     }
 }
 
-void CQuillonDlg::ShowSettingsInBoxes() {
+void SettingBoxCommands::ShowSettingsInBoxes() {
     const std::vector<int> rows = SelectedTaskRows();
     m_filling_boxes = true;
     if (rows.empty()) {
@@ -159,7 +192,8 @@ void CQuillonDlg::ShowSettingsInBoxes() {
             if (m_custom_shown) box->SetSelectedIndex(m_custom_choices[size_t(list)]);
             // A profile shows every value it writes; the custom boxes only the audio codec their video codec
             // decides.
-            if (m_custom_shown && !(list == SettingList::acodec && VideoCodecDecidesAudio(c.Boxes()))) continue;
+            if (m_custom_shown && !(list == SettingList::acodec && VideoCodecDecidesAudio(c.Boxes())))
+                continue;
             ShowInBox(*box, ShownSettingFor(list, *box, shown));
         }
     } else {
@@ -174,26 +208,28 @@ void CQuillonDlg::ShowSettingsInBoxes() {
             ShowInBox(*c.Box(list), shared.shown[size_t(list)].value_or(ShownSetting{}));
     }
     m_filling_boxes = false;
-    UpdateControlStates();
-    RefreshOutputNames();
+    EnableBoxes();
+    m_page_commands.RefreshOutputNames();
 }
 
-void CQuillonDlg::UpdateControlStates() {
+void SettingBoxCommands::ShowRunShown(bool run_shown) {
+    m_run_shown = run_shown;
+    EnableBoxes();
+}
+
+void SettingBoxCommands::EnableBoxes() {
+    // A run keeps each task's settings: the boxes take no choice during it.
     const bool idle = !m_run_shown;
     for (SettingList list : AllSettingLists()) {
         bool takes_choice = idle && m_custom_shown;
         if (list == SettingList::acodec) takes_choice = takes_choice && !VideoCodecDecidesAudio(c.Boxes());
         c.Box(list)->setEnabled(takes_choice);
     }
-    // The run keeps the number of simultaneous conversions it started with, and each task its settings and
-    // its trim range. Videos added during it join it.
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{c.profile, c.profile_menu, c.shutdown, c.remove, c.remove_all,
-                                         c.browse, c.play, c.pause, c.simultaneous, c.slider})
-        control->setEnabled(idle);
+    c.profile->setEnabled(idle);
+    c.profile_menu->setEnabled(idle);
 }
 
-void CQuillonDlg::RestoreRememberedChoices() {
+void SettingBoxCommands::RestoreRememberedChoices() {
     const WindowSettings memory;
     m_filling_boxes = true;
     const QStringList choices = memory.SettingChoices();
@@ -211,7 +247,7 @@ void CQuillonDlg::RestoreRememberedChoices() {
     ShowSettingsInBoxes();
 }
 
-void CQuillonDlg::RememberChoices() {
+void SettingBoxCommands::RememberChoices() {
     if (m_filling_boxes) return;
     WindowSettings memory;
     memory.SetProfile(QString::fromStdString(c.profile->ItemText(m_next_profile)));
