@@ -16,6 +16,7 @@
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/skin_engine.h"
+#include "ui/preview/preview_commands.h"
 #include "ui/run/run_commands.h"
 #include "ui/run/run_control_commands.h"
 #include "ui/run/when_done_commands.h"
@@ -84,7 +85,7 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     m_boxes = new SettingBoxCommands(*this, c, m_tasks, m_catalog, *this);
     m_own_profiles = new OwnProfileCommands(*this, c, m_tasks, m_catalog, m_driver, *m_boxes);
     m_boxes->FillAndRestore();
-    SetUpPreview();
+    m_preview = new PreviewCommands(c, m_tasks, m_driver, this);
     m_run_control = new RunControlCommands(c, m_driver, this);
     m_when_done = new WhenDoneCommands(*this, c, std::move(power_off));
     connect(m_when_done, &WhenDoneCommands::ShutdownRefused, this, &CQuillonDlg::ShutdownRefused);
@@ -141,6 +142,22 @@ void CQuillonDlg::StartConverting() {
     m_run->Start();
 }
 
+void CQuillonDlg::PreviewPlay() {
+    m_preview->Play();
+}
+
+void CQuillonDlg::PreviewPause() {
+    m_preview->Pause();
+}
+
+void CQuillonDlg::PreviewStop() {
+    m_preview->Stop();
+}
+
+void CQuillonDlg::PreviewRefresh() {
+    m_preview->Refresh();
+}
+
 void CQuillonDlg::OnRunOver() {
     // The run moved the list's selection from task to task and ends on the last one it reached. That row
     // becomes the current task, so the slider shows, and a drag trims, the task the list shows selected
@@ -148,7 +165,7 @@ void CQuillonDlg::OnRunOver() {
     const int mark = c.task_list->GetSelectionMark();
     if (mark >= 0 && mark < int(m_tasks.size())) {
         current_row = mark;
-        preview_loaded = false; // the preview shows that task's source
+        m_preview->ForgetSource(); // the preview shows that task's source
         SelectTask(mark);
     }
 }

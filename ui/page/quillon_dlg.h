@@ -31,8 +31,7 @@ class QUrl;
 
 class CVideoEdit;
 class PowerOffAction;
-class PreviewPictureView;
-class PreviewPlayer;
+class PreviewCommands;
 class OwnProfileCommands;
 class RunCommands;
 class RunControlCommands;
@@ -157,8 +156,6 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     void ToggleChecked(int row);
     // The Tracks dialog of `row`; its preferences go to every row of `rows` and to videos added later.
     void ChooseTracks(int row, const std::vector<int>& rows);
-    // The preview draws the subtitles `task` burns into its pictures, as its file will show them.
-    void ShowBurnedSubtitlesInPreview(const TaskRecord& task);
     // Names and formats: the Output column shows the name each task will get.
     void RefreshOutputNames() override;
     // The profile and setting boxes (SettingBoxCommands), the user's own profiles (OwnProfileCommands).
@@ -177,18 +174,10 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     void SelectTask(int index);
     void SelectClickedTask();
     void OnRangeChanged(int which, bool finished);
-    void ShowPlayPosition(double seconds);
     bool HandleListKey(QKeyEvent* event);
     // Preview.
-    void SetUpPreview();
-    const TaskRecord* PreviewTask() const;
-    void PreviewLoad();
-    void OnPreviewLoaded(bool ok);
-    void PreviewTeardown();
     void PreviewPlay();
     void PreviewPause();
-    void PreviewSeek(double seconds);
-    void PreviewDrainEvents();
     // Output folder, help, start.
     void ReadOutputFolder();
     void BrowseOutputFolder();
@@ -215,12 +204,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     QDBusConnection m_system_bus = QDBusConnection::systemBus();
     std::string m_output_folder;
     int current_row = -1;
-    int play_state = 0; // 0 stopped, 1 paused, 2 playing
-    bool preview_loaded = false;
     CVideoEdit* m_video_edit;           // control 1064, never shown: a child, released with the page
-    PreviewPlayer* m_preview = nullptr; // a child
-    PreviewPictureView* m_preview_view = nullptr; // inside the preview frame
-    QLabel* m_position_label = nullptr;            // the playing preview's time, over the picture
     bool slider_guard = false;
     QPixmap m_background; // the background picture at the page's size and scale
     DesktopOpener m_open_url;
@@ -232,6 +216,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     // The controllers, children of the page.
     SettingBoxCommands* m_boxes = nullptr;
     OwnProfileCommands* m_own_profiles = nullptr;
+    PreviewCommands* m_preview = nullptr;
     RunCommands* m_run = nullptr;
     RunControlCommands* m_run_control = nullptr;
     WhenDoneCommands* m_when_done = nullptr;

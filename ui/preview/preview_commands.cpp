@@ -1,13 +1,13 @@
-// The preview area: the selected task's picture at a position, and play, pause and stop with the two small
-// buttons. The player decodes on its own thread; its pictures and the end of a play come back here.
-#include "ui/page/quillon_dlg.h"
+#include "ui/preview/preview_commands.h"
 
-#include "jobs/task/task_list.h"
+#include "jobs/arguments/task_arguments.h"
+#include "jobs/run/conversion_driver.h"
 #include "preview/picture_view.h"
 #include "preview/preview_player.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
+#include "ui/page/page_controls.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -16,89 +16,93 @@
 #include <cmath>
 #include <limits>
 
-void CQuillonDlg::SetUpPreview() {
-    m_preview = new PreviewPlayer(this);
-    m_preview_view = new PreviewPictureView(c.preview_frame);
+PreviewCommands::PreviewCommands(const PageControls& controls, const TaskArray& tasks,
+                                 const ConversionDriver& driver, QObject* parent)
+    : QObject(parent), c(controls), m_tasks(tasks), m_driver(driver) {
+    m_player = new PreviewPlayer(this);
+    m_view = new PreviewPictureView(c.preview_frame);
     auto* layout = new QVBoxLayout(c.preview_frame);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_preview_view);
-    connect(m_preview, &PreviewPlayer::LoadFinished, this, &CQuillonDlg::OnPreviewLoaded);
+    layout->addWidget(m_view);
+    connect(m_player, &PreviewPlayer::LoadFinished, this, &PreviewCommands::OnLoaded);
     m_position_label = new QLabel(c.preview_frame);
     m_position_label->setObjectName("play position");
-    m_position_label->setStyleSheet("QLabel { color: white; background: rgba(0, 0, 0, 150); padding: 1px 4px; }");
+    m_position_label->setStyleSheet(
+        "QLabel { color: white; background: rgba(0, 0, 0, 150); padding: 1px 4px; }");
     m_position_label->hide();
-    connect(m_preview, &PreviewPlayer::PictureShown, this, [this](const QImage& picture, double seconds) {
-        m_preview_view->SetPicture(picture);
-        if (play_state != 0) ShowPlayPosition(seconds);
+    connect(m_player, &PreviewPlayer::PictureShown, this, [this](const QImage& picture, double seconds) {
+        m_view->SetPicture(picture);
+        if (m_play_state != 0) ShowPlayPosition(seconds);
     });
-    connect(m_preview, &PreviewPlayer::Completed, this, &CQuillonDlg::PreviewDrainEvents);
+    // The play reached its end.
+    connect(m_player, &PreviewPlayer::Completed, this, &PreviewCommands::Stop);
 }
 
-const TaskRecord* CQuillonDlg::PreviewTask() const {
+const TaskRecord* PreviewCommands::Task() const {
     const int mark = c.task_list->GetSelectionMark();
     if (mark < 0 || mark >= int(m_tasks.size())) return nullptr;
     return &m_tasks[size_t(mark)];
 }
 
-void CQuillonDlg::PreviewLoad() {
-    const TaskRecord* task = PreviewTask();
+void PreviewCommands::Load() {
+    const TaskRecord* task = Task();
     if (!task || task->source_path.empty()) return;
-    PreviewTeardown();
+    Teardown();
     // QuickTime files are previewed like any other; a file without video fails to load and shows nothing.
-    m_preview->Load(QString::fromStdString(task->source_path));
-    ShowBurnedSubtitlesInPreview(*task);
-    m_preview->ShowPicture(task->begin_seconds, c.preview_frame->size());
+    m_player->Load(QString::fromStdString(task->source_path));
+    ShowBurnedSubtitles(*task);
+    m_player->ShowPicture(task->begin_seconds, c.preview_frame->size());
 }
 
-void CQuillonDlg::OnPreviewLoaded(bool ok) {
+void PreviewCommands::OnLoaded(bool ok) {
     if (!ok) {
-        play_state = 0; // a play asked for before the load failed has nothing to run
+        m_play_state = 0; // a play asked for before the load failed has nothing to run
         // Nothing of the source shown before stays on screen.
-        m_preview_view->Clear();
+        m_view->Clear();
         c.preview_frame->hide();
         c.fading_picture->show();
         return;
     }
     c.fading_picture->hide();
     c.preview_frame->show();
-    preview_loaded = true;
+    m_loaded = true;
 }
 
-void CQuillonDlg::PreviewTeardown() {
-    if (play_state != 0) PreviewStop();
-    m_preview->Unload();
-    preview_loaded = false;
+void PreviewCommands::Teardown() {
+    if (m_play_state != 0) Stop();
+    m_player->Unload();
+    m_loaded = false;
     // The picture shown stays until the next source's first picture replaces it or its load fails.
 }
 
-void CQuillonDlg::PreviewPlay() {
-    if (IsConverting()) return;
-    const TaskRecord* task = PreviewTask();
+void PreviewCommands::Play() {
+    if (m_driver.Converting()) return;
+    const TaskRecord* task = Task();
     if (!task) return;
-    if (play_state == 0) {
-        if (!preview_loaded) PreviewLoad();
-        if (!m_preview->HasSource()) return;
-        m_preview->Play(task->begin_seconds, task->end_seconds, c.preview_frame->size());
-        play_state = 2;
-    } else if (play_state == 1) {
-        m_preview->Resume();
-        play_state = 2;
+    if (m_play_state == 0) {
+        if (!m_loaded) Load();
+        if (!m_player->HasSource()) return;
+        m_player->Play(task->begin_seconds, task->end_seconds, c.preview_frame->size());
+        m_play_state = 2;
+    } else if (m_play_state == 1) {
+        m_player->Resume();
+        m_play_state = 2;
     }
 }
 
-void CQuillonDlg::PreviewPause() {
-    if (IsConverting() || play_state != 2) return;
-    m_preview->Pause();
-    play_state = 1; // the position stays shown where the play paused
+void PreviewCommands::Pause() {
+    if (m_driver.Converting() || m_play_state != 2) return;
+    m_player->Pause();
+    m_play_state = 1; // the position stays shown where the play paused
 }
 
-void CQuillonDlg::PreviewStop() {
-    m_preview->Stop();
-    play_state = 0;
+void PreviewCommands::Stop() {
+    m_player->Stop();
+    m_play_state = 0;
     ShowPlayPosition(std::numeric_limits<double>::quiet_NaN());
 }
 
-void CQuillonDlg::ShowPlayPosition(double seconds) {
+void PreviewCommands::ShowPlayPosition(double seconds) {
     // While a play goes on its place shows on the slider and, as a time, in the picture's corner.
     c.slider->SetPlayPosition(seconds);
     if (std::isnan(seconds)) {
@@ -113,28 +117,33 @@ void CQuillonDlg::ShowPlayPosition(double seconds) {
     m_position_label->raise();
 }
 
-void CQuillonDlg::PreviewSeek(double seconds) {
-    if (!PreviewTask()) return;
-    if (!preview_loaded) {
-        PreviewStop();
-        PreviewLoad();
+void PreviewCommands::Seek(double seconds) {
+    if (!Task()) return;
+    if (!m_loaded) {
+        Stop();
+        Load();
     }
     // A source still opening takes the request when it is open.
-    if (m_preview->HasSource()) {
-        play_state = 0; // a picture request ends a play
+    if (m_player->HasSource()) {
+        m_play_state = 0; // a picture request ends a play
         ShowPlayPosition(std::numeric_limits<double>::quiet_NaN());
-        m_preview->ShowPicture(seconds, c.preview_frame->size());
+        m_player->ShowPicture(seconds, c.preview_frame->size());
     }
 }
 
-void CQuillonDlg::PreviewRefresh() {
+void PreviewCommands::Refresh() {
     // The picture is kept on screen by its own widget; it only goes back to the begin when nothing plays.
-    const TaskRecord* task = PreviewTask();
-    if (task && preview_loaded && play_state == 0)
-        m_preview->ShowPicture(task->begin_seconds, c.preview_frame->size());
+    const TaskRecord* task = Task();
+    if (task && m_loaded && m_play_state == 0)
+        m_player->ShowPicture(task->begin_seconds, c.preview_frame->size());
 }
 
-void CQuillonDlg::PreviewDrainEvents() {
-    // The play reached its end.
-    PreviewStop();
+void PreviewCommands::ShowBurnedSubtitles(const TaskRecord& task) {
+    const TrackChoice choice = EffectiveTrackChoice(task);
+    if (!choice.burn) return; // a new load shows none
+    if (const SourceTrack* track = TrackOfStream(task.tracks, choice.subtitle_stream))
+        m_player->SetSubtitles(QString::fromStdString(task.source_path), track->stream_index,
+                               track->picture_subtitle);
+    else if (!choice.subtitle_file.empty())
+        m_player->SetSubtitles(QString::fromStdString(choice.subtitle_file), 0, false);
 }

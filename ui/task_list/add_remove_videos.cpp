@@ -2,17 +2,18 @@
 // and the two remove buttons.
 #include "ui/page/quillon_dlg.h"
 
-#include "jobs/watch/folder_videos.h"
 #include "jobs/output/output_place.h"
+#include "jobs/watch/folder_videos.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
+#include "ui/preview/preview_commands.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFrame>
 #include <QMessageBox>
 #include <QMimeData>
@@ -63,10 +64,12 @@ QStringList VideoFileFilters() {
 // One message for everything that could not be added, each with its reason; a long list is cut.
 QString ProblemsText(const QStringList& problems) {
     constexpr int shown_at_most = 15;
-    QString text = problems.size() == 1 ? QString("This file could not be added:\n\n")
-                                        : QString("These %1 files could not be added:\n\n").arg(problems.size());
+    QString text = problems.size() == 1
+                       ? QString("This file could not be added:\n\n")
+                       : QString("These %1 files could not be added:\n\n").arg(problems.size());
     text += problems.mid(0, shown_at_most).join('\n');
-    if (problems.size() > shown_at_most) text += QString("\n... and %1 more").arg(problems.size() - shown_at_most);
+    if (problems.size() > shown_at_most)
+        text += QString("\n... and %1 more").arg(problems.size() - shown_at_most);
     return text;
 }
 
@@ -109,7 +112,8 @@ void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
                 const size_t before = m_tasks.size();
                 add(QString::fromStdString(video));
                 // A video found in a folder keeps its place in the folder's tree, for the output to mirror.
-                if (m_tasks.size() > before) m_tasks.back().output_subfolder = SubfolderInTree(path.toStdString(), video);
+                if (m_tasks.size() > before)
+                    m_tasks.back().output_subfolder = SubfolderInTree(path.toStdString(), video);
             }
         } else if (!file.exists()) {
             problems << QString("%1: the file does not exist").arg(QDir::toNativeSeparators(path));
@@ -126,7 +130,7 @@ void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
     // The task at the selection mark, after a successful add the one added last, becomes the shown one.
     const int mark = c.task_list->GetSelectionMark();
     if (!IsConverting() && mark >= 0 && mark < int(m_tasks.size())) {
-        preview_loaded = false;
+        m_preview->ForgetSource();
         SelectTask(mark);
     }
     if (!problems.isEmpty()) {
@@ -174,7 +178,7 @@ void CQuillonDlg::RemoveRows(std::vector<int> rows) {
     RefreshOutputNames(); // a name a removed task held is free again
     if (!m_tasks.empty()) {
         current_row = std::min(selected, int(m_tasks.size()) - 1);
-        preview_loaded = false;
+        m_preview->ForgetSource();
         SelectTask(current_row);
     } else {
         current_row = -1;

@@ -3,6 +3,7 @@
 
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
+#include "ui/preview/preview_commands.h"
 
 #include <QKeyEvent>
 
@@ -66,7 +67,7 @@ void CQuillonDlg::SelectTask(int index) {
     c.slider->SetSelection(task.begin_seconds, task.end_seconds);
     slider_guard = false;
     HighlightRow(current_row);
-    PreviewSeek(task.begin_seconds);
+    m_preview->Seek(task.begin_seconds);
 }
 
 void CQuillonDlg::SelectClickedTask() {
@@ -74,7 +75,7 @@ void CQuillonDlg::SelectClickedTask() {
     const int mark = c.task_list->GetSelectionMark();
     if (mark != current_row && mark >= 0 && mark < int(m_tasks.size())) {
         current_row = mark;
-        preview_loaded = false;
+        m_preview->ForgetSource();
         SelectTask(mark);
     } else if (current_row >= 0) {
         // A click on empty space or on the current row keeps the current row selected.
@@ -109,7 +110,7 @@ bool CQuillonDlg::HandleListKey(QKeyEvent* event) {
     const std::optional<int> target = KeyTarget(key, c.task_list->GetSelectionMark(), count);
     if (target && *target != current_row) {
         current_row = *target;
-        preview_loaded = false;
+        m_preview->ForgetSource();
         SelectTask(current_row);
     }
     HighlightRow(current_row);
@@ -131,5 +132,5 @@ void CQuillonDlg::OnRangeChanged(int which, bool finished) {
     // request while it decodes); the whole range shows its begin. The end of a drag asks once more, so the
     // picture left on screen is the one at the thumb's last place.
     (void)finished;
-    PreviewSeek(which == int(RangePart::Right) ? right : left);
+    m_preview->Seek(which == int(RangePart::Right) ? right : left);
 }

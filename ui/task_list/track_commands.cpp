@@ -5,6 +5,7 @@
 #include "jobs/arguments/task_arguments.h"
 #include "preview/preview_player.h"
 #include "shell/window_settings.h"
+#include "ui/preview/preview_commands.h"
 #include "ui/task_list/track_choice_dialog.h"
 
 namespace {
@@ -28,15 +29,5 @@ void CQuillonDlg::ChooseTracks(int row, const std::vector<int>& rows) {
     WindowSettings().SetTrackPreferences(QString::fromStdString(dialog.Languages()),
                                          QString::fromStdString(dialog.SubtitleRule()));
     // The preview draws burned subtitles as the file will have them.
-    if (PreviewTask() == &m_tasks[size_t(row)]) PreviewLoad();
-}
-
-void CQuillonDlg::ShowBurnedSubtitlesInPreview(const TaskRecord& task) {
-    const TrackChoice choice = EffectiveTrackChoice(task);
-    if (!choice.burn) return; // a new load shows none
-    if (const SourceTrack* track = TrackOfStream(task.tracks, choice.subtitle_stream))
-        m_preview->SetSubtitles(QString::fromStdString(task.source_path), track->stream_index,
-                                track->picture_subtitle);
-    else if (!choice.subtitle_file.empty())
-        m_preview->SetSubtitles(QString::fromStdString(choice.subtitle_file), 0, false);
+    if (m_preview->Task() == &m_tasks[size_t(row)]) m_preview->Load();
 }
