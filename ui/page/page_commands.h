@@ -1,5 +1,5 @@
 // What the page's controllers ask of the page, which knows the other controllers: the list shown again, the
-// output names planned again, new rows joining a run, a run started, and the settings a profile gives. The
+// output names planned again, new rows joining a run, a run started, and the settings a new task takes. The
 // page implements it; a controller holds a reference, so it needs neither the page's header nor the others'.
 #pragma once
 
@@ -19,6 +19,8 @@ class PageCommands {
     virtual void StartConverting() = 0;
     // The settings the profile box's item `index` gives a new task (0: the user's own choices).
     virtual OutputSettings SettingsOfProfile(int index) = 0;
+    // The settings a video added now takes, and the name of their profile ("" for the user's own choices).
+    virtual OutputSettings NextTaskSettings(std::string& profile_name) = 0;
     // The profile box's item named `profile_name`: 0 for "" (the user's own choices), -1 when none is.
     virtual int ProfileIndexOf(const std::string& profile_name) const = 0;
 

@@ -1,13 +1,15 @@
-// The page at any size from its designed one up: the task list takes the extra room, the controls beside and
-// below it keep their designed sizes and follow its right and bottom edges.
-#include "ui/page/quillon_dlg.h"
+#include "ui/page/page_layout.h"
 
 #include "shell/report_list_ctrl.h"
+#include "shell/window_settings.h"
+#include "ui/page/page_controls.h"
 
-#include <QEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
+#include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,11 +23,22 @@ constexpr int lower_half_top = 200;
 constexpr int right_part_left = 315;
 constexpr int list_buttons_left = 712;
 
+constexpr int source_column = 0;
+constexpr int output_column = 3;
+constexpr int smallest_width = 24;
+
 } // namespace
 
-void CQuillonDlg::PlaceControls() {
-    const int dx = std::max(0, width() - designed_width);
-    const int dy = std::max(0, height() - designed_height);
+PageLayout::PageLayout(QWidget& page, const PageControls& controls)
+    : QObject(&page), m_page(page), c(controls) {
+    for (QWidget* child : m_page.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        m_designed_places.emplace_back(child, child->geometry());
+    SetUpColumnWidths();
+}
+
+void PageLayout::PlaceControls() {
+    const int dx = std::max(0, m_page.width() - designed_width);
+    const int dy = std::max(0, m_page.height() - designed_height);
     for (const auto& [control, designed] : m_designed_places) {
         QRect place = designed;
         if (control == c.task_list) {
@@ -46,13 +59,37 @@ void CQuillonDlg::PlaceControls() {
     FitColumns();
 }
 
-void CQuillonDlg::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    PlaceControls();
+void PageLayout::SetUpColumnWidths() {
+    QHeaderView* header = c.task_list->horizontalHeader();
+    for (int column = 0; column < c.task_list->GetColumnCount(); ++column)
+        m_column_widths.push_back(header->sectionSize(column));
+    const QList<int> remembered = WindowSettings().ColumnWidths();
+    if (remembered.size() == int(m_column_widths.size()))
+        for (int column = 0; column < remembered.size(); ++column)
+            m_column_widths[size_t(column)] = std::max(smallest_width, remembered[column]);
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (m_fitting_columns || column < 0 || column >= int(m_column_widths.size())) return;
+        // The user's own width: kept as it is, the names' shares of the extra room included.
+        m_column_widths[size_t(column)] = width;
+        QList<int> widths(m_column_widths.begin(), m_column_widths.end());
+        WindowSettings().SetColumnWidths(widths);
+    });
+    FitColumns();
 }
 
-void CQuillonDlg::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    // Back from another program, which may have written into the output folder: the names shown stay true.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) RefreshOutputNames();
+void PageLayout::FitColumns() {
+    if (m_column_widths.empty()) return;
+    // The room the list has beyond its designed width; at the designed size the columns are as designed.
+    int list_designed_width = c.task_list->width();
+    for (const auto& [control, place] : m_designed_places)
+        if (control == c.task_list) list_designed_width = place.width();
+    const int extra = std::max(0, c.task_list->width() - list_designed_width);
+    m_fitting_columns = true;
+    for (int column = 0; column < int(m_column_widths.size()); ++column) {
+        int width = m_column_widths[size_t(column)];
+        if (column == source_column) width += extra / 2;
+        if (column == output_column) width += extra - extra / 2;
+        c.task_list->setColumnWidth(column, width);
+    }
+    m_fitting_columns = false;
 }

@@ -1,10 +1,10 @@
 #include "ui/page/quillon_dlg.h"
 
 #include "engine/engine.h"
+#include "jobs/output/output_naming.h"
 #include "jobs/preconversion/video_edit.h"
 #include "jobs/run/progress_display.h"
 #include "jobs/settings/output_folder_setting.h"
-#include "jobs/task/task_order.h"
 #include "platform/help_book.h"
 #include "platform/power_off.h"
 #include "platform/program_files.h"
@@ -16,18 +16,25 @@
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/skin_engine.h"
+#include "ui/page/page_layout.h"
 #include "ui/preview/preview_commands.h"
 #include "ui/run/run_commands.h"
 #include "ui/run/run_control_commands.h"
 #include "ui/run/when_done_commands.h"
 #include "ui/settings/combo_choice_box.h"
+#include "ui/settings/output_folder_commands.h"
 #include "ui/settings/own_profile_commands.h"
 #include "ui/settings/setting_box_commands.h"
+#include "ui/task_list/add_remove_videos.h"
+#include "ui/task_list/task_list_commands.h"
+#include "ui/task_list/task_selection.h"
 #include "ui/watch/watch_folder_commands.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -47,7 +54,7 @@ namespace {
 constexpr int background_picture = 185;
 constexpr const char* product_name = "Quillon";
 constexpr const char* version_text = "1.00";
-constexpr int last_column = 5;
+constexpr int output_column = 3;
 
 } // namespace
 
@@ -58,7 +65,6 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     setAcceptDrops(true);
     window()->setWindowTitle(QString("%1 %2").arg(product_name, version_text));
 
-    ReadOutputFolder();
     // Every drop-down list gets the skin's look, the profile and audio codec boxes too: one look for all.
     for (SettingList list : AllSettingLists())
         skin.DecorateComboBox(c.Box(list), 1);
@@ -73,7 +79,8 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     c.task_list->SetCellRequest([this](CellInfo& cell) {
         FillTaskCell(m_tasks, cell);
         // A task the run has started shows so until its first report, rather than a blank cell.
-        if (cell.column == 4 && cell.text.empty() && m_driver.TaskStarted(cell.row)) cell.text = "Starting\u2026";
+        if (cell.column == 4 && cell.text.empty() && m_driver.TaskStarted(cell.row))
+            cell.text = "Starting\u2026";
     });
     c.task_list->SetMultipleSelection(true);
     c.slider->SetKeySteps(1.0, 10.0); // seconds
@@ -81,11 +88,16 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     c.task_list->setContextMenuPolicy(Qt::CustomContextMenu);
     c.task_list->installEventFilter(this);
     c.task_list->viewport()->installEventFilter(this);
-    c.output_folder->setText(QString::fromStdString(m_output_folder));
+    m_output_folder = new OutputFolderCommands(*this, c, m_driver, *this);
     m_boxes = new SettingBoxCommands(*this, c, m_tasks, m_catalog, *this);
     m_own_profiles = new OwnProfileCommands(*this, c, m_tasks, m_catalog, m_driver, *m_boxes);
     m_boxes->FillAndRestore();
     m_preview = new PreviewCommands(c, m_tasks, m_driver, this);
+    m_selection = new TaskSelection(c, m_tasks, m_driver, *m_preview, *this, this);
+    m_add_remove =
+        new AddRemoveCommands(*this, c, m_tasks, m_settings, m_driver, *m_selection, *m_preview, *this);
+    m_task_list =
+        new TaskListCommands(*this, c, m_tasks, m_driver, *m_add_remove, *m_preview, *this, m_open_url);
     m_run_control = new RunControlCommands(c, m_driver, this);
     m_when_done = new WhenDoneCommands(*this, c, std::move(power_off));
     connect(m_when_done, &WhenDoneCommands::ShutdownRefused, this, &CQuillonDlg::ShutdownRefused);
@@ -95,9 +107,7 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     m_run = new RunCommands(*this, m_driver);
     connect(m_run, &RunCommands::RunProgressed, this, &CQuillonDlg::RunProgressed);
     connect(m_run, &RunCommands::RunOver, this, &CQuillonDlg::OnRunOver);
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        m_designed_places.emplace_back(child, child->geometry());
-    SetUpColumnWidths();
+    m_layout = new PageLayout(*this, c);
     RefreshOutputNames();
 }
 
@@ -118,24 +128,103 @@ void CQuillonDlg::ConnectCommands() {
             [this] { OnProfileChanged(c.profile->SelectedIndex()); });
     connect(c.profile_menu, &QToolButton::clicked, this, &CQuillonDlg::ShowProfileMenu);
     for (SettingList list : AllSettingLists())
-        connect(c.Box(list), &QComboBox::currentIndexChanged, this, [this, list] { m_boxes->OnBoxChosen(list); });
+        connect(c.Box(list), &QComboBox::currentIndexChanged, this,
+                [this, list] { m_boxes->OnBoxChosen(list); });
     // Only the user's own pick of "Custom size…" opens its question, never a selection the page makes.
-    connect(c.Box(SettingList::vbitrate), &QComboBox::activated, this, [this] { m_boxes->AskCustomSizeLimit(); });
+    connect(c.Box(SettingList::vbitrate), &QComboBox::activated, this,
+            [this] { m_boxes->AskCustomSizeLimit(); });
     connect(c.task_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { m_boxes->OnSelectionChanged(); });
     connect(c.task_list, &CReportListCtrl::ListClicked, this, [this](Qt::MouseButton button, bool twice) {
-        SelectClickedTask();
-        const int row = c.task_list->GetSelectionMark();
-        if (button == Qt::LeftButton && twice && !IsConverting() && row >= 0 && row < int(m_tasks.size()) &&
-            m_tasks[size_t(row)].status == task_finished)
-            PlayOutput(row);
+        m_selection->SelectClickedTask();
+        if (button == Qt::LeftButton && twice)
+            m_task_list->OnRowDoubleClicked(c.task_list->GetSelectionMark());
     });
     connect(c.task_list, &CReportListCtrl::CheckBoxClicked, this, &CQuillonDlg::ToggleChecked);
     connect(c.task_list, &QWidget::customContextMenuRequested, this, &CQuillonDlg::ShowRowMenu);
     c.task_list->SetRowDragging(true);
     connect(c.task_list, &CReportListCtrl::RowsDragged, this, &CQuillonDlg::MoveRows);
     connect(c.slider, &CRangeSlider::RangeChanged, this,
-            [this](RangePart part, bool finished) { OnRangeChanged(int(part), finished); });
+            [this](RangePart part, bool finished) { m_selection->OnRangeChanged(int(part), finished); });
+    // The output folder's files are the program's own, never new videos.
+    connect(m_output_folder, &OutputFolderCommands::FolderChanged, this, [this] { m_watch->WatchFolders(); });
+}
+
+void CQuillonDlg::AddVideos() {
+    m_add_remove->AddVideos();
+}
+
+void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
+    m_add_remove->AddVideoFiles(paths);
+}
+
+void CQuillonDlg::RemoveSelectedVideo() {
+    m_add_remove->RemoveSelectedVideo();
+}
+
+void CQuillonDlg::RemoveAllVideos() {
+    m_add_remove->RemoveAllVideos();
+}
+
+void CQuillonDlg::BrowseOutputFolder() {
+    m_output_folder->BrowseOutputFolder();
+}
+
+void CQuillonDlg::ChangeOutputRules() {
+    m_output_folder->ChangeOutputRules();
+}
+
+void CQuillonDlg::ShowRowMenu(const QPoint& position) {
+    m_task_list->ShowRowMenu(position);
+}
+
+void CQuillonDlg::ToggleChecked(int row) {
+    m_task_list->ToggleChecked(row);
+}
+
+void CQuillonDlg::MoveRows(const std::vector<int>& rows, int before) {
+    m_selection->MoveRows(rows, before);
+}
+
+int CQuillonDlg::CurrentRow() const {
+    return m_selection->CurrentRow();
+}
+
+bool CQuillonDlg::HandleListKey(QKeyEvent* event) {
+    const int key = event->key();
+    // Enter and Escape do nothing on this page.
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
+    // Ctrl+Up and Ctrl+Down move the selected rows, during a run too: the run takes them in their new order.
+    if ((key == Qt::Key_Up || key == Qt::Key_Down) && event->modifiers() == Qt::ControlModifier) {
+        m_selection->MoveSelectedRows(key == Qt::Key_Up ? -1 : 1);
+        return true;
+    }
+    // During a run the list takes no key that could change its selection (Tab still moves the focus on).
+    if (IsConverting()) return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    if (key == Qt::Key_Delete) {
+        RemoveSelectedVideo();
+        return true;
+    }
+    if (key == Qt::Key_Space) {
+        std::vector<int> rows = c.task_list->SelectedRows();
+        if (rows.empty() && CurrentRow() >= 0) rows.push_back(CurrentRow());
+        for (int row : rows)
+            ToggleChecked(row);
+        return true;
+    }
+    return m_selection->NavigateByKey(key);
+}
+
+void CQuillonDlg::RefreshTaskList() {
+    c.task_list->SetItemCount(int(m_tasks.size()));
+    c.task_list->viewport()->update();
+}
+
+void CQuillonDlg::RefreshOutputNames() {
+    // While a run goes on the driver names each task as it reaches it.
+    if (IsConverting()) return;
+    PlanOutputNames(m_tasks, c.output_folder->text().toStdString(), m_driver.Rules());
+    RedrawColumn(output_column);
 }
 
 void CQuillonDlg::StartConverting() {
@@ -164,9 +253,7 @@ void CQuillonDlg::OnRunOver() {
     // rather than the one selected before the run.
     const int mark = c.task_list->GetSelectionMark();
     if (mark >= 0 && mark < int(m_tasks.size())) {
-        current_row = mark;
-        m_preview->ForgetSource(); // the preview shows that task's source
-        SelectTask(mark);
+        m_selection->ShowTask(mark);
     }
 }
 
@@ -174,8 +261,8 @@ void CQuillonDlg::UpdateControlStates() {
     // The run keeps the number of simultaneous conversions it started with, and each task its settings and
     // its trim range. Videos added during it join it.
     const bool idle = !m_run_shown;
-    for (QWidget* control : std::initializer_list<QWidget*>{c.shutdown, c.remove, c.remove_all, c.browse, c.play,
-                                                            c.pause, c.simultaneous, c.slider})
+    for (QWidget* control : std::initializer_list<QWidget*>{c.shutdown, c.remove, c.remove_all, c.browse,
+                                                            c.play, c.pause, c.simultaneous, c.slider})
         control->setEnabled(idle);
 }
 
@@ -247,25 +334,6 @@ void CQuillonDlg::RestoreTasks(const TaskArray& tasks) {
     RefreshOutputNames(); // the names the kept rows will get in today's folder
 }
 
-void CQuillonDlg::MoveSelectedRows(int step) {
-    std::vector<int> rows = c.task_list->SelectedRows();
-    if (rows.empty()) return;
-    const int before = step < 0 ? rows.front() - 1 : rows.back() + 2;
-    MoveRows(rows, std::clamp(before, 0, int(m_tasks.size())));
-}
-
-void CQuillonDlg::MoveRows(const std::vector<int>& rows, int before) {
-    const std::vector<int> order = MoveTaskRows(m_tasks, rows, before);
-    if (order.empty()) return;
-    m_driver.FollowMove(order);
-    const MovedSelection moved = SelectionAfterMove(order, rows, current_row);
-    current_row = moved.current_row;
-    c.task_list->SelectRows(moved.rows);
-    for (int column = 0; column <= last_column; ++column)
-        RedrawColumn(column);
-    RefreshOutputNames(); // earlier rows take a name first
-}
-
 void CQuillonDlg::JoinRunningRun(int first_new_row) {
     std::vector<int> rows;
     for (int row = first_new_row; row < int(m_tasks.size()); ++row)
@@ -309,7 +377,8 @@ void CQuillonDlg::ShowConvertingButtons(bool converting) {
     c.start->setVisible(!converting);
     c.stop->setVisible(converting);
     m_run_shown = converting;
-    if (converting && !m_timeout_guard) m_timeout_guard = new SystemTimeoutGuard(this, m_session_bus, m_system_bus);
+    if (converting && !m_timeout_guard)
+        m_timeout_guard = new SystemTimeoutGuard(this, m_session_bus, m_system_bus);
     if (!converting) delete std::exchange(m_timeout_guard, nullptr);
     m_run_control->ShowRunShown(converting);
     // What a run would ignore is not offered while it goes on.
@@ -345,7 +414,6 @@ bool CQuillonDlg::ShutdownChecked() {
     return c.shutdown->isChecked();
 }
 
-
 void CQuillonDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const qreal scale = devicePixelRatioF();
@@ -362,4 +430,23 @@ bool CQuillonDlg::eventFilter(QObject* watched, QEvent* event) {
     // During a run a click on the list selects rows (to move them) but changes neither the current task nor
     // anything of a row.
     return QWidget::eventFilter(watched, event);
+}
+
+void CQuillonDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (AddRemoveCommands::BringsFiles(event->mimeData())) event->acceptProposedAction();
+}
+
+void CQuillonDlg::dropEvent(QDropEvent* event) {
+    if (m_add_remove->Drop(event->mimeData())) event->acceptProposedAction();
+}
+
+void CQuillonDlg::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_layout) m_layout->PlaceControls();
+}
+
+void CQuillonDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // Back from another program, which may have written into the output folder: the names shown stay true.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) RefreshOutputNames();
 }

@@ -1,14 +1,16 @@
 // CQuillonDlg: the main window page. It shows the task list, the output folder, the preview area with its
-// range slider, the output settings and the Start, Stop and Help buttons; it owns the task list and the
-// conversion driver and routes every command to the code that handles it. A run converts in child processes
+// range slider, the output settings and the Start, Stop and Help buttons; it owns the task list, the
+// conversion driver and the controllers, and routes every command to the controller that handles it: the
+// task list's (ui/task_list/), the run's (ui/run/), the settings' (ui/settings/), the preview's
+// (ui/preview/) and the watch's (ui/watch/). A run converts in child processes
 // while this thread stays free; during it every command that could change the list, the folder, the
 // selection or the preview is refused; only Stop, Help and the profile box act.
 #pragma once
 
-#include "jobs/run/conversion_driver.h"
 #include "jobs/arguments/conversion_settings.h"
-#include "jobs/task/task_list.h"
+#include "jobs/run/conversion_driver.h"
 #include "jobs/settings/watched_folders_setting.h"
+#include "jobs/task/task_list.h"
 #include "profiles/profile_catalog.h"
 #include "shell/frame_page.h"
 #include "ui/page/page_commands.h"
@@ -29,15 +31,20 @@ class QKeyEvent;
 class QLabel;
 class QUrl;
 
+class AddRemoveCommands;
 class CVideoEdit;
+class OutputFolderCommands;
+class OwnProfileCommands;
+class PageLayout;
 class PowerOffAction;
 class PreviewCommands;
-class OwnProfileCommands;
 class RunCommands;
 class RunControlCommands;
 class SettingBoxCommands;
 class SkinEngine;
 class SystemTimeoutGuard;
+class TaskListCommands;
+class TaskSelection;
 class WatchFolderCommands;
 class WhenDoneCommands;
 
@@ -53,7 +60,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     const PageControls& Controls() const { return c; }
     const TaskArray& Tasks() const { return m_tasks; }
     ConversionDriver& Driver() { return m_driver; }
-    int CurrentRow() const { return current_row; }
+    int CurrentRow() const;
 
     // Adds each file as a task, and the videos inside each folder (searched through its subfolders), then
     // shows the last one added. Whatever cannot be added is named with its reason in one message at the end.
@@ -75,7 +82,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     // and boxes chosen last.
     OutputSettings ShownOutputSettings();
     // The same, with the name of their profile ("" for the user's own choices in the boxes).
-    OutputSettings NextTaskSettings(std::string& profile_name);
+    OutputSettings NextTaskSettings(std::string& profile_name) override;
     // The catalog of profiles the profile box lists, the user's own included.
     ProfileCatalog& Catalog() { return m_catalog; }
     // Where the user's own profiles are kept (the XDG config folder), and the message about a damaged file
@@ -135,61 +142,33 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
 
   private:
     void ConnectCommands();
-    // Adding and removing videos.
+    // The commands of the page's buttons and list, each handed to its controller.
     void AddVideos();
-    // Adds one file; the reason it cannot be added, or empty.
-    QString AddVideo(const QString& path);
     void RemoveSelectedVideo();
-    void RemoveRows(std::vector<int> rows);
     void RemoveAllVideos();
-    void RefreshTaskList() override;
-    void ShowIdlePicture();
-    // The task list's own commands: the row menu, double click, the check boxes, Delete.
-    void ShowRowMenu(const QPoint& position);
-    void ConvertAgain(const std::vector<int>& rows);
-    // Failed and stopped rows wait again, with their own settings, and a run starts.
-    void RetryFailed();
+    void BrowseOutputFolder();
     void ChangeOutputRules();
-    void ClearFinishedRows();
-    void OpenOutputFolder(int row);
-    void PlayOutput(int row);
-    void ToggleChecked(int row);
-    // The Tracks dialog of `row`; its preferences go to every row of `rows` and to videos added later.
-    void ChooseTracks(int row, const std::vector<int>& rows);
-    // Names and formats: the Output column shows the name each task will get.
-    void RefreshOutputNames() override;
-    // The profile and setting boxes (SettingBoxCommands), the user's own profiles (OwnProfileCommands).
-    void OnProfileChanged(int index);
-    void ShowProfileMenu();
-    int ProfileIndexOf(const std::string& profile_name) const override;
-    OutputSettings SettingsOfProfile(int index) override;
-    // The controls a run leaves alone are enabled only outside one.
-    void UpdateControlStates();
-    // Lays the controls out for the page's size: the designed places at the designed size.
-    void PlaceControls();
-    // The task list's column widths: remembered, and widened with the list (ui/page/column_widths.cpp).
-    void SetUpColumnWidths();
-    void FitColumns();
-    // Selection and trim range.
-    void SelectTask(int index);
-    void SelectClickedTask();
-    void OnRangeChanged(int which, bool finished);
-    bool HandleListKey(QKeyEvent* event);
-    // Preview.
+    void StartConverting() override;
     void PreviewPlay();
     void PreviewPause();
-    // Output folder, help, start.
-    void ReadOutputFolder();
-    void BrowseOutputFolder();
-    void StartConverting() override;
+    void OnProfileChanged(int index);
+    void ShowProfileMenu();
+    void ShowRowMenu(const QPoint& position);
+    void ToggleChecked(int row);
+    void MoveRows(const std::vector<int>& rows, int before);
+    // The list's keys: Delete, Space (the check boxes), Ctrl+Up and Ctrl+Down (the order) and navigation.
+    bool HandleListKey(QKeyEvent* event);
     // The run has ended and the window stays: the row it ended on becomes the current task.
     void OnRunOver();
-    // The list's order. Moves the selected rows one place up (-1) or down (1).
-    void MoveSelectedRows(int step);
-    // Moves `rows` before row `before`; the run, the selection and the current row follow them.
-    void MoveRows(const std::vector<int>& rows, int before);
-    // The rows from `first_new_row` on were added during a run: they join it.
+    // The controls a run leaves alone are enabled only outside one.
+    void UpdateControlStates();
+
+    // PageCommands, for the controllers.
+    void RefreshTaskList() override;
+    void RefreshOutputNames() override;
     void JoinRunningRun(int first_new_row) override;
+    OutputSettings SettingsOfProfile(int index) override;
+    int ProfileIndexOf(const std::string& profile_name) const override;
 
     PageControls c;
     ProfileCatalog m_catalog;
@@ -202,18 +181,17 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     SystemTimeoutGuard* m_timeout_guard = nullptr;
     QDBusConnection m_session_bus = QDBusConnection::sessionBus();
     QDBusConnection m_system_bus = QDBusConnection::systemBus();
-    std::string m_output_folder;
-    int current_row = -1;
-    CVideoEdit* m_video_edit;           // control 1064, never shown: a child, released with the page
-    bool slider_guard = false;
-    QPixmap m_background; // the background picture at the page's size and scale
+    CVideoEdit* m_video_edit; // control 1064, never shown: a child, released with the page
+    QPixmap m_background;     // the background picture at the page's size and scale
     DesktopOpener m_open_url;
     QWidget* m_help_window = nullptr; // a child window, made the first time the desktop cannot show the help
     bool m_run_shown = false;         // the page shows a run: Stop, and the run's controls locked
-    std::vector<std::pair<QWidget*, QRect>> m_designed_places; // every control at the designed size
-    std::vector<int> m_column_widths; // the task list's columns before the list's extra room is shared out
-    bool m_fitting_columns = false;   // the page itself sizes the columns: not the user's choice
     // The controllers, children of the page.
+    OutputFolderCommands* m_output_folder = nullptr;
+    TaskSelection* m_selection = nullptr;
+    AddRemoveCommands* m_add_remove = nullptr;
+    TaskListCommands* m_task_list = nullptr;
+    PageLayout* m_layout = nullptr;
     SettingBoxCommands* m_boxes = nullptr;
     OwnProfileCommands* m_own_profiles = nullptr;
     PreviewCommands* m_preview = nullptr;

@@ -1,17 +1,18 @@
-// Adding and removing videos: the file dialog, files dropped on the window or named on the command line,
-// and the two remove buttons.
-#include "ui/page/quillon_dlg.h"
+#include "ui/task_list/add_remove_videos.h"
 
+#include "jobs/arguments/conversion_settings.h"
 #include "jobs/output/output_place.h"
+#include "jobs/run/conversion_driver.h"
 #include "jobs/watch/folder_videos.h"
 #include "shell/fading_bitmap.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
+#include "ui/page/page_commands.h"
+#include "ui/page/page_controls.h"
 #include "ui/preview/preview_commands.h"
+#include "ui/task_list/task_selection.h"
 
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFrame>
@@ -83,8 +84,15 @@ QStringList LocalFiles(const QMimeData* data) {
 
 } // namespace
 
-void CQuillonDlg::AddVideos() {
-    QFileDialog dialog(this);
+AddRemoveCommands::AddRemoveCommands(QWidget& page, const PageControls& controls, TaskArray& tasks,
+                                     ConversionSettings& settings, const ConversionDriver& driver,
+                                     TaskSelection& selection, PreviewCommands& preview,
+                                     PageCommands& page_commands)
+    : QObject(&page), m_page(page), c(controls), m_tasks(tasks), m_settings(settings), m_driver(driver),
+      m_selection(selection), m_preview(preview), m_page_commands(page_commands) {}
+
+void AddRemoveCommands::AddVideos() {
+    QFileDialog dialog(&m_page);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     const QStringList filters = VideoFileFilters();
     dialog.setNameFilters(filters);
@@ -93,10 +101,10 @@ void CQuillonDlg::AddVideos() {
     AddVideoFiles(dialog.selectedFiles());
 }
 
-void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
+void AddRemoveCommands::AddVideoFiles(const QStringList& paths) {
     if (paths.isEmpty()) return;
     const int first_new_row = int(m_tasks.size());
-    const int shown_row = current_row;
+    const int shown_row = m_selection.CurrentRow();
     QStringList problems;
     auto add = [&](const QString& path) {
         if (const QString reason = AddVideo(path); !reason.isEmpty())
@@ -121,50 +129,48 @@ void CQuillonDlg::AddVideoFiles(const QStringList& paths) {
             add(path);
         }
     }
-    if (IsConverting()) {
+    if (m_driver.Converting()) {
         // Added during a run: they join it, and the task shown stays the one shown.
-        current_row = shown_row;
-        JoinRunningRun(first_new_row);
+        m_selection.SetCurrentRow(shown_row);
+        m_page_commands.JoinRunningRun(first_new_row);
     }
-    RefreshOutputNames();
+    m_page_commands.RefreshOutputNames();
     // The task at the selection mark, after a successful add the one added last, becomes the shown one.
     const int mark = c.task_list->GetSelectionMark();
-    if (!IsConverting() && mark >= 0 && mark < int(m_tasks.size())) {
-        m_preview->ForgetSource();
-        SelectTask(mark);
+    if (!m_driver.Converting() && mark >= 0 && mark < int(m_tasks.size())) {
+        m_preview.ForgetSource();
+        m_selection.SelectTask(mark);
     }
     if (!problems.isEmpty()) {
-        QMessageBox box(QMessageBox::Warning, "information", ProblemsText(problems), QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Warning, "information", ProblemsText(problems), QMessageBox::Ok,
+                        &m_page);
         box.exec();
     }
 }
 
-QString CQuillonDlg::AddVideo(const QString& path) {
+QString AddRemoveCommands::AddVideo(const QString& path) {
     if (!QFileInfo(path).isReadable()) return "the file cannot be read";
     MediaInfo info;
     if (!m_settings.ProbeFile(path.toStdString(), info)) return "not a video the program can read";
     TaskRecord task = NewTaskFromProbe(path.toStdString(), info);
-    task.settings = NextTaskSettings(task.profile_name);
+    task.settings = m_page_commands.NextTaskSettings(task.profile_name);
     const int row = AppendTask(m_tasks, task);
-    slider_guard = true;
-    c.slider->SetMinMax(0, task.duration_seconds);
-    c.slider->SetSelection(0, task.duration_seconds);
-    slider_guard = false;
-    RefreshTaskList();
-    current_row = row;
-    HighlightRow(current_row);
+    m_selection.ShowWholeRange(task.duration_seconds);
+    m_page_commands.RefreshTaskList();
+    m_selection.SetCurrentRow(row);
+    m_selection.HighlightCurrent();
     return {};
 }
 
-void CQuillonDlg::RemoveSelectedVideo() {
-    if (IsConverting()) return;
+void AddRemoveCommands::RemoveSelectedVideo() {
+    if (m_driver.Converting()) return;
     std::vector<int> rows = c.task_list->SelectedRows();
     if (rows.empty()) rows.push_back(c.task_list->GetSelectionMark());
     RemoveRows(std::move(rows));
 }
 
-void CQuillonDlg::RemoveRows(std::vector<int> rows) {
-    if (IsConverting()) return;
+void AddRemoveCommands::RemoveRows(std::vector<int> rows) {
+    if (m_driver.Converting()) return;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(),
@@ -174,20 +180,18 @@ void CQuillonDlg::RemoveRows(std::vector<int> rows) {
     const int selected = rows.front();
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         RemoveTaskAt(m_tasks, *row);
-    RefreshTaskList();
-    RefreshOutputNames(); // a name a removed task held is free again
+    m_page_commands.RefreshTaskList();
+    m_page_commands.RefreshOutputNames(); // a name a removed task held is free again
     if (!m_tasks.empty()) {
-        current_row = std::min(selected, int(m_tasks.size()) - 1);
-        m_preview->ForgetSource();
-        SelectTask(current_row);
+        m_selection.ShowTask(std::min(selected, int(m_tasks.size()) - 1));
     } else {
-        current_row = -1;
+        m_selection.SetCurrentRow(-1);
         ShowIdlePicture();
     }
 }
 
-void CQuillonDlg::RemoveAllVideos() {
-    if (IsConverting()) return;
+void AddRemoveCommands::RemoveAllVideos() {
+    if (m_driver.Converting()) return;
     // Rows not converted yet are work the user may still want: asked first. Finished rows have their files.
     const auto waiting = std::count_if(m_tasks.begin(), m_tasks.end(),
                                        [](const TaskRecord& task) { return task.status != task_finished; });
@@ -197,7 +201,7 @@ void CQuillonDlg::RemoveAllVideos() {
                             .arg(waiting)
                             .arg(m_tasks.size())
                             .arg(waiting == 1 ? "has" : "have"),
-                        QMessageBox::NoButton, this);
+                        QMessageBox::NoButton, &m_page);
         QPushButton* remove = box.addButton("Remove All", QMessageBox::AcceptRole);
         box.addButton(QMessageBox::Cancel);
         box.setDefaultButton(QMessageBox::Cancel);
@@ -205,32 +209,27 @@ void CQuillonDlg::RemoveAllVideos() {
         if (box.clickedButton() != remove) return;
     }
     RemoveAllTasks(m_tasks);
-    RefreshTaskList();
-    current_row = -1;
+    m_page_commands.RefreshTaskList();
+    m_selection.SetCurrentRow(-1);
     ShowIdlePicture();
 }
 
-void CQuillonDlg::RefreshTaskList() {
-    c.task_list->SetItemCount(int(m_tasks.size()));
-    c.task_list->viewport()->update();
-}
-
-void CQuillonDlg::ShowIdlePicture() {
-    PreviewStop(); // the sound of a removed task must not play on
+void AddRemoveCommands::ShowIdlePicture() {
+    m_preview.Stop(); // the sound of a removed task must not play on
     c.task_list->SelectRow(-1);
     c.preview_frame->hide();
     c.fading_picture->show();
 }
 
-void CQuillonDlg::dragEnterEvent(QDragEnterEvent* event) {
-    if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+bool AddRemoveCommands::BringsFiles(const QMimeData* data) {
+    return !LocalFiles(data).isEmpty();
 }
 
-void CQuillonDlg::dropEvent(QDropEvent* event) {
-    const QStringList paths = LocalFiles(event->mimeData());
-    if (paths.isEmpty()) return;
-    event->acceptProposedAction();
+bool AddRemoveCommands::Drop(const QMimeData* data) {
+    const QStringList paths = LocalFiles(data);
+    if (paths.isEmpty()) return false;
     // Added once the drop is over, so that a message about a file that cannot be opened does not keep the
     // program the files came from waiting for its answer.
     QTimer::singleShot(0, this, [this, paths] { AddVideoFiles(paths); });
+    return true;
 }

@@ -1,11 +1,14 @@
-// What a user does with the rows themselves: the row menu (Remove, Convert again, Tracks…, Open output folder, Play
-// output, Show log), a double click on a finished row, the check boxes that choose which rows a run converts, and the
-// Output column's names.
-#include "ui/page/quillon_dlg.h"
+#include "ui/task_list/task_list_commands.h"
 
-#include "jobs/output/output_naming.h"
+#include "jobs/run/conversion_driver.h"
 #include "shell/report_list_ctrl.h"
+#include "shell/window_settings.h"
+#include "ui/page/page_commands.h"
+#include "ui/page/page_controls.h"
+#include "ui/preview/preview_commands.h"
+#include "ui/task_list/add_remove_videos.h"
 #include "ui/task_list/task_log_window.h"
+#include "ui/task_list/track_choice_dialog.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,13 +22,30 @@
 
 namespace {
 
-constexpr int output_column = 3;
 constexpr int progress_column = 4;
+constexpr int profile_column = 5; // shows the row's sound and subtitles after its profile
 
 } // namespace
 
-void CQuillonDlg::ShowRowMenu(const QPoint& position) {
-    if (IsConverting()) return;
+TaskListCommands::TaskListCommands(QWidget& page, const PageControls& controls, TaskArray& tasks,
+                                   const ConversionDriver& driver, AddRemoveCommands& add_remove,
+                                   PreviewCommands& preview, PageCommands& page_commands,
+                                   const std::function<bool(const QUrl&)>& open_url)
+    : QObject(&page), m_page(page), c(controls), m_tasks(tasks), m_driver(driver), m_add_remove(add_remove),
+      m_preview(preview), m_page_commands(page_commands), m_open_url(open_url) {}
+
+void TaskListCommands::OnRowDoubleClicked(int row) {
+    if (!m_driver.Converting() && row >= 0 && row < int(m_tasks.size()) &&
+        m_tasks[size_t(row)].status == task_finished)
+        PlayOutput(row);
+}
+
+void TaskListCommands::RedrawColumn(int column) {
+    if (!m_tasks.empty()) c.task_list->RedrawCells(0, int(m_tasks.size()) - 1, column);
+}
+
+void TaskListCommands::ShowRowMenu(const QPoint& position) {
+    if (m_driver.Converting()) return;
     const int row = c.task_list->rowAt(position.y());
     if (row < 0 || row >= int(m_tasks.size())) return;
     // The menu acts on the selected rows when the clicked one is among them, else on the clicked row alone.
@@ -40,12 +60,11 @@ void CQuillonDlg::ShowRowMenu(const QPoint& position) {
     const bool any_done = std::any_of(rows.begin(), rows.end(),
                                       [&](int r) { return m_tasks[size_t(r)].status != task_not_converted; });
     auto any_row = [this](auto wanted) { return std::any_of(m_tasks.begin(), m_tasks.end(), wanted); };
-    const bool any_to_retry = any_row([](const TaskRecord& t) {
-        return t.status == task_failed || t.status == task_stopped;
-    });
+    const bool any_to_retry =
+        any_row([](const TaskRecord& t) { return t.status == task_failed || t.status == task_stopped; });
     const bool any_finished = any_row([](const TaskRecord& t) { return t.status == task_finished; });
 
-    QMenu menu(this);
+    QMenu menu(&m_page);
     menu.setObjectName("row menu");
     QAction* remove = menu.addAction("Remove");
     QAction* again = menu.addAction("Convert again");
@@ -64,7 +83,7 @@ void CQuillonDlg::ShowRowMenu(const QPoint& position) {
     log->setEnabled(!task.log_path.empty());
     QAction* chosen = menu.exec(c.task_list->viewport()->mapToGlobal(position));
     if (chosen == remove)
-        RemoveRows(rows);
+        m_add_remove.RemoveRows(rows);
     else if (chosen == again)
         ConvertAgain(rows);
     else if (chosen == retry)
@@ -78,12 +97,12 @@ void CQuillonDlg::ShowRowMenu(const QPoint& position) {
     else if (chosen == play)
         PlayOutput(row);
     else if (chosen == log)
-        ShowTaskLogWindow(this, QFileInfo(QString::fromStdString(task.source_path)).fileName(),
+        ShowTaskLogWindow(&m_page, QFileInfo(QString::fromStdString(task.source_path)).fileName(),
                           QString::fromStdString(task.log_path));
 }
 
-void CQuillonDlg::ConvertAgain(const std::vector<int>& rows) {
-    if (IsConverting()) return;
+void TaskListCommands::ConvertAgain(const std::vector<int>& rows) {
+    if (m_driver.Converting()) return;
     for (int row : rows) {
         if (row < 0 || row >= int(m_tasks.size())) continue;
         TaskRecord& task = m_tasks[size_t(row)];
@@ -95,13 +114,13 @@ void CQuillonDlg::ConvertAgain(const std::vector<int>& rows) {
         task.failure_reason.clear();
         task.checked = true;
     }
-    RefreshOutputNames(); // a new name beside the file the last run wrote
+    m_page_commands.RefreshOutputNames(); // a new name beside the file the last run wrote
     RedrawColumn(0);
     RedrawColumn(progress_column);
 }
 
-void CQuillonDlg::RetryFailed() {
-    if (IsConverting()) return;
+void TaskListCommands::RetryFailed() {
+    if (m_driver.Converting()) return;
     std::vector<int> rows;
     for (int row = 0; row < int(m_tasks.size()); ++row)
         if (m_tasks[size_t(row)].status == task_failed || m_tasks[size_t(row)].status == task_stopped)
@@ -112,49 +131,61 @@ void CQuillonDlg::RetryFailed() {
     for (const int row : rows)
         m_tasks[size_t(row)].checked = true;
     RedrawColumn(0);
-    StartConverting();
+    m_page_commands.StartConverting();
 }
 
-void CQuillonDlg::ClearFinishedRows() {
-    if (IsConverting()) return;
+void TaskListCommands::ClearFinishedRows() {
+    if (m_driver.Converting()) return;
     std::vector<int> rows;
     for (int row = 0; row < int(m_tasks.size()); ++row)
         if (m_tasks[size_t(row)].status == task_finished) rows.push_back(row);
-    RemoveRows(rows);
+    m_add_remove.RemoveRows(rows);
 }
 
-void CQuillonDlg::OpenOutputFolder(int row) {
+void TaskListCommands::OpenOutputFolder(int row) {
     QString folder = c.output_folder->text();
     if (row >= 0 && row < int(m_tasks.size()) && !m_tasks[size_t(row)].output_path.empty())
         folder = QFileInfo(QString::fromStdString(m_tasks[size_t(row)].output_path)).absolutePath();
     if (!m_open_url(QUrl::fromLocalFile(folder)))
-        QMessageBox::warning(this, "information",
-                             QString("No program of this desktop opens the folder %1.")
-                                 .arg(QDir::toNativeSeparators(folder)));
+        QMessageBox::warning(
+            &m_page, "information",
+            QString("No program of this desktop opens the folder %1.").arg(QDir::toNativeSeparators(folder)));
 }
 
-void CQuillonDlg::PlayOutput(int row) {
+void TaskListCommands::PlayOutput(int row) {
     if (row < 0 || row >= int(m_tasks.size())) return;
     const QString path = QString::fromStdString(m_tasks[size_t(row)].output_path);
     if (path.isEmpty() || !QFileInfo::exists(path)) {
-        QMessageBox::warning(this, "information", "This task has no output file to play.");
+        QMessageBox::warning(&m_page, "information", "This task has no output file to play.");
         return;
     }
     if (!m_open_url(QUrl::fromLocalFile(path)))
-        QMessageBox::warning(this, "information",
-                             QString("No program of this desktop plays %1.").arg(QDir::toNativeSeparators(path)));
+        QMessageBox::warning(
+            &m_page, "information",
+            QString("No program of this desktop plays %1.").arg(QDir::toNativeSeparators(path)));
 }
 
-void CQuillonDlg::ToggleChecked(int row) {
-    if (IsConverting() || row < 0 || row >= int(m_tasks.size())) return;
+void TaskListCommands::ToggleChecked(int row) {
+    if (m_driver.Converting() || row < 0 || row >= int(m_tasks.size())) return;
     m_tasks[size_t(row)].checked = !m_tasks[size_t(row)].checked;
-    RedrawCell(row, 0);
-    RefreshOutputNames(); // a row left out promises no name
+    c.task_list->RedrawCells(row, row, 0);
+    m_page_commands.RefreshOutputNames(); // a row left out promises no name
 }
 
-void CQuillonDlg::RefreshOutputNames() {
-    // While a run goes on the driver names each task as it reaches it.
-    if (IsConverting()) return;
-    PlanOutputNames(m_tasks, c.output_folder->text().toStdString(), m_driver.Rules());
-    RedrawColumn(output_column);
+void TaskListCommands::ChooseTracks(int row, const std::vector<int>& rows) {
+    if (m_driver.Converting() || row < 0 || row >= int(m_tasks.size())) return;
+    TrackChoiceDialog dialog(m_tasks[size_t(row)], &m_page);
+    if (dialog.exec() != QDialog::Accepted || m_driver.Converting()) return;
+    m_tasks[size_t(row)].track_choice = dialog.Choice();
+    for (const int each : rows) {
+        if (each < 0 || each >= int(m_tasks.size())) continue;
+        m_tasks[size_t(each)].settings.track_languages = dialog.Languages();
+        m_tasks[size_t(each)].settings.subtitle_rule = dialog.SubtitleRule();
+        c.task_list->RedrawCells(each, each, profile_column);
+    }
+    c.task_list->RedrawCells(row, row, profile_column);
+    WindowSettings().SetTrackPreferences(QString::fromStdString(dialog.Languages()),
+                                         QString::fromStdString(dialog.SubtitleRule()));
+    // The preview draws burned subtitles as the file will have them.
+    if (m_preview.Task() == &m_tasks[size_t(row)]) m_preview.Load();
 }

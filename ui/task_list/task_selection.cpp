@@ -1,11 +1,12 @@
-// The current task: selecting it by mouse or keyboard, and its trim range on the range slider.
-#include "ui/page/quillon_dlg.h"
+#include "ui/task_list/task_selection.h"
 
+#include "jobs/run/conversion_driver.h"
+#include "jobs/task/task_order.h"
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
+#include "ui/page/page_commands.h"
+#include "ui/page/page_controls.h"
 #include "ui/preview/preview_commands.h"
-
-#include <QKeyEvent>
 
 #include <algorithm>
 #include <optional>
@@ -15,6 +16,7 @@ namespace {
 constexpr int begin_column = 1;
 constexpr int end_column = 2;
 constexpr int list_page_rows = 3;
+constexpr int last_column = 5;
 
 // The row a navigation key moves the selection to from row `mark` in a list of `count` rows; nothing when
 // the key moves nothing.
@@ -59,78 +61,94 @@ bool IsListNavigationKey(int key) {
 
 } // namespace
 
-void CQuillonDlg::SelectTask(int index) {
+TaskSelection::TaskSelection(const PageControls& controls, TaskArray& tasks, ConversionDriver& driver,
+                             PreviewCommands& preview, PageCommands& page_commands, QObject* parent)
+    : QObject(parent), c(controls), m_tasks(tasks), m_driver(driver), m_preview(preview),
+      m_page_commands(page_commands) {}
+
+void TaskSelection::ShowTask(int row) {
+    m_current_row = row;
+    m_preview.ForgetSource(); // the preview shows that task's source
+    SelectTask(row);
+}
+
+void TaskSelection::SelectTask(int index) {
     if (index < 0 || index >= int(m_tasks.size())) return;
     const TaskRecord& task = m_tasks[size_t(index)];
-    slider_guard = true;
+    m_slider_guard = true;
     c.slider->SetMinMax(0, task.duration_seconds);
     c.slider->SetSelection(task.begin_seconds, task.end_seconds);
-    slider_guard = false;
-    HighlightRow(current_row);
-    m_preview->Seek(task.begin_seconds);
+    m_slider_guard = false;
+    HighlightCurrent();
+    m_preview.Seek(task.begin_seconds);
 }
 
-void CQuillonDlg::SelectClickedTask() {
-    if (IsConverting()) return;
+void TaskSelection::HighlightCurrent() {
+    c.task_list->SelectRow(m_current_row);
+    c.task_list->setFocus();
+}
+
+void TaskSelection::ShowWholeRange(double duration_seconds) {
+    m_slider_guard = true;
+    c.slider->SetMinMax(0, duration_seconds);
+    c.slider->SetSelection(0, duration_seconds);
+    m_slider_guard = false;
+}
+
+void TaskSelection::SelectClickedTask() {
+    if (m_driver.Converting()) return;
     const int mark = c.task_list->GetSelectionMark();
-    if (mark != current_row && mark >= 0 && mark < int(m_tasks.size())) {
-        current_row = mark;
-        m_preview->ForgetSource();
-        SelectTask(mark);
-    } else if (current_row >= 0) {
+    if (mark != m_current_row && mark >= 0 && mark < int(m_tasks.size())) {
+        ShowTask(mark);
+    } else if (m_current_row >= 0) {
         // A click on empty space or on the current row keeps the current row selected.
-        HighlightRow(current_row);
+        HighlightCurrent();
     }
 }
 
-bool CQuillonDlg::HandleListKey(QKeyEvent* event) {
-    const int key = event->key();
-    // Enter and Escape do nothing on this page.
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
-    // Ctrl+Up and Ctrl+Down move the selected rows, during a run too: the run takes them in their new order.
-    if ((key == Qt::Key_Up || key == Qt::Key_Down) && event->modifiers() == Qt::ControlModifier) {
-        MoveSelectedRows(key == Qt::Key_Up ? -1 : 1);
-        return true;
-    }
-    // During a run the list takes no key that could change its selection (Tab still moves the focus on).
-    if (IsConverting()) return key != Qt::Key_Tab && key != Qt::Key_Backtab;
-    if (key == Qt::Key_Delete) {
-        RemoveSelectedVideo();
-        return true;
-    }
-    if (key == Qt::Key_Space) {
-        std::vector<int> rows = c.task_list->SelectedRows();
-        if (rows.empty() && current_row >= 0) rows.push_back(current_row);
-        for (int row : rows)
-            ToggleChecked(row);
-        return true;
-    }
+bool TaskSelection::NavigateByKey(int key) {
     if (!IsListNavigationKey(key)) return false;
     const int count = int(m_tasks.size());
     const std::optional<int> target = KeyTarget(key, c.task_list->GetSelectionMark(), count);
-    if (target && *target != current_row) {
-        current_row = *target;
-        m_preview->ForgetSource();
-        SelectTask(current_row);
-    }
-    HighlightRow(current_row);
+    if (target && *target != m_current_row) ShowTask(*target);
+    HighlightCurrent();
     return true;
 }
 
-void CQuillonDlg::OnRangeChanged(int which, bool finished) {
-    if (IsConverting() || slider_guard) return;
+void TaskSelection::OnRangeChanged(int which, bool finished) {
+    if (m_driver.Converting() || m_slider_guard) return;
     const int selected = c.task_list->GetSelectionMark();
     if (selected < 0 || selected >= int(m_tasks.size())) return;
     double left = 0, right = 0;
     c.slider->GetSelection(left, right);
     m_tasks[size_t(selected)].begin_seconds = left;
     m_tasks[size_t(selected)].end_seconds = right;
-    const int first = std::min(current_row, selected), last = std::max(current_row, selected);
+    const int first = std::min(m_current_row, selected), last = std::max(m_current_row, selected);
     c.task_list->RedrawCells(std::max(first, 0), last, begin_column);
     c.task_list->RedrawCells(std::max(first, 0), last, end_column);
     // The picture follows the moved thumb as it moves, by drag or key (the preview keeps only the newest
     // request while it decodes); the whole range shows its begin. The end of a drag asks once more, so the
     // picture left on screen is the one at the thumb's last place.
     (void)finished;
-    m_preview->Seek(which == int(RangePart::Right) ? right : left);
+    m_preview.Seek(which == int(RangePart::Right) ? right : left);
+}
+
+void TaskSelection::MoveSelectedRows(int step) {
+    std::vector<int> rows = c.task_list->SelectedRows();
+    if (rows.empty()) return;
+    const int before = step < 0 ? rows.front() - 1 : rows.back() + 2;
+    MoveRows(rows, std::clamp(before, 0, int(m_tasks.size())));
+}
+
+void TaskSelection::MoveRows(const std::vector<int>& rows, int before) {
+    const std::vector<int> order = MoveTaskRows(m_tasks, rows, before);
+    if (order.empty()) return;
+    m_driver.FollowMove(order);
+    const MovedSelection moved = SelectionAfterMove(order, rows, m_current_row);
+    m_current_row = moved.current_row;
+    c.task_list->SelectRows(moved.rows);
+    if (!m_tasks.empty())
+        for (int column = 0; column <= last_column; ++column)
+            c.task_list->RedrawCells(0, int(m_tasks.size()) - 1, column);
+    m_page_commands.RefreshOutputNames(); // earlier rows take a name first
 }
