@@ -7,10 +7,10 @@
 #include "profiles/profile_catalog.h"
 #include "shell/main_frame_dlg.h"
 #include "shell/quillon_app.h"
-#include "ui/desktop_run_report.h"
-#include "ui/handed_files.h"
-#include "ui/queue_keeper.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
+#include "ui/queue/handed_files.h"
+#include "ui/queue/queue_keeper.h"
+#include "ui/run/desktop_run_report.h"
 
 #include <QApplication>
 #include <QScreen>

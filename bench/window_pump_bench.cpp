@@ -17,9 +17,9 @@
 #include "shell/skin_button.h"
 #include "shell/skin_engine.h"
 #include "tools/mediagen/mediagen.h"
-#include "ui/combo_choice_box.h"
-#include "ui/page_controls.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/page_controls.h"
+#include "ui/page/quillon_dlg.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <sys/wait.h>
 #include <unistd.h>

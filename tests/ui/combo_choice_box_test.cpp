@@ -1,4 +1,4 @@
-#include "ui/combo_choice_box.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <gtest/gtest.h>
 

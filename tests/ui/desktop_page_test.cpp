@@ -9,10 +9,10 @@
 #include "shell/skin_button.h"
 #include "tests/platform/fake_desktop.h"
 #include "tests/platform/private_bus.h"
-#include "ui/desktop_run_report.h"
-#include "ui/handed_files.h"
-#include "ui/queue_keeper.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
+#include "ui/queue/handed_files.h"
+#include "ui/queue/queue_keeper.h"
+#include "ui/run/desktop_run_report.h"
 
 #include <QSignalSpy>
 #include <QTest>

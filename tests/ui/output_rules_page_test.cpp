@@ -5,7 +5,7 @@
 
 #include "jobs/settings/output_rules_setting.h"
 #include "shell/skin_button.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

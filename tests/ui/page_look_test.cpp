@@ -5,8 +5,8 @@
 #include "shell/main_frame_dlg.h"
 #include "shell/quillon_app.h"
 #include "shell/skin_engine.h"
-#include "ui/combo_choice_box.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QImage>
 #include <QTest>

@@ -4,7 +4,7 @@
 #include "jobs/small_clip.h"
 #include "profiles/profile_catalog.h"
 #include "shell/report_list_ctrl.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <QAbstractButton>
 #include <QApplication>

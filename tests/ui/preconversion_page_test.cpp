@@ -9,7 +9,7 @@
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "tools/decoded_clip.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <QTest>
 

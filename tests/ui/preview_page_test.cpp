@@ -8,7 +8,7 @@
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "tools/mediagen/mediagen.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <gtest/gtest.h>
 

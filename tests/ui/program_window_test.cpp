@@ -8,8 +8,8 @@
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
-#include "ui/combo_choice_box.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include "platform/system_timeout_guard.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
-#include "ui/combo_choice_box.h"
-#include "ui/queue_keeper.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
+#include "ui/queue/queue_keeper.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QApplication>
 #include <QLineEdit>

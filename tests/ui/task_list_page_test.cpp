@@ -8,7 +8,7 @@
 #include "shell/range_slider.h"
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <QFrame>
 #include <QItemSelectionModel>

@@ -6,8 +6,8 @@
 #include "jobs/settings/own_profile_file.h"
 #include "profiles/own_profiles.h"
 #include "shell/report_list_ctrl.h"
-#include "ui/combo_choice_box.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

@@ -6,7 +6,7 @@
 
 #include "jobs/watch/folder_watcher.h"
 #include "shell/report_list_ctrl.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -8,7 +8,7 @@
 #include "shell/skin_button.h"
 #include "tests/platform/fake_services.h"
 #include "tests/platform/private_bus.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
 
 #include <QApplication>
 #include <QCheckBox>

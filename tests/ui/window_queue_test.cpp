@@ -10,8 +10,8 @@
 #include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/window_settings.h"
-#include "ui/combo_choice_box.h"
-#include "ui/quillon_dlg.h"
+#include "ui/page/quillon_dlg.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QApplication>
 #include <QCheckBox>

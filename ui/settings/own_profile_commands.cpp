@@ -1,0 +1,189 @@
+#include "ui/settings/own_profile_commands.h"
+
+#include "jobs/run/conversion_driver.h"
+#include "jobs/settings/own_profile_file.h"
+#include "jobs/task/task_settings.h"
+#include "profiles/profile_catalog.h"
+#include "shell/report_list_ctrl.h"
+#include "ui/page/page_controls.h"
+#include "ui/settings/combo_choice_box.h"
+#include "ui/settings/setting_box_commands.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* caption = "Quillon";
+constexpr const char* profile_file_filter = "Quillon profiles (*.xml);;All files (*)";
+constexpr int profile_column = 5;
+
+} // namespace
+
+OwnProfileCommands::OwnProfileCommands(QWidget& page, const PageControls& controls, TaskArray& tasks,
+                                       ProfileCatalog& catalog, const ConversionDriver& driver,
+                                       SettingBoxCommands& boxes)
+    : QObject(&page), m_page(page), c(controls), m_tasks(tasks), m_catalog(catalog), m_driver(driver),
+      m_boxes(boxes) {
+    m_file = OwnProfileFilePath();
+    OwnProfilesLoad load = LoadOwnProfiles(m_file);
+    m_problem = load.problem;
+    m_keep_saving = load.KeepSaving();
+    if (!load.problem.empty()) std::fprintf(stderr, "quillon: %s\n", load.problem.c_str());
+    m_catalog.SetOwnProfiles(std::move(load.profiles));
+}
+
+bool OwnProfileCommands::StoreOwnProfiles(std::vector<NamedProfile> profiles) {
+    if (!m_keep_saving) {
+        QMessageBox::warning(&m_page, caption,
+                             QString::fromStdString(m_problem + " Your change is not kept."));
+        return false;
+    }
+    if (const std::string error = WriteProfileFile(m_file, profiles); !error.empty()) {
+        QMessageBox::warning(&m_page, caption,
+                             QString::fromStdString("Your own profiles could not be saved: " + error + "."));
+        return false;
+    }
+    m_catalog.SetOwnProfiles(std::move(profiles));
+    m_boxes.RefillProfileBox();
+    return true;
+}
+
+void OwnProfileCommands::ShowProfileMenu() {
+    if (m_driver.Converting()) return;
+    const bool own_shown = m_catalog.IsOwnProfile(c.profile->SelectedIndex());
+    QMenu menu(&m_page);
+    menu.addAction("Save as profile\u2026", this, &OwnProfileCommands::SaveAsProfile);
+    menu.addAction("Rename profile\u2026", this, &OwnProfileCommands::RenameProfile)->setEnabled(own_shown);
+    menu.addAction("Delete profile", this, &OwnProfileCommands::DeleteProfile)->setEnabled(own_shown);
+    menu.addSeparator();
+    menu.addAction("Export profiles\u2026", this, &OwnProfileCommands::ExportProfiles)
+        ->setEnabled(!m_catalog.OwnProfiles().empty());
+    menu.addAction("Import profiles\u2026", this, &OwnProfileCommands::ImportProfiles);
+    menu.exec(c.profile_menu->mapToGlobal(QPoint(0, c.profile_menu->height())));
+}
+
+void OwnProfileCommands::SaveAsProfile() {
+    if (m_driver.Converting()) return;
+    const std::vector<int> rows = m_boxes.SelectedTaskRows();
+    const SharedSettings shared = SharedSettingsOf(m_tasks, rows, c.Boxes());
+    if (!rows.empty() && !std::all_of(shared.shown.begin(), shared.shown.end(),
+                                      [](const auto& shown) { return shown.has_value(); })) {
+        QMessageBox::information(
+            &m_page, caption,
+            "The selected rows have different settings. Select one row, or rows with the "
+            "same settings, to save them as a profile.");
+        return;
+    }
+    const OutputSettings settings = m_boxes.ShownOutputSettings();
+    bool accepted = false;
+    const std::string name =
+        QInputDialog::getText(&m_page, "Save as profile", "Name of the new profile:", QLineEdit::Normal, {},
+                              &accepted)
+            .trimmed()
+            .toStdString();
+    if (!accepted) return;
+    if (const std::string problem = ProfileNameProblem(m_catalog.ProfileNames(), name); !problem.empty()) {
+        QMessageBox::warning(&m_page, caption, QString::fromStdString(problem));
+        return;
+    }
+    std::vector<NamedProfile> profiles = m_catalog.OwnProfiles();
+    profiles.push_back({name, ProfileAttributesOf(settings)});
+    if (!StoreOwnProfiles(std::move(profiles))) return;
+    // The rows (or the next video) shown now carry the new profile's name.
+    c.profile->SetSelectedIndex(c.profile->FindItem(name));
+}
+
+void OwnProfileCommands::RenameProfile() {
+    const int index = c.profile->SelectedIndex();
+    if (m_driver.Converting() || !m_catalog.IsOwnProfile(index)) return;
+    const std::string old_name = c.profile->ItemText(index);
+    bool accepted = false;
+    const std::string name =
+        QInputDialog::getText(&m_page, "Rename profile", "New name of the profile:", QLineEdit::Normal,
+                              QString::fromStdString(old_name), &accepted)
+            .trimmed()
+            .toStdString();
+    if (!accepted || name == old_name) return;
+    if (const std::string problem = ProfileNameProblem(m_catalog.ProfileNames(), name); !problem.empty()) {
+        QMessageBox::warning(&m_page, caption, QString::fromStdString(problem));
+        return;
+    }
+    std::vector<NamedProfile> profiles = m_catalog.OwnProfiles();
+    profiles[size_t(index - m_catalog.ShippedCount() - 1)].name = name;
+    const bool next_renamed = m_boxes.NextProfile() == index;
+    if (!StoreOwnProfiles(std::move(profiles))) return;
+    for (size_t row = 0; row < m_tasks.size(); ++row) {
+        if (m_tasks[row].profile_name != old_name) continue;
+        m_tasks[row].profile_name = name;
+        c.task_list->RedrawCells(int(row), int(row), profile_column);
+    }
+    if (next_renamed) m_boxes.SetNextProfile(c.profile->FindItem(name));
+    m_boxes.ShowSettingsInBoxes();
+    m_boxes.RememberChoices();
+}
+
+void OwnProfileCommands::DeleteProfile() {
+    const int index = c.profile->SelectedIndex();
+    if (m_driver.Converting() || !m_catalog.IsOwnProfile(index)) return;
+    const std::string name = c.profile->ItemText(index);
+    const auto answer =
+        QMessageBox::question(&m_page, caption,
+                              QString::fromStdString("Delete the profile \"" + name +
+                                                     "\"? Rows made with it keep their settings."));
+    if (answer != QMessageBox::Yes) return;
+    std::vector<NamedProfile> profiles = m_catalog.OwnProfiles();
+    profiles.erase(profiles.begin() + (index - m_catalog.ShippedCount() - 1));
+    if (m_boxes.NextProfile() == index) m_boxes.SetNextProfile(0);
+    if (!StoreOwnProfiles(std::move(profiles))) return;
+    m_boxes.ShowSettingsInBoxes();
+    m_boxes.RememberChoices();
+}
+
+void OwnProfileCommands::ExportProfiles() {
+    if (m_driver.Converting() || m_catalog.OwnProfiles().empty()) return;
+    const QString path =
+        QFileDialog::getSaveFileName(&m_page, "Export profiles", "Quillon profiles.xml", profile_file_filter);
+    if (path.isEmpty()) return;
+    if (const std::string error = WriteProfileFile(path.toStdString(), m_catalog.OwnProfiles());
+        !error.empty())
+        QMessageBox::warning(&m_page, caption,
+                             QString::fromStdString("The profiles could not be exported: " + error));
+}
+
+void OwnProfileCommands::ImportProfiles() {
+    if (m_driver.Converting()) return;
+    const QString path = QFileDialog::getOpenFileName(&m_page, "Import profiles", {}, profile_file_filter);
+    if (path.isEmpty()) return;
+    std::vector<NamedProfile> imported;
+    std::string error;
+    if (!ReadProfileFile(path.toStdString(), imported, error) || imported.empty()) {
+        const std::string reason = error.empty() ? "it holds no profile" : error;
+        QMessageBox::warning(&m_page, caption,
+                             QString::fromStdString("No profile was imported from " + path.toStdString() +
+                                                    ": " + reason + "."));
+        return;
+    }
+    std::vector<NamedProfile> profiles = m_catalog.OwnProfiles();
+    std::vector<std::string> taken = m_catalog.ProfileNames();
+    for (NamedProfile& profile : imported) {
+        std::string name = PlainProfileName(profile.name);
+        profile.name = FreeProfileName(taken, name.empty() ? "Imported profile" : name);
+        taken.push_back(profile.name);
+        profiles.push_back(std::move(profile));
+    }
+    if (!StoreOwnProfiles(std::move(profiles))) return;
+    m_boxes.ShowSettingsInBoxes();
+    QMessageBox::information(&m_page, caption,
+                             QString("%1 imported.")
+                                 .arg(imported.size() == 1
+                                          ? QString("One profile was")
+                                          : QString("%1 profiles were").arg(imported.size())));
+}
