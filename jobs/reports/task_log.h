@@ -51,8 +51,8 @@ void PruneTaskLogs(const QString& folder, int keep_count, int keep_days);
 
 struct ChildOutcome; // jobs/run/child_outcome.h
 // Writes the log of a child's run of the task whose source is `source_path`, ended with `status`
-// (jobs/task/task_list.h) and, when failed, `reason`, into TaskLogFolder(). Returns its path, or empty when it
-// could not be written (said on standard error: a log is never worth a task).
+// (jobs/task/task_list.h) and, when failed, `reason`, into TaskLogFolder(). Returns its path, or empty when
+// it could not be written (said on standard error: a log is never worth a task).
 std::string KeepChildRunLog(const std::string& source_path, const ChildOutcome& outcome, int status,
                             const std::string& reason);
 

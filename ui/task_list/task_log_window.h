@@ -1,5 +1,5 @@
-// The "Show log" window of a row: the task's log (jobs/reports/task_log.h) as read-only text the user can select and
-// copy. Non-modal, so the queue stays in reach while it is open; it goes when it is closed.
+// The "Show log" window of a row: the task's log (jobs/reports/task_log.h) as read-only text the user can
+// select and copy. Non-modal, so the queue stays in reach while it is open; it goes when it is closed.
 #pragma once
 
 #include <QString>
