@@ -32,6 +32,21 @@ void keep(std::vector<PrivateCodecOption>& options, const char* name, const char
     options.push_back({name, value});
 }
 
+// The libraries say "Unable to parse option value" for every object that does not take a value, also while
+// the engine only looks for the one that does (the media types' defaults, every encoder's and muxer's own
+// options): a host's "-profile main" put half a dozen such lines at the head of every task's log, none of
+// them about the encoder used. They stay quiet while the engine looks; a value nothing takes is said once.
+class QuietLibraryLog {
+  public:
+    QuietLibraryLog() : m_level(av_log_get_level()) { av_log_set_level(AV_LOG_QUIET); }
+    ~QuietLibraryLog() { av_log_set_level(m_level); }
+    QuietLibraryLog(const QuietLibraryLog&) = delete;
+    QuietLibraryLog& operator=(const QuietLibraryLog&) = delete;
+
+  private:
+    int m_level;
+};
+
 // Sets `name` from `text` on `object`; the option's descriptor when that worked, else null.
 const AVOption* set_on(void* object, const char* name, const char* text) {
     if (!object) return nullptr;
@@ -74,6 +89,32 @@ bool muxer_private_accepts(const char* name, const char* text) {
     return false;
 }
 
+// Whether some encoder's or muxer's own options have `name`.
+bool known_by_private_options(const char* name) {
+    void* codecs = nullptr;
+    while (const AVCodec* codec = av_codec_iterate(&codecs)) {
+        const AVClass* cls = codec->priv_class;
+        if (cls && av_codec_is_encoder(codec) && av_opt_find(&cls, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
+            return true;
+    }
+    void* muxers = nullptr;
+    while (const AVOutputFormat* format = av_muxer_iterate(&muxers)) {
+        const AVClass* cls = format->priv_class;
+        if (cls && av_opt_find(&cls, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ)) return true;
+    }
+    return false;
+}
+
+// Whether some object the catch-all looks at has an option `name` at all, whatever it thinks of the value.
+bool known_anywhere(const char* name) {
+    for (const auto& defaults : engine.codec_option_defaults)
+        if (defaults && av_opt_find(defaults.get(), name, nullptr, 0, 0)) return true;
+    for (void* object : {static_cast<void*>(engine.format_option_defaults.get()),
+                         static_cast<void*>(engine.scaler_option_defaults.get())})
+        if (object && av_opt_find(object, name, nullptr, 0, 0)) return true;
+    return known_by_private_options(name);
+}
+
 // Bit-exact coding is a switch: codec flag and format flag together, taking no argument.
 int set_bitexact() {
     bool set = false;
@@ -85,12 +126,8 @@ int set_bitexact() {
     return set ? 0 : -1;
 }
 
-} // namespace
-
-int set_default_option(const char* name, const char* text) {
-    if (std::strcmp(name, "bitexact") == 0) return set_bitexact();
-    if (!text) return -1;
-
+// Where the catch-all puts `name`: 0 when some object took `text` for it, -1 when none did.
+int look_up_default_option(const char* name, const char* text) {
     AVCodecContext* video_defaults = engine.codec_option_defaults[AVMEDIA_TYPE_VIDEO].get();
     const AVOption* option = nullptr;
     for (int type = 0; type < media_type_count && video_defaults; ++type) {
@@ -135,4 +172,19 @@ int set_default_option(const char* name, const char* text) {
         return 0;
     }
     return -1;
+}
+
+} // namespace
+
+int set_default_option(const char* name, const char* text) {
+    if (std::strcmp(name, "bitexact") == 0) return set_bitexact();
+    if (!text) return -1;
+    int result = -1;
+    {
+        const QuietLibraryLog quiet;
+        result = look_up_default_option(name, text);
+    }
+    if (result < 0 && known_anywhere(name))
+        engine_log(nullptr, 0, "Unable to parse option value \"%s\" for -%s\n", text, name);
+    return result;
 }

@@ -121,6 +121,20 @@ TEST(DefaultOption, DebugRaisesTheLogLevel) {
     EXPECT_EQ(engine.log_level, 2);
 }
 
+TEST(DefaultOption, OnlyAValueNothingTakesIsSaidAndOnce) {
+    ParsedRun run;
+    // With the libraries' own log on, as in the engine program: the objects that do not take "main" (the
+    // media types' defaults, other encoders) say nothing; libx264's own "profile" keeps it.
+    av_log_set_level(AV_LOG_INFO);
+    EXPECT_EQ(run.parse_capturing({"-profile", "main"}), "");
+    EXPECT_EQ(av_log_get_level(), AV_LOG_INFO);
+    ASSERT_EQ(engine.private_codec_options.size(), 1u);
+    EXPECT_EQ(engine.private_codec_options[0].value, "main");
+    EXPECT_EQ(run.parse_capturing({"-b", "lots"}),
+              "Unable to parse option value \"lots\" for -b\nquillon-engine: unrecognized option '-b'\n");
+    av_log_set_level(AV_LOG_QUIET);
+}
+
 TEST(DefaultOption, UnknownNamesAndBadValuesAreUnrecognized) {
     ParsedRun run;
     EXPECT_EQ(set_default_option("nosuchoption", "1"), -1);
