@@ -42,6 +42,9 @@ std::vector<SidecarSubtitle> FindSidecarSubtitles(const std::string& video_path)
             continue;
         std::error_code kind_error;
         if (!it->is_regular_file(kind_error)) continue;
+        // An empty file holds no subtitles: offered, it would only give a row that fails at Start.
+        std::error_code size_error;
+        if (it->file_size(size_error) == 0 || size_error) continue;
         // "film" + ".en" + ".srt": the part between the base name and the extension.
         const std::string stem = candidate.stem().string();
         const std::string middle = stem.size() > base.size() ? stem.substr(base.size() + 1) : std::string();

@@ -150,7 +150,9 @@ TEST(SidecarSubtitles, FilesWithTheVideosBaseNameAndTheirLanguages) {
     TempFolder folder;
     for (const char* name : {"film.mkv", "film.srt", "film.en.srt", "film.DE.ass", "film.pt-BR.vtt", "film.ssa",
                              "film.part2.srt", "film.txt", "filmy.srt", "other.srt", "film.en.forced.srt"})
-        folder.Touch(name);
+        folder.Touch(name, "1\n00:00:00,500 --> 00:00:02,000\nWords\n");
+    // An empty file beside the video holds no subtitles and is not offered.
+    folder.Touch("film.es.srt");
     const std::vector<SidecarSubtitle> found = FindSidecarSubtitles(folder / "film.mkv");
     std::vector<std::pair<std::string, std::string>> names;
     for (const SidecarSubtitle& s : found)

@@ -3,6 +3,7 @@
 #include "tools/mediagen/mediagen.h"
 #include "tools/mediagen/track_clip.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -22,10 +23,12 @@ bool make_film(const std::string& path, const mediagen::ClipSpec& clip, std::str
     mediagen::SubtitleTrack english{"eng", "subrip", false, true, {}};
     mediagen::SubtitleTrack german{"deu", "dvdsub", false, false, {}};
     std::vector<mediagen::SubtitleCue> beside;
-    for (double start = 0.5; start + 1.5 < spec.duration_seconds; start += 3) {
-        english.cues.push_back({start, start + 2, "English words at " + std::to_string(int(start)) + " s"});
-        german.cues.push_back({start, start + 2, ""});
-        beside.push_back({start, start + 2, "Words from the file beside"});
+    // A cue every three seconds, two seconds long; a short film still gets one, cut to its end.
+    for (double start = 0.5; start + 0.5 < spec.duration_seconds; start += 3) {
+        const double end = std::min(start + 2, spec.duration_seconds);
+        english.cues.push_back({start, end, "English words at " + std::to_string(int(start)) + " s"});
+        german.cues.push_back({start, end, ""});
+        beside.push_back({start, end, "Words from the file beside"});
     }
     spec.subtitles = {english, german};
     for (int part = 0; part < 3; ++part)
