@@ -231,6 +231,11 @@ TEST_F(TaskSettingsPageTest, OnesOwnProfilesAreSavedRenamedDeletedExportedAndImp
     ChooseFromProfileMenu("Import profiles\u2026");
     ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, wait_ms));
     EXPECT_EQ(c().profile->FindItem("Tablet (2)"), shipped + 2);
+    // The import says which name was taken and what the imported profile is called.
+    ASSERT_FALSE(modals.Seen().empty());
+    EXPECT_TRUE(modals.Seen().back().text.contains(
+        QString::fromUtf8("\u201cTablet\u201d is there already: the imported one is \u201cTablet (2)\u201d.")))
+        << modals.Seen().back().text.toStdString();
 
     Pick(c().profile, "Tablet");
     modals.Expect(ModalDriver::ClickButton("&Yes"));

@@ -173,17 +173,23 @@ void OwnProfileCommands::ImportProfiles() {
     }
     std::vector<NamedProfile> profiles = m_catalog.OwnProfiles();
     std::vector<std::string> taken = m_catalog.ProfileNames();
+    // A name already in the list is never overwritten: the import takes the next free one, and says so, so
+    // that nobody looks for their profile under the name it had.
+    QStringList renamed;
+    const size_t count = imported.size();
     for (NamedProfile& profile : imported) {
         std::string name = PlainProfileName(profile.name);
         profile.name = FreeProfileName(taken, name.empty() ? "Imported profile" : name);
+        if (!name.empty() && profile.name != name)
+            renamed << QString("\u201c%1\u201d is there already: the imported one is \u201c%2\u201d.")
+                           .arg(QString::fromStdString(name), QString::fromStdString(profile.name));
         taken.push_back(profile.name);
         profiles.push_back(std::move(profile));
     }
     if (!StoreOwnProfiles(std::move(profiles))) return;
     m_boxes.ShowSettingsInBoxes();
-    QMessageBox::information(&m_page, caption,
-                             QString("%1 imported.")
-                                 .arg(imported.size() == 1
-                                          ? QString("One profile was")
-                                          : QString("%1 profiles were").arg(imported.size())));
+    QString message = QString("%1 imported.")
+                          .arg(count == 1 ? QString("One profile was") : QString("%1 profiles were").arg(count));
+    if (!renamed.isEmpty()) message += "\n\n" + renamed.join('\n');
+    QMessageBox::information(&m_page, caption, message);
 }
