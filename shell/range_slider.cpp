@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -51,6 +52,11 @@ QSize CRangeSlider::minimumSizeHint() const {
 void CRangeSlider::SetMinMax(double a, double b) {
     m_model.SetMinMax(a, b);
     update();
+}
+
+void CRangeSlider::SetMinGap(double gap, const QString& hint) {
+    m_model.SetMinGap(gap);
+    m_gap_hint = hint;
 }
 
 void CRangeSlider::SetPlayPosition(double value) {
@@ -147,7 +153,9 @@ void CRangeSlider::mouseReleaseEvent(QMouseEvent* event) {
 
 void CRangeSlider::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    const bool ours = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
+    const bool page = key == Qt::Key_PageUp || key == Qt::Key_PageDown;
+    const bool ours =
+        page || key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End;
     if (!ours || (event->modifiers() & Qt::ControlModifier)) {
         QWidget::keyPressEvent(event);
         return;
@@ -155,8 +163,14 @@ void CRangeSlider::keyPressEvent(QKeyEvent* event) {
     SyncGeometry();
     if (key == Qt::Key_Home || key == Qt::Key_End)
         m_model.ToEnd(key == Qt::Key_End);
+    else if (page)
+        m_model.Arrow(key == Qt::Key_PageUp ? 1 : -1, true);
     else
         m_model.Arrow(key == Qt::Key_Right ? 1 : -1, event->modifiers() & Qt::ShiftModifier);
+    // A key that asked for less than the gap is told why the thumb stopped short, without a dialog in the
+    // way.
+    if (m_model.KeyHeldByGap() && !m_gap_hint.isEmpty())
+        QToolTip::showText(mapToGlobal(QPoint(width() / 2, 0)), m_gap_hint, this, rect(), 3000);
     update();
 }
 

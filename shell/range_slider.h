@@ -1,14 +1,17 @@
 // A horizontal slider with two thumbs selecting [left, right] inside [min, max] (64-bit floats; the window
 // uses seconds). The user drags either thumb, drags the bar between them to move the whole selection, or
-// uses the keys on the part last pressed (the left thumb at first): Left and Right move it by a step (Shift:
-// the big step), Home and End as far as it goes. The left value never passes the right one. Every change is
-// reported through RangeChanged; a play position can be marked on the track. Drawn from artwork pictures 212 (track), 213 and 214 (left and right thumb) and 215 (bar).
+// uses the keys on the part last pressed (the left thumb at first): Left and Right move it by a step (Shift,
+// or Page Up and Page Down: the big step), Home and End as far as it goes. The left value never comes nearer
+// the right one than the owner's gap (the window keeps one frame). Every change is reported through
+// RangeChanged; a play position can be marked on the track. Drawn from artwork pictures 212 (track), 213 and
+// 214 (left and right thumb) and 215 (bar).
 #pragma once
 
 #include "shell/artwork_picture.h"
 #include "shell/range_slider_model.h"
 
 #include <QPixmap>
+#include <QString>
 #include <QWidget>
 
 #include <limits>
@@ -31,6 +34,10 @@ class CRangeSlider : public QWidget {
     // How far the arrow keys move the selection's part, in value units (plain and with Shift).
     void SetKeySteps(double step, double big_step) { m_model.SetKeySteps(step, big_step); }
     RangePart KeyPart() const { return m_model.KeyPart(); }
+    // The least distance kept between left and right, in value units, and the hint shown briefly by the
+    // slider when a key asks for less; takes effect at the next change.
+    void SetMinGap(double gap, const QString& hint);
+    double MinGap() const { return m_model.MinGap(); }
     // A mark on the track at `value` (a playing preview's position); a NaN takes it away.
     void SetPlayPosition(double value);
     double PlayPosition() const { return m_play_position; }
@@ -70,4 +77,5 @@ class CRangeSlider : public QWidget {
     QPixmap m_background; // the track across the whole control, at the size and scale it was made for
     bool m_keyboard_focus = false; // focus came from the keyboard: show it
     double m_play_position = std::numeric_limits<double>::quiet_NaN();
+    QString m_gap_hint;
 };

@@ -45,6 +45,19 @@ void RangeSliderModel::Normalise() {
         m_right = m_left;
         Emit(RangePart::Right, false);
     }
+    // Too narrow a selection widens towards the end, and from the end back when the end is reached.
+    if (m_right - m_left < Gap()) {
+        m_right = std::min(m_left + Gap(), m_max);
+        Emit(RangePart::Right, false);
+        if (m_right - m_left < Gap()) {
+            m_left = m_right - Gap();
+            Emit(RangePart::Left, false);
+        }
+    }
+}
+
+double RangeSliderModel::Gap() const {
+    return std::min(m_min_gap, std::max(0.0, m_max - m_min));
 }
 
 void RangeSliderModel::SetClientSize(int width, int height) {
@@ -112,7 +125,7 @@ void RangeSliderModel::Move(int x) {
     case RangePart::Left:
         if (can_move) {
             double left = m_min + (p - thumb_width / 2) / double(m_track_width) * span;
-            if (left >= m_right) left = m_right;
+            if (left >= m_right - Gap()) left = m_right - Gap();
             if (left <= m_min) left = m_min;
             m_left = left;
         }
@@ -121,7 +134,7 @@ void RangeSliderModel::Move(int x) {
         const double before = m_right;
         if (can_move) {
             double right = m_min + (p - 3 * thumb_width / 2) / double(m_track_width) * span;
-            if (right <= m_left) right = m_left;
+            if (right <= m_left + Gap()) right = m_left + Gap();
             if (right >= m_max) right = m_max;
             m_right = right;
         }
@@ -175,15 +188,26 @@ void RangeSliderModel::ToEnd(bool far_end) {
 }
 
 // Moves the part the keys move by `delta`, held by the other thumb and the range's ends: the left thumb
-// never passes the right one, whatever the keys ask.
+// never comes nearer the right one than the gap, whatever the keys ask; whether a thumb was held so is kept
+// for the widget to say.
 void RangeSliderModel::MoveKeyPart(double delta, bool to_end) {
+    m_key_held_by_gap = false;
+    const double gap = Gap();
     switch (m_key_part) {
-    case RangePart::Left:
-        m_left = std::clamp(m_left + delta, m_min, m_right);
+    case RangePart::Left: {
+        const double wanted = m_left + delta;
+        const double limit = std::max(m_min, m_right - gap);
+        m_key_held_by_gap = gap > 0 && wanted > limit;
+        m_left = std::clamp(wanted, m_min, limit);
         break;
-    case RangePart::Right:
-        m_right = std::clamp(m_right + delta, m_left, m_max);
+    }
+    case RangePart::Right: {
+        const double wanted = m_right + delta;
+        const double limit = std::min(m_max, m_left + gap);
+        m_key_held_by_gap = gap > 0 && wanted < limit;
+        m_right = std::clamp(wanted, limit, m_max);
         break;
+    }
     case RangePart::Both: {
         const double width = m_right - m_left;
         const double left = std::clamp(m_left + delta, m_min, m_max - width);

@@ -1,7 +1,7 @@
 // The two-thumb slider's values and their pixel geometry, without any drawing: the range [min, max], the
-// selection [left, right] (left never beyond right), the mapping of values to thumb positions, hit-testing,
-// drags and keys.
-// The widget (range_slider.h) feeds it its size and the user's input and paints what it says.
+// selection [left, right] (left never beyond right, and at least the gap apart), the mapping of values to
+// thumb positions, hit-testing, drags and keys. The widget (range_slider.h) feeds it its size and the user's
+// input and paints what it says.
 #pragma once
 
 #include <functional>
@@ -81,10 +81,16 @@ class RangeSliderModel {
     void SetKeyPart(RangePart part) { m_key_part = part; }
     // How far an arrow key moves, in value units: `step`, and `big_step` with Shift (1 and 10 at first).
     void SetKeySteps(double step, double big_step);
+    // The least distance kept between left and right (the window: one frame), 0 at first. A range shorter
+    // than the gap keeps the whole range selected. Takes effect at the next change.
+    void SetMinGap(double gap) { m_min_gap = gap > 0 ? gap : 0.0; }
+    double MinGap() const { return m_min_gap; }
+    // Whether the last key asked for more than the gap let it move (a thumb held short of the other one).
+    bool KeyHeldByGap() const { return m_key_held_by_gap; }
     // The Left (direction -1) or Right (+1) arrow key: moves the key part by the step (`big`: the big step).
-    // A thumb stops at the other thumb and at the range's ends; the bar keeps its width. Notifies with the key
-    // part (finished = false), even when nothing moved. Does nothing at all when the range is empty or there is
-    // no track.
+    // A thumb stops at the other thumb and at the range's ends; the bar keeps its width. Notifies with the
+    // key part (finished = false), even when nothing moved. Does nothing at all when the range is empty or
+    // there is no track.
     void Arrow(int direction, bool big);
     // Home (far_end false) or End: the key part as far as it goes that way (a thumb to the range's end or to
     // the other thumb, the bar to the range's end), notified like Arrow.
@@ -95,6 +101,8 @@ class RangeSliderModel {
     void Normalise();
     void Emit(RangePart part, bool finished) const;
     void MoveKeyPart(double delta, bool to_end);
+    // The gap as it can be kept in the range now: never wider than the range itself.
+    double Gap() const;
 
     Notify m_notify;
     double m_min = 0.0;
@@ -108,5 +116,7 @@ class RangeSliderModel {
     RangePart m_key_part = RangePart::Left;
     double m_key_step = 1.0;
     double m_key_big_step = 10.0;
+    double m_min_gap = 0.0;
+    bool m_key_held_by_gap = false;
     int m_drag_offset_x = 0; // from the grabbed part's centre to where the button went down
 };

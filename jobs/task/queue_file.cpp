@@ -42,6 +42,7 @@ QJsonObject TaskObject(const TaskRecord& task) {
     object["begin_seconds"] = task.begin_seconds;
     object["end_seconds"] = task.end_seconds;
     object["duration_seconds"] = task.duration_seconds;
+    if (task.frame_rate > 0) object["frame_rate"] = task.frame_rate;
     object["title"] = QString::fromStdString(task.title);
     object["has_video"] = task.has_video != 0;
     object["has_audio"] = task.has_audio != 0;
@@ -61,7 +62,8 @@ QJsonObject TaskObject(const TaskRecord& task) {
     // The log of the task's last run; only a path, read when the user asks for it.
     if (!task.log_path.empty()) object["log_path"] = QString::fromStdString(task.log_path);
     // The sub-folder of a task added with its folder's tree.
-    if (!task.output_subfolder.empty()) object["output_subfolder"] = QString::fromStdString(task.output_subfolder);
+    if (!task.output_subfolder.empty())
+        object["output_subfolder"] = QString::fromStdString(task.output_subfolder);
     return object;
 }
 
@@ -118,6 +120,9 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
         !ReadSeconds(object, "duration_seconds", task.duration_seconds) ||
         task.begin_seconds > task.end_seconds)
         return false;
+    // A list kept before the rate was kept reads as an unknown rate.
+    if (const QJsonValue rate = object.value("frame_rate"); rate.isDouble() && rate.toDouble() > 0)
+        task.frame_rate = rate.toDouble();
     if (!ReadText(object, "title", task.title, true) ||
         !ReadText(object, "output_name", task.output_name, true) ||
         !ReadText(object, "output_path", task.output_path, false) ||
@@ -142,7 +147,8 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
                                         : task_not_converted;
     // A waiting row with a file of its own was cut off in the middle of its conversion when the window closed
     // or died: it comes back stopped, so its next run writes over that file as after a Stop.
-    const bool own_file = !task.output_path.empty() && QFileInfo(QString::fromStdString(task.output_path)).isFile();
+    const bool own_file =
+        !task.output_path.empty() && QFileInfo(QString::fromStdString(task.output_path)).isFile();
     if (task.status == task_not_converted && own_file) task.status = task_stopped;
     if (task.status != task_failed) task.failure_reason.clear();
     if (task.status != task_finished) task.warning.clear();

@@ -30,3 +30,22 @@ std::string TaskCellText(const TaskRecord& task, int column) {
         return {};
     }
 }
+
+void AddTaskPlaceToCell(const TaskArray& tasks, bool keeps_folder_tree, CellInfo& cell) {
+    if (cell.row < 0 || cell.row >= int(tasks.size())) return;
+    const TaskRecord& task = tasks[size_t(cell.row)];
+    if (cell.column == 0) {
+        // Two sources of one name from two folders are told apart here.
+        cell.tooltip = cell.tooltip.empty() ? task.source_path : task.source_path + "\n" + cell.tooltip;
+        return;
+    }
+    if (cell.column != 3 || task.output_subfolder.empty() || cell.text.empty()) return;
+    // A finished task names the folder it was written into, whatever the rule says now.
+    const std::string folder = "/" + task.output_subfolder;
+    const bool went_into_subfolder =
+        task.status == task_finished && !task.output_path.empty()
+            ? task.output_path.rfind('/') != std::string::npos &&
+                  task.output_path.substr(0, task.output_path.rfind('/')).ends_with(folder)
+            : keeps_folder_tree;
+    if (went_into_subfolder) cell.text = task.output_subfolder + "/" + cell.text;
+}

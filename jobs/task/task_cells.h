@@ -2,6 +2,7 @@
 // quillon-batch's lines read a task the same way.
 #pragma once
 
+#include "jobs/task/cell_info.h"
 #include "jobs/task/task_list.h"
 
 #include <string>
@@ -11,3 +12,8 @@
 // "Custom", followed by its sound and subtitles when the source has several to choose from) of `task`;
 // empty for any other column.
 std::string TaskCellText(const TaskRecord& task, int column);
+// Where the row of `cell` comes from and goes to, beside its words: the Source cell's tooltip names the whole
+// source path (before any other tooltip), and the Output cell names the sub-folder the file goes to
+// ("talks/boat.mp4") when the task came with a folder's tree and `keeps_folder_tree`. Nothing for a row
+// outside `tasks` or another column.
+void AddTaskPlaceToCell(const TaskArray& tasks, bool keeps_folder_tree, CellInfo& cell);

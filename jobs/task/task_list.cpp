@@ -11,6 +11,7 @@ TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
     task.begin_seconds = 0;
     task.end_seconds = double(info.duration);
     task.duration_seconds = double(info.duration);
+    task.frame_rate = double(info.frame_rate);
     task.has_video = info.has_video;
     task.has_audio = info.has_audio;
     task.tracks = info.tracks;
@@ -31,6 +32,14 @@ TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
     return task;
 }
 
+// A rate read from a stream's time base rather than its frames (1000 for many files) is no frame rate.
+double OneFrameSeconds(const TaskRecord& task) {
+    constexpr double fallback_rate = 25;
+    constexpr double lowest_rate = 1, highest_rate = 240;
+    const bool plausible = task.frame_rate >= lowest_rate && task.frame_rate <= highest_rate;
+    return 1.0 / (plausible ? task.frame_rate : fallback_rate);
+}
+
 int AppendTask(TaskArray& tasks, const TaskRecord& task) {
     tasks.push_back(task);
     return int(tasks.size()) - 1;
@@ -46,7 +55,8 @@ void RemoveAllTasks(TaskArray& tasks) {
 }
 
 void ResetProgress(TaskArray& tasks) {
-    for (TaskRecord& task : tasks) ResetTaskProgress(task);
+    for (TaskRecord& task : tasks)
+        ResetTaskProgress(task);
 }
 
 void ResetTaskProgress(TaskRecord& task) {
@@ -88,4 +98,3 @@ std::string FormatHms(long long seconds) {
 std::string OutputExtension(const std::string& output_format) {
     return output_format == "mp4" ? "mp4" : "wmv";
 }
-

@@ -27,6 +27,7 @@ struct TaskRecord {
     double begin_seconds = 0; // trim range
     double end_seconds = 0;
     double duration_seconds = 0; // as probed
+    double frame_rate = 0;       // of the main video stream as probed, frames per second; 0 when unknown
     std::string title;           // file name without folder and extension; base of the output name
     int has_video = 1;
     int has_audio = 1;
@@ -42,7 +43,7 @@ struct TaskRecord {
     double preconversion_seconds = 0;
     double preconversion_percent = 0;
     double preconversion_remaining = 0;
-    std::string output_path; // full path the last run wrote (or tried to write) for this task
+    std::string output_path;    // full path the last run wrote (or tried to write) for this task
     bool checked = true;        // the row's check box: only checked rows take part in a run
     std::string failure_reason; // why the last run failed this task (the engine's last error lines), or empty
     std::string warning;        // what the engine said beside a finished run ("the sound is ..."), or empty
@@ -74,6 +75,9 @@ using TaskArray = std::vector<TaskRecord>;
 // A record for `path` from its probe: trim range = the whole source, title from the file name, RealMedia
 // flag, the source's tracks and the subtitle files beside it.
 TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info);
+// The least trim range of `task`, in seconds: one frame of its source at the probed rate, or 1/25 s when the
+// rate is unknown or not one a video plays at.
+double OneFrameSeconds(const TaskRecord& task);
 // Stores `task` as the last element; returns its index.
 int AppendTask(TaskArray& tasks, const TaskRecord& task);
 // Removes the record at `index` and moves the later ones up; an index outside the array does nothing.
@@ -84,8 +88,8 @@ void RemoveAllTasks(TaskArray& tasks);
 void ResetProgress(TaskArray& tasks);
 // The same for one task.
 void ResetTaskProgress(TaskRecord& task);
-// true when the next run converts `task`: its check box is ticked and it has not finished yet. A finished task
-// converts again only once the user asks for it, which sets it back to not converted.
+// true when the next run converts `task`: its check box is ticked and it has not finished yet. A finished
+// task converts again only once the user asks for it, which sets it back to not converted.
 bool TaskTakesPartInRun(const TaskRecord& task);
 // The extension of the files of `output_format`: "mp4" for "mp4", else "wmv".
 std::string OutputExtension(const std::string& output_format);

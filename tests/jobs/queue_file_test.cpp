@@ -40,6 +40,7 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
     saved[1].failure_reason = "Could not open codecs";
     saved[1].log_path = "/cache/quillon/logs/one.log";
     saved[1].checked = false;
+    saved[1].frame_rate = 29.97; // the least trim range is a frame of it
     saved.push_back(Task(folder.Touch("stopped.rm"), task_stopped));
     saved[2].needs_preconversion = 1;
     saved[2].has_audio = 0;
@@ -91,6 +92,8 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
     }
     EXPECT_EQ(load.tasks[1].failure_reason, "Could not open codecs");
     EXPECT_EQ(load.tasks[1].log_path, "/cache/quillon/logs/one.log");
+    EXPECT_DOUBLE_EQ(load.tasks[1].frame_rate, 29.97);
+    EXPECT_EQ(load.tasks[0].frame_rate, 0); // not probed: unknown, as in a list kept before rates were
 
     // A row whose source is gone and that is still to be converted says so instead of staying blank.
     TaskArray waiting = {Task(folder / "never there.avi", task_not_converted)};

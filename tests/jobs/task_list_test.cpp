@@ -71,6 +71,23 @@ TEST(NewTaskFromProbe, RangeIsTheWholeSourceWhateverItsStartTime) {
     }
 }
 
+// The least trim range: a frame of the probed rate; a rate that is no video's (unknown, or a time base's
+// 1000) falls back to a 25 fps frame.
+TEST(OneFrameSeconds, AFrameOfTheProbedRateOrOfTwentyFiveWhenTheRateSaysNothing) {
+    MediaInfo info = Probed(0, 10.0f, 1, 1);
+    struct RateCase {
+        float probed;
+        double frame_seconds;
+    };
+    for (const RateCase& c :
+         {RateCase{30, 1.0 / 30}, RateCase{23.976f, 1.0 / double(23.976f)}, RateCase{240, 1.0 / 240},
+          RateCase{0, 0.04}, RateCase{1000, 0.04}, RateCase{0.5f, 0.04}}) {
+        info.frame_rate = c.probed;
+        const TaskRecord task = NewTaskFromProbe("/v/a.avi", info);
+        EXPECT_DOUBLE_EQ(OneFrameSeconds(task), c.frame_seconds) << c.probed;
+    }
+}
+
 TEST(TaskArray, RemovalKeepsTheOrderAndIgnoresBadIndexes) {
     TaskArray tasks;
     int expected_index = 0;

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 #include <functional>
@@ -358,6 +359,82 @@ TEST_F(RangeSliderTest, KeysMoveThePartLastPressedByItsStepsAndTheBeginNeverPass
         const auto [left, right] = Selection();
         EXPECT_LE(left, right);
     }
+}
+
+// The window keeps one frame between Begin and End; here the gap is 3 values (3 pixels).
+TEST_F(RangeSliderTest, ThumbsKeepTheOwnersGapByEveryKeyAndSayWhyAKeyStoppedShort) {
+    using P = RangePart;
+    const QString hint = "keep apart";
+    slider->SetMinGap(3, hint);
+    struct GapCase {
+        KeyCase key;
+        bool hinted; // the key asked for less than the gap
+    };
+    const std::vector<GapCase> cases = {
+        {{P::Left, 10, 20, Qt::Key_End, {}, 17, 20, {P::Left}}, true},
+        {{P::Left, 10, 20, Qt::Key_Right, Qt::ShiftModifier, 17, 20, {P::Left}}, true},
+        {{P::Left, 10, 20, Qt::Key_PageUp, {}, 17, 20, {P::Left}}, true},
+        {{P::Left, 17, 20, Qt::Key_Right, {}, 17, 20, {P::Left}}, true},
+        {{P::Left, 10, 20, Qt::Key_Right, {}, 11, 20, {P::Left}}, false},
+        {{P::Left, 15, 40, Qt::Key_PageDown, {}, 5, 40, {P::Left}}, false},
+        {{P::Right, 10, 20, Qt::Key_Home, {}, 10, 13, {P::Right}}, true},
+        {{P::Right, 10, 20, Qt::Key_PageDown, {}, 10, 13, {P::Right}}, true},
+        {{P::Right, 10, 20, Qt::Key_Left, Qt::ShiftModifier, 10, 13, {P::Right}}, true},
+        {{P::Right, 10, 20, Qt::Key_Left, {}, 10, 19, {P::Right}}, false},
+        {{P::Right, 10, 20, Qt::Key_PageUp, {}, 10, 30, {P::Right}}, false},
+        {{P::Both, 10, 30, Qt::Key_End, {}, 224, 244, {P::Both}}, false},
+    };
+    for (const GapCase& gap_case : cases) {
+        const KeyCase& c = gap_case.key;
+        SCOPED_TRACE(testing::Message() << "part " << int(c.grabbed) << " " << c.left << ".." << c.right
+                                        << " key " << c.key << " modifiers " << c.modifiers.toInt());
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        Start(0, 244, c.left, c.right);
+        const int grab = c.grabbed == P::Left    ? int(c.left) + 4
+                         : c.grabbed == P::Right ? int(c.right) + 12
+                                                 : int(c.left + c.right) / 2 + 8;
+        Press(grab);
+        Release(grab);
+        ASSERT_EQ(slider->KeyPart(), c.grabbed);
+        notes.clear();
+        QTest::keyClick(slider, c.key, c.modifiers);
+        EXPECT_EQ(Selection(), std::make_pair(c.want_left, c.want_right));
+        EXPECT_EQ(UnfinishedParts(), c.parts);
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == hint, gap_case.hinted);
+    }
+    QToolTip::hideText();
+}
+
+TEST_F(RangeSliderTest, ThumbsKeepTheOwnersGapByDragAndByAGivenSelection) {
+    slider->SetMinGap(3, "keep apart");
+    Start(0, 244, 10, 20);
+    Press(14);
+    MoveTo(200); // past the right thumb
+    Release(200);
+    EXPECT_EQ(Selection(), std::make_pair(17.0, 20.0));
+    Press(20 + 12);
+    MoveTo(-100); // past the left thumb
+    Release(-100);
+    EXPECT_EQ(Selection(), std::make_pair(17.0, 20.0));
+    Start(0, 244, 10, 40);
+    Press(40 + 12);
+    MoveTo(-100);
+    Release(-100);
+    EXPECT_EQ(Selection(), std::make_pair(10.0, 13.0));
+
+    struct SetCase {
+        double left, right, want_left, want_right;
+    };
+    for (const SetCase& c : std::vector<SetCase>{
+             {30, 30, 30, 33}, {30, 20, 30, 33}, {244, 244, 241, 244}, {243, 300, 241, 244}, {-5, 1, 0, 3}}) {
+        SCOPED_TRACE(testing::Message() << c.left << ".." << c.right);
+        slider->SetSelection(c.left, c.right);
+        EXPECT_EQ(Selection(), std::make_pair(c.want_left, c.want_right));
+    }
+    // A range shorter than the gap stays wholly selected.
+    Start(0, 2, 1, 1);
+    EXPECT_EQ(Selection(), std::make_pair(0.0, 2.0));
 }
 
 TEST_F(RangeSliderTest, KeysStepByTheOwnersStepsOnAnyScaleAndAGivenSelectionNeverEndsBeforeItBegins) {

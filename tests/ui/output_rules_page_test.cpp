@@ -35,7 +35,7 @@ TEST(OutputRulesPage, ThePatternShowsInTheOutputColumnAndTheRunWritesItIntoTheTr
     c.output_folder->setText(QString::fromStdString(out.Path()));
     page->AddVideoFiles({QString::fromStdString(sources.Path())});
     ASSERT_EQ(page->Tasks().size(), 2u);
-    EXPECT_EQ(CellText(*page, 0, 3), "beach.mp4");
+    EXPECT_EQ(CellText(*page, 0, 3), "trip/beach.mp4");
 
     ModalDriver modals;
     modals.Expect([](QWidget* dialog) {
@@ -59,7 +59,7 @@ TEST(OutputRulesPage, ThePatternShowsInTheOutputColumnAndTheRunWritesItIntoTheTr
     });
     QTest::mouseClick(c.output_rules, Qt::LeftButton);
     EXPECT_EQ(modals.Pending(), 0);
-    EXPECT_EQ(CellText(*page, 0, 3), "beach 320x240.mp4");
+    EXPECT_EQ(CellText(*page, 0, 3), "trip/beach 320x240.mp4");
     EXPECT_EQ(RememberedOutputRules().name_pattern, "{name} {size}");
     EXPECT_EQ(RememberedOutputRules().existing, ExistingFileRule::skip);
 

@@ -198,8 +198,9 @@ TEST_F(PreviewPage, PlayAndPauseButtonsRunTheTrimRangeAndPlayRunsAgainAfterTheEn
         << "still " << FrameIndexOf(m_view->Picture()) << ", not " << last;
 }
 
-// The trim range by keys: a second a step (Shift: ten), Home and End, the begin never past the end, and
-// the picture follows every move; while a thumb is dragged the picture follows it before the release.
+// The trim range by keys: a second a step (Shift: ten), Home and End, the begin a frame before the end at
+// the nearest, and the picture follows every move; while a thumb is dragged the picture follows it before
+// the release.
 TEST_F(PreviewPage, KeysAndDragsMoveTheTrimRangeAndThePictureFollowsThem) {
     mediagen::ClipSpec spec;
     spec.duration_seconds = 24.0;
@@ -210,6 +211,8 @@ TEST_F(PreviewPage, KeysAndDragsMoveTheTrimRangeAndThePictureFollowsThem) {
     CRangeSlider* slider = m_page->Controls().slider;
     const TaskRecord& task = m_page->Tasks()[0];
     const double end = task.end_seconds;
+    const double frame = 1.0 / 25; // the clip's
+    ASSERT_DOUBLE_EQ(OneFrameSeconds(task), frame);
     struct KeyCase {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
@@ -218,16 +221,16 @@ TEST_F(PreviewPage, KeysAndDragsMoveTheTrimRangeAndThePictureFollowsThem) {
     // The left thumb takes the keys until another part is pressed.
     slider->setFocus();
     for (const KeyCase& key : {KeyCase{Qt::Key_Right, {}, 1}, KeyCase{Qt::Key_Right, Qt::ShiftModifier, 11},
-                               KeyCase{Qt::Key_Left, {}, 10}, KeyCase{Qt::Key_End, {}, end},
-                               KeyCase{Qt::Key_Right, Qt::ShiftModifier, end}, KeyCase{Qt::Key_Home, {}, 0},
-                               KeyCase{Qt::Key_Right, Qt::ShiftModifier, 10}}) {
+                               KeyCase{Qt::Key_Left, {}, 10}, KeyCase{Qt::Key_End, {}, end - frame},
+                               KeyCase{Qt::Key_Right, Qt::ShiftModifier, end - frame},
+                               KeyCase{Qt::Key_Home, {}, 0}, KeyCase{Qt::Key_Right, Qt::ShiftModifier, 10}}) {
         SCOPED_TRACE(::testing::Message() << "key " << key.key << " to " << key.begin);
         QTest::keyClick(slider, key.key, key.modifiers);
         EXPECT_DOUBLE_EQ(task.begin_seconds, key.begin);
         EXPECT_DOUBLE_EQ(task.end_seconds, end);
         ExpectPicture(QSize(280, 210), int(std::floor(std::min(key.begin, end - 0.04) * 25 + 1e-9)));
     }
-    // The right thumb, pressed, takes the keys: Shift+Left three times stops at the begin, never before it.
+    // The right thumb, pressed, takes the keys: Shift+Left three times stops a frame after the begin.
     const RangeSliderModel layout = SliderLayout();
     const PixelRect right_thumb = layout.RightThumbRect();
     const QPoint on_right((right_thumb.left + right_thumb.right) / 2, slider->height() / 2);
@@ -235,10 +238,10 @@ TEST_F(PreviewPage, KeysAndDragsMoveTheTrimRangeAndThePictureFollowsThem) {
     for (int i = 0; i < 3; ++i)
         QTest::keyClick(slider, Qt::Key_Left, Qt::ShiftModifier);
     EXPECT_DOUBLE_EQ(task.begin_seconds, 10);
-    EXPECT_DOUBLE_EQ(task.end_seconds, 10);
+    EXPECT_DOUBLE_EQ(task.end_seconds, 10 + frame);
     QTest::keyClick(slider, Qt::Key_Right);
-    EXPECT_DOUBLE_EQ(task.end_seconds, 11);
-    ExpectPicture(QSize(280, 210), 275);
+    EXPECT_DOUBLE_EQ(task.end_seconds, 11 + frame);
+    ExpectPicture(QSize(280, 210), 276);
 
     // A drag of the right thumb: the picture follows before the button is released.
     const RangeSliderModel now = SliderLayout();

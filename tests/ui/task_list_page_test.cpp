@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -212,7 +213,8 @@ TEST_F(TaskListPageTest, RemovingTheSelectedTaskSelectsItsNeighbour) {
     EXPECT_EQ(ClickAt(page, page_place::remove_all), c.remove_all);
     ASSERT_EQ(modals.Seen().size(), 2u);
     EXPECT_EQ(modals.Seen()[1].title, "Remove all");
-    EXPECT_EQ(modals.Seen()[1].text, "2 of the 2 videos in the list have not been converted. Remove them all?");
+    EXPECT_EQ(modals.Seen()[1].text,
+              "2 of the 2 videos in the list have not been converted. Remove them all?");
     EXPECT_EQ(RowCount(*page), 0);
     ExpectCurrent(-1);
     EXPECT_TRUE(c.fading_picture->isVisible());
@@ -292,6 +294,62 @@ TEST_F(TaskListPageTest, OnlyTheUsersDragOnTheSliderChangesATasksTimes) {
     ClickRow(1);
     ExpectSliderShows(1);
     EXPECT_EQ(times(), trimmed);
+}
+
+// An empty range would only fail at Start: neither a drag nor a key brings Begin onto End, and a key that
+// asks for it is told why it stopped short.
+TEST_F(TaskListPageTest, BeginAndEndKeepOneFrameOfTheSourceApart) {
+    AddClips({3.0});
+    const TaskRecord& task = page->Tasks()[0];
+    ASSERT_GT(task.frame_rate, 0);
+    const double one_frame = OneFrameSeconds(task);
+    EXPECT_DOUBLE_EQ(one_frame, 1 / task.frame_rate);
+    const auto apart = [&] { return task.end_seconds - task.begin_seconds; };
+    const auto hinted = [] {
+        return QToolTip::isVisible() && QToolTip::text() == "Begin and End keep at least one frame apart";
+    };
+
+    // The begin dragged past the end stops a frame before it.
+    QTest::mousePress(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(4, 10));
+    QTest::mouseMove(c.slider, QPoint(300, 10));
+    QTest::mouseRelease(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(300, 10));
+    EXPECT_DOUBLE_EQ(task.end_seconds, task.duration_seconds);
+    EXPECT_NEAR(apart(), one_frame, 1e-9);
+    ExpectSliderShows(0);
+
+    // Home takes it back; the end dragged before the begin stops a frame after it.
+    QTest::keyClick(c.slider, Qt::Key_Home);
+    EXPECT_EQ(task.begin_seconds, 0);
+    QTest::mousePress(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(256, 10));
+    QTest::mouseMove(c.slider, QPoint(-100, 10));
+    QTest::mouseRelease(c.slider, Qt::LeftButton, Qt::NoModifier, QPoint(-100, 10));
+    EXPECT_EQ(task.begin_seconds, 0);
+    EXPECT_NEAR(task.end_seconds, one_frame, 1e-9);
+
+    // Keys on either thumb that ask for less than a frame are held, and say so. The range is set to its
+    // middle second first, where the thumbs' centres are at 85 (begin) and 175 (end).
+    struct KeyCase {
+        QPoint thumb; // pressed first: the keys move it
+        Qt::Key key;
+    };
+    const QPoint begin_thumb(85, 10), end_thumb(175, 10);
+    for (const KeyCase& key_case :
+         {KeyCase{end_thumb, Qt::Key_Home}, KeyCase{end_thumb, Qt::Key_PageDown},
+          KeyCase{end_thumb, Qt::Key_Left}, KeyCase{begin_thumb, Qt::Key_End},
+          KeyCase{begin_thumb, Qt::Key_Right}, KeyCase{begin_thumb, Qt::Key_PageUp}}) {
+        SCOPED_TRACE(::testing::Message() << "key " << key_case.key << " at " << key_case.thumb.x());
+        c.slider->SetSelection(1, 2);
+        QToolTip::hideText();
+        ASSERT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
+        QTest::mousePress(c.slider, Qt::LeftButton, Qt::NoModifier, key_case.thumb);
+        QTest::mouseRelease(c.slider, Qt::LeftButton, Qt::NoModifier, key_case.thumb);
+        ASSERT_EQ(task.begin_seconds, 1);
+        ASSERT_EQ(task.end_seconds, 2);
+        QTest::keyClick(c.slider, key_case.key);
+        EXPECT_NEAR(apart(), one_frame, 1e-9);
+        EXPECT_TRUE(hinted());
+    }
+    QToolTip::hideText();
 }
 
 TEST_F(TaskListPageTest, AfterARunTheSliderBelongsToTheHighlightedTask) {

@@ -125,6 +125,11 @@ PageControls BuildPageControls(QWidget* page) {
     c.task_list->SetCheckBoxes(true);
 
     c.add = IconButton(page, add_hover, add_normal, "Add a video to the task list", {715, 25, 32, 32});
+    // The page's other "…" buttons open their subject's choices; this one offers the folder beside the files.
+    c.add_menu = Place(new QToolButton(page), 749, 31, 20, 20);
+    c.add_menu->setText(QString::fromUtf8("\u2026"));
+    c.add_menu->setPopupMode(QToolButton::InstantPopup);
+    c.add_menu->setToolTip("Add videos, or every video in a folder and its sub-folders");
     c.remove = IconButton(page, remove_hover, remove_normal, "Remove selected video", {715, 60, 32, 32});
     c.remove_all =
         IconButton(page, remove_all_hover, remove_all_normal, "Remove all videos", {715, 95, 32, 32});

@@ -22,12 +22,15 @@ class QWidget;
 struct PageControls {
     CReportListCtrl* task_list = nullptr;
     CSkinButton* add = nullptr;
+    QToolButton* add_menu = nullptr; // beside Add: its menu adds videos or a whole folder
     CSkinButton* remove = nullptr;
     CSkinButton* remove_all = nullptr;
-    QToolButton* watch_folders = nullptr; // the "Watch folders" dialog; shown pressed while folders are watched
+    // The "Watch folders" dialog; shown pressed while folders are watched.
+    QToolButton* watch_folders = nullptr;
     QLineEdit* output_folder = nullptr; // disabled, so the user cannot type into it
     QPushButton* browse = nullptr;
-    QToolButton* output_rules = nullptr; // the "Output files" dialog: existing files, name pattern, folder tree
+    // The "Output files" dialog: existing files, name pattern, folder tree.
+    QToolButton* output_rules = nullptr;
     CFadingBitmap* fading_picture = nullptr;
     QFrame* preview_frame = nullptr; // hidden until a preview is loaded
     CSkinButton* play = nullptr;
@@ -38,7 +41,7 @@ struct PageControls {
     QToolButton* profile_menu = nullptr; // the user's own profiles: save, rename, delete, export, import
     std::array<ComboChoiceBox*, kSettingListCount> setting_boxes{}; // in the order of SettingList
     QCheckBox* shutdown = nullptr;
-    QToolButton* when_done = nullptr;   // beside the shut-down box: what happens when a run has converted all
+    QToolButton* when_done = nullptr; // beside the shut-down box: what happens when a run has converted all
     ComboChoiceBox* simultaneous = nullptr; // "Simultaneous conversions": Auto, 1, 2, ... up to the cores
     CSkinButton* help = nullptr;
     CSkinButton* start = nullptr;

@@ -5,6 +5,7 @@
 #include "jobs/preconversion/video_edit.h"
 #include "jobs/run/progress_display.h"
 #include "jobs/settings/output_folder_setting.h"
+#include "jobs/task/task_cells.h"
 #include "platform/help_book.h"
 #include "platform/power_off.h"
 #include "platform/program_files.h"
@@ -38,10 +39,12 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QUrl>
@@ -78,6 +81,7 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     // Each row's names end as its own format says.
     c.task_list->SetCellRequest([this](CellInfo& cell) {
         FillTaskCell(m_tasks, cell);
+        AddTaskPlaceToCell(m_tasks, m_driver.Rules().keep_folder_tree, cell);
         // A task the run has started shows so until its first report, rather than a blank cell.
         if (cell.column == 4 && cell.text.empty() && m_driver.TaskStarted(cell.row))
             cell.text = "Starting\u2026";
@@ -115,6 +119,14 @@ CQuillonDlg::~CQuillonDlg() = default;
 
 void CQuillonDlg::ConnectCommands() {
     connect(c.add, &QAbstractButton::clicked, this, &CQuillonDlg::AddVideos);
+    // The usual key for opening files adds them; the menu names it so it can be learnt.
+    new QShortcut(QKeySequence::Open, this, this, &CQuillonDlg::AddVideos);
+    auto* add_menu = new QMenu(c.add_menu);
+    add_menu->addAction(QString("Add videos\u2026\t%1")
+                            .arg(QKeySequence(QKeySequence::Open).toString(QKeySequence::NativeText)),
+                        this, &CQuillonDlg::AddVideos);
+    add_menu->addAction(QString("Add folder\u2026"), this, &CQuillonDlg::AddFolder);
+    c.add_menu->setMenu(add_menu);
     connect(c.remove, &QAbstractButton::clicked, this, &CQuillonDlg::RemoveSelectedVideo);
     connect(c.remove_all, &QAbstractButton::clicked, this, &CQuillonDlg::RemoveAllVideos);
     connect(c.browse, &QAbstractButton::clicked, this, &CQuillonDlg::BrowseOutputFolder);
@@ -152,6 +164,10 @@ void CQuillonDlg::ConnectCommands() {
 
 void CQuillonDlg::AddVideos() {
     m_add_remove->AddVideos();
+}
+
+void CQuillonDlg::AddFolder() {
+    m_add_remove->AddFolder();
 }
 
 void CQuillonDlg::AddVideoFiles(const QStringList& paths) {

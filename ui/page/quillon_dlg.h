@@ -144,6 +144,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     void ConnectCommands();
     // The commands of the page's buttons and list, each handed to its controller.
     void AddVideos();
+    void AddFolder();
     void RemoveSelectedVideo();
     void RemoveAllVideos();
     void BrowseOutputFolder();

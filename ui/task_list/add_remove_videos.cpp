@@ -101,6 +101,14 @@ void AddRemoveCommands::AddVideos() {
     AddVideoFiles(dialog.selectedFiles());
 }
 
+void AddRemoveCommands::AddFolder() {
+    QFileDialog dialog(&m_page, "Add folder");
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    AddVideoFiles({dialog.selectedFiles().first()});
+}
+
 void AddRemoveCommands::AddVideoFiles(const QStringList& paths) {
     if (paths.isEmpty()) return;
     const int first_new_row = int(m_tasks.size());

@@ -29,6 +29,8 @@ class AddRemoveCommands : public QObject {
 
     // Asks for video files and adds them.
     void AddVideos();
+    // Asks for a folder and adds the videos in it and its sub-folders, as a dropped folder is added.
+    void AddFolder();
     // Adds each file as a task, and the videos inside each folder (searched through its subfolders), then
     // shows the last one added. Whatever cannot be added is named with its reason in one message at the end.
     void AddVideoFiles(const QStringList& paths);

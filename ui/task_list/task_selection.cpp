@@ -17,6 +17,8 @@ constexpr int begin_column = 1;
 constexpr int end_column = 2;
 constexpr int list_page_rows = 3;
 constexpr int last_column = 5;
+// Said by the slider when a key would bring Begin and End nearer: an empty range converts nothing.
+constexpr const char* keep_apart_hint = "Begin and End keep at least one frame apart";
 
 // The row a navigation key moves the selection to from row `mark` in a list of `count` rows; nothing when
 // the key moves nothing.
@@ -76,6 +78,7 @@ void TaskSelection::SelectTask(int index) {
     if (index < 0 || index >= int(m_tasks.size())) return;
     const TaskRecord& task = m_tasks[size_t(index)];
     m_slider_guard = true;
+    c.slider->SetMinGap(OneFrameSeconds(task), keep_apart_hint);
     c.slider->SetMinMax(0, task.duration_seconds);
     c.slider->SetSelection(task.begin_seconds, task.end_seconds);
     m_slider_guard = false;
