@@ -270,21 +270,30 @@ TEST_F(RunControlPageTest, TwoRunsByHandLeaveOneFinalBox) {
     Once(
         during, [&] { return Reporting(0); },
         [&] { EXPECT_EQ(ClickAt(page, page_place::start_stop), c->stop); });
-    EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->Tasks()[0].status == task_finished && !page->IsConverting(); }, run_wait_ms));
-    ASSERT_TRUE(first_box);
-    int boxes = 0;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
-            ++boxes;
-            EXPECT_EQ(box->text().trimmed(), "Conversion finished successfully .");
+    // The first box's exec() lies below everything that follows: what shows is counted from a timer.
+    int boxes = -1;
+    QString shown;
+    QTimer counter;
+    counter.setInterval(20);
+    QObject::connect(&counter, &QTimer::timeout, [&] {
+        if (page->IsConverting() || page->Tasks()[0].status != task_finished) return;
+        counter.stop();
+        boxes = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                ++boxes;
+                shown = box->text().trimmed();
+            }
         }
-    }
+        ModalDriver::RejectAll();
+    });
+    counter.start();
+    EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes >= 0; }, run_wait_ms));
+    EXPECT_TRUE(first_box.isNull() || !first_box->isVisible());
     EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(shown, "Conversion finished successfully .");
     EXPECT_EQ(modals.Unexpected(), 0);
-    ModalDriver::RejectAll();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !first_box || !first_box->isVisible(); }, 5000));
 }
 
 TEST_F(RunControlPageTest, AFileThatCompletesAsStopIsPressedIsFinishedNotStopped) {
