@@ -194,14 +194,19 @@ TEST_F(RunControlPageTest, PauseIsOfferedAndWorksInTheRunAfterEitherStop) {
         Once(
             first_run, [&] { return Reporting(0); },
             [&] {
-                if (stop.stop_after_current)
+                if (stop.stop_after_current) {
+                    // Held first, so the first row cannot end before the menu's item is clicked.
+                    QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
                     ChooseFromRunMenu("Stop after the current tasks");
-                else
+                } else {
                     EXPECT_EQ(ClickAt(page, page_place::start_stop), c->stop);
+                }
             });
         EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start);
         ASSERT_TRUE(WaitForRunEnd(*page, modals, run_wait_ms));
-        ASSERT_TRUE(modals.Seen().back().text.startsWith("Conversion stopped")) << modals.Seen().back().text.toStdString();
+        // Whether the first row was cut off or had just been written, the second waits for the next run.
+        ASSERT_TRUE(page->Driver().LastRun().stop_requested) << modals.Seen().back().text.toStdString();
+        ASSERT_NE(page->Tasks()[1].status, task_finished);
 
         modals.Expect(ModalDriver::ClickOk());
         QTimer second_run;
@@ -238,11 +243,17 @@ TEST_F(RunControlPageTest, StopAfterTheCurrentTasksShowsInTheTitleAndCanBeTakenB
         during, [&] { return Reporting(0); },
         [&] {
             const QString ending = "stopping after the current tasks";
+            // Held between the steps, so the first row cannot end the run before it is taken back.
+            QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
             ChooseFromRunMenu("Stop after the current tasks");
             EXPECT_TRUE(window->frame.windowTitle().contains(ending))
                 << window->frame.windowTitle().toStdString();
             EXPECT_TRUE(c->run_control->isEnabled());
+            QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+            EXPECT_TRUE(page->Driver().Paused());
             ChooseFromRunMenu("Go on with the waiting tasks");
+            QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+            EXPECT_FALSE(page->Driver().Paused());
             EXPECT_FALSE(window->frame.windowTitle().contains(ending))
                 << window->frame.windowTitle().toStdString();
             taken_back = page->IsConverting();
