@@ -147,9 +147,10 @@ void ConversionDriver::StartConverting() {
 
     m_converting = true;
     m_folder = folder;
+    // The last run's stops are forgotten before the window shows this one: it asks whether Pause is offered.
+    m_control.Begin();
     m_window.ShowConvertingButtons(true);
     m_window.PreviewStop();
-    m_control.Begin();
     m_run_rows = rows;
     m_queue.assign(rows.begin(), rows.end());
     m_redo_paths.clear();
@@ -403,6 +404,7 @@ void ConversionDriver::StopConverting() {
     for (const int row : ended)
         EndTask(row, task_stopped, {});
     if (m_converting && !m_slots.empty()) m_kill_timer.start(m_stop_grace_ms);
+    if (m_converting) EmitRunProgress(); // the window stops offering what no longer changes the run
     FillSlots();
 }
 
@@ -477,6 +479,14 @@ void ConversionDriver::StopAfterCurrentTasks() {
     if (!m_converting || !m_control.StopAfterCurrent()) return;
     // A paused run would never get to its end.
     ResumeRun();
+    EmitRunProgress(); // the window's title says the run is ending
+    FillSlots();
+}
+
+void ConversionDriver::GoOnAfterCurrentTasks() {
+    if (!m_converting || !m_control.WithdrawStopAfterCurrent()) return;
+    EmitRunProgress();
+    // The slots that emptied while the run was ending take the waiting tasks again.
     FillSlots();
 }
 

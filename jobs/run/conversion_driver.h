@@ -112,6 +112,9 @@ class ConversionDriver : public QObject {
     // No further task starts; the tasks converting now finish, then the run ends as a stopped one.
     void StopAfterCurrentTasks();
     bool StoppingAfterCurrent() const { return m_control.StoppingAfterCurrent(); }
+    // Takes "stop after the current tasks" back while the run goes on: the waiting tasks start again as slots
+    // are free. Nothing after a Stop, or once the run has ended.
+    void GoOnAfterCurrentTasks();
     // The list's rows were moved: `order[new_row]` is the row that now lies at `new_row`. The run follows
     // them, converting rows included, and takes its waiting rows in the list's new order.
     void FollowMove(const std::vector<int>& order);

@@ -23,3 +23,9 @@ bool RunControl::StopAfterCurrent() {
     m_stop_after_current = true;
     return true;
 }
+
+bool RunControl::WithdrawStopAfterCurrent() {
+    if (!m_stop_after_current || m_stop_requested) return false;
+    m_stop_after_current = false;
+    return true;
+}

@@ -27,6 +27,9 @@ class RunControl {
     // Stop after the current tasks: refused (false) once Stop was asked, which already ends the run sooner.
     bool StopAfterCurrent();
     bool StoppingAfterCurrent() const { return m_stop_after_current; }
+    // Takes "stop after the current tasks" back: true when it was asked and no Stop came since (a Stop is
+    // not taken back).
+    bool WithdrawStopAfterCurrent();
 
     // Whether the run ends without its waiting tasks, by either stop.
     bool Stopping() const { return m_stop_requested || m_stop_after_current; }

@@ -109,6 +109,24 @@ TEST(RunControl, RequestsTakeEffectOnceAndANewRunForgetsThem) {
     EXPECT_FALSE(control.StoppingAfterCurrent());
 }
 
+// "Stop after the current tasks" can be taken back, once per asking, and the run starts tasks again; a Stop
+// cannot, and taking back what was never asked changes nothing.
+TEST(RunControl, StopAfterTheCurrentTasksCanBeTakenBackButAStopCannot) {
+    RunControl control;
+    EXPECT_FALSE(control.WithdrawStopAfterCurrent());
+    ASSERT_TRUE(control.StopAfterCurrent());
+    EXPECT_TRUE(control.WithdrawStopAfterCurrent());
+    EXPECT_FALSE(control.WithdrawStopAfterCurrent());
+    EXPECT_FALSE(control.Stopping());
+    EXPECT_TRUE(control.StartsTasks());
+
+    ASSERT_TRUE(control.StopAfterCurrent());
+    ASSERT_TRUE(control.RequestStop());
+    EXPECT_FALSE(control.WithdrawStopAfterCurrent());
+    EXPECT_TRUE(control.Stopping());
+    EXPECT_FALSE(control.StartsTasks());
+}
+
 TEST(WhenDone, ACommandFollowsEveryRunTheUserDidNotStopTheRestOnlyACompleteOne) {
     RunSummary complete{2, 2, 0, 0, false, {}, {}};
     RunSummary with_failure{2, 1, 1, 0, false, {}, {}};

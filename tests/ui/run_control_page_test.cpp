@@ -15,6 +15,8 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -169,6 +171,140 @@ TEST_F(RunControlPageTest, StopAfterTheCurrentTasksLetsThemFinishAndStartsNoOthe
     EXPECT_EQ(page->Tasks()[1].status, task_not_converted);
     EXPECT_EQ(page->Tasks()[2].status, task_not_converted);
     EXPECT_EQ(modals.Seen().back().text, "Conversion stopped , 1 of 3 files finished .");
+}
+
+// Either stop is forgotten when the next run starts: its Pause is offered from the first moment and holds
+// the run.
+TEST_F(RunControlPageTest, PauseIsOfferedAndWorksInTheRunAfterEitherStop) {
+    struct Case {
+        const char* name;
+        bool stop_after_current; // else the Stop button
+    };
+    for (const Case& stop : {Case{"Stop", false}, Case{"Stop after the current tasks", true}}) {
+        SCOPED_TRACE(stop.name);
+        window = std::make_unique<PageWindow>(); // a fresh list in a fresh window
+        UseWindow();
+        const std::string prefix = stop.stop_after_current ? "after_" : "stop_";
+        page->AddVideoFiles(
+            {Clip(prefix + "first.avi", 6.0, 640, 480), Clip(prefix + "second.avi", 10.0, 640, 480)});
+        OneAtATime();
+        ModalDriver modals;
+        modals.Expect(ModalDriver::ClickOk());
+        QTimer first_run;
+        Once(
+            first_run, [&] { return Reporting(0); },
+            [&] {
+                if (stop.stop_after_current) {
+                    // Held first, so the first row cannot end before the menu's item is clicked.
+                    QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+                    ChooseFromRunMenu("Stop after the current tasks");
+                } else {
+                    EXPECT_EQ(ClickAt(page, page_place::start_stop), c->stop);
+                }
+            });
+        EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start);
+        ASSERT_TRUE(WaitForRunEnd(*page, modals, run_wait_ms));
+        // Whether the first row was cut off or had just been written, the second waits for the next run.
+        ASSERT_TRUE(page->Driver().LastRun().stop_requested) << modals.Seen().back().text.toStdString();
+        ASSERT_NE(page->Tasks()[1].status, task_finished);
+
+        modals.Expect(ModalDriver::ClickOk());
+        QTimer second_run;
+        bool paused_seen = false;
+        Once(
+            second_run, [&] { return !page->Driver().ConvertingRows().empty(); },
+            [&] {
+                EXPECT_TRUE(c->run_control->isEnabled());
+                QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+                EXPECT_TRUE(page->Driver().Paused());
+                EXPECT_TRUE(window->frame.windowTitle().contains("Paused"));
+                QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+                EXPECT_FALSE(page->Driver().Paused());
+                paused_seen = true;
+                EXPECT_EQ(ClickAt(page, page_place::start_stop), c->stop); // nothing more to learn from it
+            });
+        EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start);
+        ASSERT_TRUE(WaitForRunEnd(*page, modals, run_wait_ms));
+        EXPECT_TRUE(paused_seen);
+        EXPECT_EQ(modals.Unexpected(), 0);
+    }
+}
+
+// Asked and taken back through the run's menu: the title says the run is ending only while it is, and the
+// waiting task converts after all.
+TEST_F(RunControlPageTest, StopAfterTheCurrentTasksShowsInTheTitleAndCanBeTakenBack) {
+    page->AddVideoFiles({Clip("a.avi", 8.0, 640, 480), Clip("b.avi", 1.0)});
+    OneAtATime();
+    ModalDriver modals;
+    modals.Expect(ModalDriver::ClickOk());
+    QTimer during;
+    bool taken_back = false;
+    Once(
+        during, [&] { return Reporting(0); },
+        [&] {
+            const QString ending = "stopping after the current tasks";
+            // Held between the steps, so the first row cannot end the run before it is taken back.
+            QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+            ChooseFromRunMenu("Stop after the current tasks");
+            EXPECT_TRUE(window->frame.windowTitle().contains(ending))
+                << window->frame.windowTitle().toStdString();
+            EXPECT_TRUE(c->run_control->isEnabled());
+            QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+            EXPECT_TRUE(page->Driver().Paused());
+            ChooseFromRunMenu("Go on with the waiting tasks");
+            QTest::mouseClick(c->run_control, Qt::LeftButton, Qt::NoModifier, QPoint(20, 10));
+            EXPECT_FALSE(page->Driver().Paused());
+            EXPECT_FALSE(window->frame.windowTitle().contains(ending))
+                << window->frame.windowTitle().toStdString();
+            taken_back = page->IsConverting();
+        });
+    EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start);
+    ASSERT_TRUE(WaitForRunEnd(*page, modals, run_wait_ms));
+    ASSERT_TRUE(taken_back);
+    EXPECT_EQ(page->Tasks()[0].status, task_finished);
+    EXPECT_EQ(page->Tasks()[1].status, task_finished) << page->Tasks()[1].failure_reason;
+    EXPECT_TRUE(ProbedVideoSeconds(page->Tasks()[1].output_path));
+    EXPECT_EQ(modals.Seen().back().text, "Conversion finished successfully .");
+}
+
+// A run started while the last run's message is still open tells its end in that same box.
+TEST_F(RunControlPageTest, TwoRunsByHandLeaveOneFinalBox) {
+    page->AddVideoFiles({Clip("clip.avi", 10.0, 640, 480)});
+    ModalDriver modals;
+    QPointer<QWidget> first_box;
+    modals.Expect([&](QWidget* box) {
+        first_box = box;
+        // Left open; Start again, under it.
+        QTimer::singleShot(0, page, [&] { EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start); });
+    });
+    QTimer during;
+    Once(
+        during, [&] { return Reporting(0); },
+        [&] { EXPECT_EQ(ClickAt(page, page_place::start_stop), c->stop); });
+    // The first box's exec() lies below everything that follows: what shows is counted from a timer.
+    int boxes = -1;
+    QString shown;
+    QTimer counter;
+    counter.setInterval(20);
+    QObject::connect(&counter, &QTimer::timeout, [&] {
+        if (page->IsConverting() || page->Tasks()[0].status != task_finished) return;
+        counter.stop();
+        boxes = 0;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                ++boxes;
+                shown = box->text().trimmed();
+            }
+        }
+        ModalDriver::RejectAll();
+    });
+    counter.start();
+    EXPECT_EQ(ClickAt(page, page_place::start_stop), c->start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return boxes >= 0; }, run_wait_ms));
+    EXPECT_TRUE(first_box.isNull() || !first_box->isVisible());
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(shown, "Conversion finished successfully .");
+    EXPECT_EQ(modals.Unexpected(), 0);
 }
 
 TEST_F(RunControlPageTest, AFileThatCompletesAsStopIsPressedIsFinishedNotStopped) {

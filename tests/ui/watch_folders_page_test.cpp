@@ -1,7 +1,7 @@
 // Watched folders in the window, with real clicks and keys: the dialog chooses a folder and its profile; a
-// video copied in slowly becomes one row, once it has stopped growing, and converts into its sub-folder; a
-// file that is no video becomes a Failed row with its reason and a log; a restarted window adds nothing
-// again.
+// video copied in slowly becomes one row, once it has stopped growing, and converts into its sub-folder in a
+// run that ends with no message box; a file that is no video becomes a Failed row with its reason and a log;
+// a restarted window adds nothing again.
 #include "page_test_support.h"
 
 #include "jobs/watch/folder_watcher.h"
@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -83,7 +84,6 @@ TEST(WatchFoldersPage, AVideoCopiedInSlowlyBecomesOneRowWithItsFoldersProfileAnd
             steps.start();
         });
         QTest::mouseClick(c.watch_folders, Qt::LeftButton);
-        modals.Expect(ModalDriver::ClickOk()); // the final message of the run the arriving video starts
         ASSERT_EQ(page->Watcher().Folders().size(), 1u);
         EXPECT_EQ(page->Watcher().Folders()[0].profile_name, first_profile);
         EXPECT_TRUE(c.watch_folders->isChecked());
@@ -92,7 +92,14 @@ TEST(WatchFoldersPage, AVideoCopiedInSlowlyBecomesOneRowWithItsFoldersProfileAnd
         CopySlowly(made / "clip.avi", watched / "holiday/clip.avi");
         std::ofstream(watched / "broken.mp4") << std::string(4000, '\x17');
         ASSERT_TRUE(QTest::qWaitFor([&] { return page->Tasks().size() == 2; }, 20000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->IsConverting() && modals.Pending() == 0; }, 120000));
+        // The run the arriving video starts ends with no box: nobody started it.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !page->IsConverting() &&
+                       std::any_of(page->Tasks().begin(), page->Tasks().end(),
+                                   [](const TaskRecord& task) { return task.status == task_finished; });
+            },
+            120000));
         QTest::qWait(4000); // a file handed twice would come now
         ASSERT_EQ(page->Tasks().size(), 2u);
         for (const TaskRecord& task : page->Tasks()) {
@@ -108,6 +115,9 @@ TEST(WatchFoldersPage, AVideoCopiedInSlowlyBecomesOneRowWithItsFoldersProfileAnd
             }
         }
         EXPECT_EQ(modals.Unexpected(), 0);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        for (const ModalSeen& seen : modals.Seen())
+            EXPECT_NE(seen.kind, "QMessageBox") << seen.text.toStdString();
     }
 
     // Started again: the watch is remembered, and nothing there is new.

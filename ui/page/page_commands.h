@@ -1,6 +1,7 @@
 // What the page's controllers ask of the page, which knows the other controllers: the list shown again, the
-// output names planned again, new rows joining a run, a run started, and the settings a new task takes. The
-// page implements it; a controller holds a reference, so it needs neither the page's header nor the others'.
+// output names planned again, new rows joining a run, a run started (by hand or not), and the settings a new
+// task takes. The page implements it; a controller holds a reference, so it needs neither the page's header
+// nor the others'.
 #pragma once
 
 #include "profiles/output_settings.h"
@@ -17,6 +18,9 @@ class PageCommands {
     virtual void JoinRunningRun(int first_new_row) = 0;
     // Starts a run of the checked rows, unless one goes on.
     virtual void StartConverting() = 0;
+    // The same for a run nobody started by hand (a watched folder's arrival): its end shows no message box,
+    // only the desktop notification and the rows' states.
+    virtual void StartUnattendedRun() = 0;
     // The settings the profile box's item `index` gives a new task (0: the user's own choices).
     virtual OutputSettings SettingsOfProfile(int index) = 0;
     // The settings a video added now takes, and the name of their profile ("" for the user's own choices).

@@ -247,6 +247,10 @@ void CQuillonDlg::StartConverting() {
     m_run->Start();
 }
 
+void CQuillonDlg::StartUnattendedRun() {
+    m_run->StartUnattended();
+}
+
 void CQuillonDlg::PreviewPlay() {
     m_preview->Play();
 }

@@ -150,6 +150,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     void BrowseOutputFolder();
     void ChangeOutputRules();
     void StartConverting() override;
+    void StartUnattendedRun() override;
     void PreviewPlay();
     void PreviewPause();
     void OnProfileChanged(int index);

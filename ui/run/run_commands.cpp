@@ -23,7 +23,16 @@ RunCommands::RunCommands(QWidget& page, ConversionDriver& driver)
 }
 
 void RunCommands::Start() {
+    BeginRun(true);
+}
+
+void RunCommands::StartUnattended() {
+    BeginRun(false);
+}
+
+void RunCommands::BeginRun(bool by_hand) {
     if (m_driver.Converting()) return;
+    m_run_by_hand = by_hand;
     m_idle_title = m_page.window()->windowTitle();
     m_driver.StartConverting();
 }
@@ -32,7 +41,11 @@ void RunCommands::OnRunProgressed(const RunProgress& progress) {
     if (!m_driver.Converting()) return;
     const std::string product =
         m_driver.Paused() ? std::string(product_name) + " \u2014 Paused" : product_name;
-    m_page.window()->setWindowTitle(QString::fromStdString(RunTitle(product, progress)));
+    std::string title = RunTitle(product, progress);
+    // Said for as long as it can be taken back: after a Stop the run ends anyway.
+    if (m_driver.StoppingAfterCurrent() && !m_driver.StopRequested())
+        title += " \u2014 stopping after the current tasks";
+    m_page.window()->setWindowTitle(QString::fromStdString(title));
     emit RunProgressed(progress);
 }
 
@@ -50,15 +63,38 @@ void RunCommands::ShowFinalMessage(const std::string& text, const std::string& c
                                    const std::string& details, const std::string& output_folder) {
     // A run that ends because its window is closing has nobody left to tell.
     if (m_quit_after_run || !m_page.window()->isVisible()) return;
-    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption), QString::fromStdString(text),
-                    QMessageBox::Ok, &m_page);
-    if (!details.empty()) box.setInformativeText(QString::fromStdString(details));
-    QPushButton* open = nullptr;
-    if (!output_folder.empty()) open = box.addButton("Open Output Folder", QMessageBox::ActionRole);
+    // A run a watched folder started may end at night, one after another: the notification and the rows
+    // tell what happened, and no pile of boxes waits for the morning.
+    if (!m_run_by_hand) return;
+    if (m_final_box) {
+        // The box of an earlier run is still waiting (its exec() is below us on the stack): it tells the
+        // latest run instead of a second box opening on top of it.
+        FillFinalBox(text, caption, details, output_folder);
+        m_final_box->raise();
+        return;
+    }
+    QMessageBox box(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok, &m_page);
+    box.setObjectName("final message");
     box.setDefaultButton(QMessageBox::Ok);
+    m_final_box = &box;
+    FillFinalBox(text, caption, details, output_folder);
     box.exec();
-    if (open && box.clickedButton() == open)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(output_folder)));
+    const bool open = m_open_folder && box.clickedButton() == m_open_folder;
+    const std::string folder = m_final_folder;
+    m_final_box = nullptr;
+    m_open_folder = nullptr;
+    if (open) QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(folder)));
+}
+
+void RunCommands::FillFinalBox(const std::string& text, const std::string& caption,
+                               const std::string& details, const std::string& output_folder) {
+    m_final_box->setWindowTitle(QString::fromStdString(caption));
+    m_final_box->setText(QString::fromStdString(text));
+    m_final_box->setInformativeText(QString::fromStdString(details));
+    m_final_folder = output_folder;
+    if (!output_folder.empty() && !m_open_folder)
+        m_open_folder = m_final_box->addButton("Open Output Folder", QMessageBox::ActionRole);
+    if (m_open_folder) m_open_folder->setVisible(!output_folder.empty());
 }
 
 bool RunCommands::CloseRequested() {

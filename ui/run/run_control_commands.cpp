@@ -12,6 +12,13 @@
 
 #include <algorithm>
 
+namespace {
+
+constexpr const char* stop_after_current_text = "Stop after the current tasks";
+constexpr const char* go_on_text = "Go on with the waiting tasks";
+
+} // namespace
+
 RunControlCommands::RunControlCommands(const PageControls& controls, ConversionDriver& driver,
                                        QObject* parent)
     : QObject(parent), c(controls), m_driver(driver) {
@@ -19,18 +26,19 @@ RunControlCommands::RunControlCommands(const PageControls& controls, ConversionD
     auto* menu = new QMenu(c.run_control);
     menu->setObjectName("run menu");
     QAction* pause = menu->addAction("Pause");
-    QAction* finish = menu->addAction("Stop after the current tasks");
+    QAction* finish = menu->addAction(stop_after_current_text);
     connect(menu, &QMenu::aboutToShow, this, [this, pause, finish] {
         pause->setText(m_driver.Paused() ? "Resume" : "Pause");
-        finish->setEnabled(!m_driver.StoppingAfterCurrent() && !m_driver.StopRequested());
+        pause->setEnabled(!m_driver.StopRequested());
+        finish->setText(m_driver.StoppingAfterCurrent() ? go_on_text : stop_after_current_text);
+        finish->setEnabled(!m_driver.StopRequested());
     });
     connect(pause, &QAction::triggered, this, &RunControlCommands::TogglePause);
-    connect(finish, &QAction::triggered, this, [this] {
-        m_driver.StopAfterCurrentTasks();
-        ShowState();
-    });
+    connect(finish, &QAction::triggered, this, &RunControlCommands::ToggleStopAfterCurrent);
     c.run_control->setMenu(menu);
     connect(c.run_control, &QToolButton::clicked, this, &RunControlCommands::TogglePause);
+    // A Stop comes from the page's own button; the run's next report greys Pause.
+    connect(&m_driver, &ConversionDriver::RunProgressed, this, &RunControlCommands::ShowState);
 }
 
 void RunControlCommands::SetUpSimultaneousBox() {
@@ -64,8 +72,19 @@ void RunControlCommands::TogglePause() {
     ShowState();
 }
 
+void RunControlCommands::ToggleStopAfterCurrent() {
+    if (!m_driver.Converting()) return;
+    if (m_driver.StoppingAfterCurrent())
+        m_driver.GoOnAfterCurrentTasks();
+    else
+        m_driver.StopAfterCurrentTasks();
+    ShowState();
+}
+
 void RunControlCommands::ShowState() {
     c.run_control->setVisible(m_run_shown);
     c.run_control->setText(m_driver.Paused() ? "Resume" : "Pause");
-    c.run_control->setEnabled(!m_driver.StoppingAfterCurrent() && !m_driver.StopRequested());
+    // While the run ends after its current tasks the button stays usable: its menu takes that back, and the
+    // tasks still converting may be paused. After a Stop nothing here changes the run any more.
+    c.run_control->setEnabled(!m_driver.StopRequested());
 }

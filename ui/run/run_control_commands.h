@@ -1,6 +1,7 @@
 // The commands a user has over a run while it goes on: Pause and Resume (the button under the Simultaneous
-// conversions box) and "Stop after the current tasks" (its menu); and the Simultaneous conversions box
-// itself, remembered from one start to the next, which a run keeps as it started with.
+// conversions box) and "Stop after the current tasks" (its menu, which also takes it back); and the
+// Simultaneous conversions box itself, remembered from one start to the next, which a run keeps as it started
+// with.
 #pragma once
 
 #include <QObject>
@@ -21,6 +22,8 @@ class RunControlCommands : public QObject {
   private:
     void SetUpSimultaneousBox();
     void TogglePause();
+    // Asks for the run to end after its current tasks, or takes that back.
+    void ToggleStopAfterCurrent();
     void ShowState();
 
     const PageControls& c;

@@ -104,5 +104,5 @@ void WatchFolderCommands::AddWatchedVideo(const FileStamp& stamp, int folder_ind
         return;
     }
     m_page_commands.RefreshOutputNames();
-    if (m_watch.start_on_arrival) m_page_commands.StartConverting();
+    if (m_watch.start_on_arrival) m_page_commands.StartUnattendedRun();
 }

@@ -1,8 +1,9 @@
 // Watched folders in the window: the button beside the list opens the "Watch folders" dialog; a video that
 // has stopped growing in a watched folder becomes a row with its folder's profile, keeping its place in the
-// folder's tree, and joins the run going on or starts one. It is written into the record of files taken as it
-// becomes a row (the list itself is kept across restarts), so a restart does not add it again. A file that is
-// no video becomes a Failed row with its reason and a log: nobody is there at night to answer a message.
+// folder's tree, and joins the run going on or starts one, which ends without a message box (nobody may be
+// there to close it). It is written into the record of files taken as it becomes a row (the list itself is
+// kept across restarts), so a restart does not add it again. A file that is no video becomes a Failed row
+// with its reason and a log: nobody is there at night to answer a message.
 #pragma once
 
 #include "jobs/settings/watched_folders_setting.h"
