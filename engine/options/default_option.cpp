@@ -176,15 +176,16 @@ int look_up_default_option(const char* name, const char* text) {
 
 } // namespace
 
-int set_default_option(const char* name, const char* text) {
+int set_default_option_quietly(const char* name, const char* text) {
+    const QuietLibraryLog quiet;
     if (std::strcmp(name, "bitexact") == 0) return set_bitexact();
     if (!text) return -1;
-    int result = -1;
-    {
-        const QuietLibraryLog quiet;
-        result = look_up_default_option(name, text);
-    }
-    if (result < 0 && known_anywhere(name))
+    return look_up_default_option(name, text);
+}
+
+int set_default_option(const char* name, const char* text) {
+    const int result = set_default_option_quietly(name, text);
+    if (result < 0 && text && known_anywhere(name))
         engine_log(nullptr, 0, "Unable to parse option value \"%s\" for -%s\n", text, name);
     return result;
 }

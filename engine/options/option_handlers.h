@@ -84,8 +84,11 @@ void opt_vstats(const char* text);
 // The catch-all option: sets `name` from `text` on the library's option objects (codec, format, scaler
 // option defaults), or keeps it as an encoder-private option or an output metadata key. Returns 0 when
 // accepted, -1 when nothing knows the name (or nothing accepts the value). `text` is null only for the
-// names catch_all_takes_no_value() lists.
+// names catch_all_takes_no_value() lists. A value that an object knowing the name refuses is said once on
+// standard error.
 int set_default_option(const char* name, const char* text);
+// The same without a word when nothing takes it: for presets, whose names may be gone from today's libraries.
+int set_default_option_quietly(const char* name, const char* text);
 
 // Output streams and files (output_streams.cpp).
 void opt_video_codec(const char* text);    // vcodec

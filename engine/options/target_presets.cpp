@@ -36,7 +36,7 @@ Norm guess_norm() {
 
 // Codec and muxer options of the presets; a name the libraries do not know is skipped quietly.
 void preset_default(const char* name, const char* value) {
-    (void)set_default_option(name, value);
+    (void)set_default_option_quietly(name, value);
 }
 
 } // namespace
