@@ -59,12 +59,21 @@ struct MediaInfo {
     int stream_count = 0;
     int width = 0;
     int height = 0;
+    // The main picture as it is meant to be seen: turned upright, in square pixels; 0 when unknown.
+    int shown_width = 0;
+    int shown_height = 0;
     float frame_rate = 0;
     int has_video = 0;
     int has_audio = 0;
     int video_stream = -1;           // index of the main video stream, -1 when none
     std::vector<SourceTrack> tracks; // every sound and subtitle stream, in stream order
 };
+
+// The size a picture seen as `shown_width` x `shown_height` square pixels takes in a device's box of
+// `box_width` x `box_height` (either way round), as the engine's -maxsize fits it: never enlarged, even
+// sides. A size or box not known leaves the size as it is.
+void picture_size_in_box(int shown_width, int shown_height, int box_width, int box_height, int* width,
+                         int* height);
 
 // One run with a command-line style argument vector (argv[0] is the program name, used in messages).
 // Returns 0 when the run completed, 255 when the host stopped it, non-zero for every failed run.

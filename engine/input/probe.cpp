@@ -2,7 +2,10 @@
 #include "engine/input/input_file.h"
 #include "engine/input/source_span.h"
 #include "engine/input/source_tracks.h"
+#include "engine/picture/picture_fit.h"
+#include "engine/picture/picture_turn.h"
 
+#include <cmath>
 #include <cstring>
 
 int probe_media_file(const std::string& path, MediaInfo& info) {
@@ -37,8 +40,18 @@ int probe_media_file(const std::string& path, MediaInfo& info) {
     const int video = main_video_stream(input.get());
     if (video >= 0) {
         const AVStream* stream = input->streams[video];
-        probed.width = stream->codecpar->width;
-        probed.height = stream->codecpar->height;
+        const AVCodecParameters* par = stream->codecpar;
+        probed.width = par->width;
+        probed.height = par->height;
+        // As the conversion sees it: upright, its pixels square (input_file).
+        const PictureTurn turn = picture_turn_of_stream(stream);
+        turned_size(turn, par->width, par->height, &probed.shown_width, &probed.shown_height);
+        const AVRational pixel = plausible_pixel_aspect(par->sample_aspect_ratio);
+        if (pixel.num > 0 && par->height > 0) {
+            const double shape = av_q2d(pixel) * par->width / par->height;
+            probed.shown_width = int(std::lround(turn.transpose ? probed.shown_height / shape
+                                                                : probed.shown_height * shape));
+        }
         const AVRational rate = stream_frame_rate(stream);
         const AVRational tb = codec_time_base(stream);
         if (rate.num && rate.den)

@@ -35,6 +35,13 @@ FrameSize fit_in_box(int shown_width, int shown_height, int box_width, int box_h
     return size;
 }
 
+void picture_size_in_box(int shown_width, int shown_height, int box_width, int box_height, int* width,
+                         int* height) {
+    const FrameSize fitted = fit_in_box(shown_width, shown_height, box_width, box_height);
+    *width = fitted.width;
+    *height = fitted.height;
+}
+
 AVRational cap_frame_rate(AVRational rate, AVRational cap) {
     if (rate.num <= 0 || rate.den <= 0 || cap.num <= 0 || cap.den <= 0) return rate;
     // Halving (or a third, a quarter, ...) keeps every kept picture evenly spaced: 60 -> 30, 59.94 -> 29.97,

@@ -78,6 +78,16 @@ std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string&
     return task.output_path;
 }
 
+std::string RemoveUnfinishedOutputLeftBehind(const TaskRecord& task, const std::string& folder,
+                                             const std::string& extension) {
+    if (task.status != task_stopped && task.status != task_failed) return {};
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(task.output_path, error)) return {};
+    if (!UnfinishedOutputToRewrite(task, folder, extension).empty()) return {};
+    if (!std::filesystem::remove(task.output_path, error)) return {};
+    return task.output_path;
+}
+
 void PlanOutputNames(TaskArray& tasks, const std::string& folder, const OutputRules& rules) {
     std::set<std::string> promised; // the files of earlier tasks, by their path under `folder`
     for (TaskRecord& task : tasks) {

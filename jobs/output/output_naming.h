@@ -24,6 +24,12 @@ std::string ReserveOutputPath(const std::string& folder, TaskRecord& task, const
 std::string UnfinishedOutputToRewrite(const TaskRecord& task, const std::string& folder,
                                       const std::string& extension);
 
+// Removes the file a stopped or failed `task` left when its next conversion, in `folder` with `extension`,
+// cannot write over it (the task's format or folder changed since): the unfinished file would stay behind
+// under its old name, a copy nobody asked for. Returns the path removed, or empty.
+std::string RemoveUnfinishedOutputLeftBehind(const TaskRecord& task, const std::string& folder,
+                                             const std::string& extension);
+
 // Sets the output_name of every task a run would convert (all but the finished ones), in list order, to the
 // name it will be written to in `folder` (and the task's sub-folder when `rules` keep the tree) with the
 // extension of the task's own format: the file a stopped or failed task left, else the name `rules`' pattern

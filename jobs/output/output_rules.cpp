@@ -10,8 +10,16 @@ constexpr std::array<std::string_view, 3> fields = {"name", "profile", "size"};
 std::string FieldValue(std::string_view field, const TaskRecord& task) {
     if (field == "name") return task.title;
     if (field == "profile") return task.profile_name.empty() ? custom_profile_text : task.profile_name;
-    if (task.settings.width > 0 && task.settings.height > 0)
-        return std::to_string(task.settings.width) + "x" + std::to_string(task.settings.height);
+    const OutputSettings& settings = task.settings;
+    int width = settings.width, height = settings.height;
+    if (width <= 0 || height <= 0) {
+        // The source's own size, fitted into a device profile's box the way the conversion will fit it.
+        width = task.picture_width;
+        height = task.picture_height;
+        if (settings.max_width > 0 && settings.max_height > 0)
+            picture_size_in_box(width, height, settings.max_width, settings.max_height, &width, &height);
+    }
+    if (width > 0 && height > 0) return std::to_string(width) + "x" + std::to_string(height);
     return "source";
 }
 

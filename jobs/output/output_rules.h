@@ -29,7 +29,8 @@ std::optional<ExistingFileRule> ExistingFileRuleOf(const std::string& word);
 std::string ExistingFileRuleWord(ExistingFileRule rule);
 
 // The pattern's fields: {name} the source's name without folder and extension, {profile} the task's profile
-// ("Custom" for the user's own choices), {size} the picture's size ("320x240", "source" when kept). Returns
+// ("Custom" for the user's own choices), {size} the picture's size ("320x240": the profile's, or the
+// source's as probed, fitted into a device profile's box; "source" when the source's is not known). Returns
 // the output name without extension, with every character a file name cannot hold ('/', control characters)
 // replaced by '_'; an empty or dot-only result falls back to the source's name.
 std::string OutputNameOf(const std::string& pattern, const TaskRecord& task);

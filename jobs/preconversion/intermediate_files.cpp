@@ -1,6 +1,7 @@
 #include "jobs/preconversion/intermediate_files.h"
 
-#include <QStandardPaths>
+#include "jobs/settings/program_folders.h"
+
 #include <QUuid>
 
 #include <fcntl.h>
@@ -74,9 +75,7 @@ IntermediateFiles::~IntermediateFiles() {
 }
 
 std::string IntermediateFiles::DefaultRoot() {
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty()) cache = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return (fs::path(cache.toStdString()) / "quillon" / "intermediate").string();
+    return (fs::path(ProgramCacheFolder().toStdString()) / "intermediate").string();
 }
 
 bool IntermediateFiles::MakeFolder() {

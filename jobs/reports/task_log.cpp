@@ -1,6 +1,7 @@
 #include "jobs/reports/task_log.h"
 
 #include "jobs/run/child_outcome.h"
+#include "jobs/settings/program_folders.h"
 #include "jobs/task/task_list.h"
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStandardPaths>
 
 #include <unistd.h>
 
@@ -74,9 +74,7 @@ std::string BoundedLogText::Text() const {
 
 QString TaskLogFolder() {
     // One folder for the window and the batch command alike, beside the intermediate files.
-    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    if (cache.isEmpty()) cache = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    return cache + "/quillon/logs";
+    return ProgramCacheFolder() + "/logs";
 }
 
 std::string CommandLineText(const std::vector<std::string>& command) {

@@ -9,6 +9,7 @@ namespace {
 
 const RememberedSetting<QString> action_name{"Conversion/When Done"};
 const RememberedSetting<QString> command_text{"Conversion/When Done Command"};
+const RememberedSetting<bool> keep_choice{"Conversion/Keep When Done", false};
 
 } // namespace
 
@@ -35,16 +36,21 @@ WhenDone WhenDoneFromName(const QString& name) {
 }
 
 WhenDone RememberedWhenDone() {
-    return WhenDoneFromName(action_name.Read());
+    return RememberedKeepWhenDone() ? WhenDoneFromName(action_name.Read()) : WhenDone::nothing;
+}
+
+bool RememberedKeepWhenDone() {
+    return keep_choice.Read();
 }
 
 QString RememberedWhenDoneCommand() {
     return command_text.Read();
 }
 
-bool RememberWhenDone(WhenDone action, const QString& command) {
+bool RememberWhenDone(WhenDone action, const QString& command, bool keep) {
     QSettings settings = ProgramSettings();
-    action_name.Put(settings, WhenDoneName(action));
+    action_name.Put(settings, WhenDoneName(keep ? action : WhenDone::nothing));
+    keep_choice.Put(settings, keep);
     command_text.Put(settings, command);
     return SaveSettings(settings);
 }

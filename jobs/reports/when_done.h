@@ -1,6 +1,8 @@
 // What happens when a run has converted everything it was asked to: nothing, Quillon quits, the computer
-// suspends or powers off, or a command the user typed runs. The choice is remembered (QSettings, organisation
-// and application "Quillon", keys "Conversion/When Done" and "Conversion/When Done Command").
+// suspends or powers off, or a command the user typed runs. The choice is for the next run only, unless the
+// person asks to keep it for later runs (QSettings, organisation and application "Quillon", keys
+// "Conversion/When Done", "Conversion/Keep When Done" and "Conversion/When Done Command"): a power-off chosen
+// for tonight's queue must not switch the machine off after tomorrow's.
 #pragma once
 
 #include "jobs/run/run_summary.h"
@@ -11,11 +13,14 @@
 enum class WhenDone { nothing, quit, suspend, power_off, command };
 
 // The remembered choice and command; nothing and an empty command when none was ever stored, or the stored
-// name is not one of ours.
+// name is not one of ours, or the choice was not to be kept.
 WhenDone RememberedWhenDone();
 QString RememberedWhenDoneCommand();
-// Remembers both; false when the settings file could not be written.
-bool RememberWhenDone(WhenDone action, const QString& command);
+// Whether the person asked to keep the choice for later runs.
+bool RememberedKeepWhenDone();
+// Remembers the command, whether to `keep` the choice, and the choice itself only when it is kept; false
+// when the settings file could not be written.
+bool RememberWhenDone(WhenDone action, const QString& command, bool keep);
 
 // The setting's word for `action` ("nothing", "quit", "suspend", "power-off", "command") and back.
 QString WhenDoneName(WhenDone action);

@@ -156,9 +156,10 @@ void ConversionDriver::StartConverting() {
     m_redo_paths.clear();
     for (const int row : rows) {
         TaskRecord& task = m_tasks[size_t(row)];
-        const std::string left =
-            UnfinishedOutputToRewrite(task, EnginePath(folder), OutputExtension(task.settings.format));
+        const std::string extension = OutputExtension(task.settings.format);
+        const std::string left = UnfinishedOutputToRewrite(task, EnginePath(folder), extension);
         if (!left.empty()) m_redo_paths[row] = left;
+        RemoveUnfinishedOutputLeftBehind(task, EnginePath(folder), extension);
         ResetTaskProgress(task);
     }
     m_window.RedrawColumn(4);

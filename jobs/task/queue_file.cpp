@@ -1,4 +1,6 @@
 #include "jobs/task/queue_file.h"
+
+#include "jobs/settings/program_folders.h"
 #include "jobs/task/queue_tracks.h"
 
 #include "profiles/profile_attributes.h"
@@ -12,6 +14,7 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -43,6 +46,8 @@ QJsonObject TaskObject(const TaskRecord& task) {
     object["end_seconds"] = task.end_seconds;
     object["duration_seconds"] = task.duration_seconds;
     if (task.frame_rate > 0) object["frame_rate"] = task.frame_rate;
+    if (task.picture_width > 0 && task.picture_height > 0)
+        object["picture_size"] = QJsonArray{task.picture_width, task.picture_height};
     object["title"] = QString::fromStdString(task.title);
     object["has_video"] = task.has_video != 0;
     object["has_audio"] = task.has_audio != 0;
@@ -123,6 +128,10 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
     // A list kept before the rate was kept reads as an unknown rate.
     if (const QJsonValue rate = object.value("frame_rate"); rate.isDouble() && rate.toDouble() > 0)
         task.frame_rate = rate.toDouble();
+    if (const QJsonArray size = object.value("picture_size").toArray(); size.size() == 2) {
+        task.picture_width = std::max(0, size[0].toInt());
+        task.picture_height = std::max(0, size[1].toInt());
+    }
     if (!ReadText(object, "title", task.title, true) ||
         !ReadText(object, "output_name", task.output_name, true) ||
         !ReadText(object, "output_path", task.output_path, false) ||
@@ -166,7 +175,11 @@ QString FreeSetAsidePath(const QString& path) {
 } // namespace
 
 QString DefaultQueueFilePath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath("queue.json");
+    // Earlier versions kept the queue in a folder of its own, named after the window's organisation and
+    // application, apart from every other file.
+    const QString earlier =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quillon/Quillon/queue.json";
+    return TakeOverOldFile(earlier, ProgramDataFolder() + "/queue.json");
 }
 
 QByteArray QueueFileText(const TaskArray& tasks) {

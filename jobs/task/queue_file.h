@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-// queue.json in the user's data folder (QStandardPaths::AppDataLocation of the running program).
+// queue.json in the program's data folder, taken over from where earlier versions kept it.
 QString DefaultQueueFilePath();
 
 // The file's text for `tasks`: sources, trim ranges, titles, output names and paths, check state, each task's

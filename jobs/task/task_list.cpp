@@ -12,6 +12,8 @@ TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
     task.end_seconds = double(info.duration);
     task.duration_seconds = double(info.duration);
     task.frame_rate = double(info.frame_rate);
+    task.picture_width = info.shown_width;
+    task.picture_height = info.shown_height;
     task.has_video = info.has_video;
     task.has_audio = info.has_audio;
     task.tracks = info.tracks;

@@ -28,6 +28,8 @@ struct TaskRecord {
     double end_seconds = 0;
     double duration_seconds = 0; // as probed
     double frame_rate = 0;       // of the main video stream as probed, frames per second; 0 when unknown
+    int picture_width = 0;       // the main picture as probed and seen: upright, square pixels; 0 when unknown
+    int picture_height = 0;
     std::string title;           // file name without folder and extension; base of the output name
     int has_video = 1;
     int has_audio = 1;

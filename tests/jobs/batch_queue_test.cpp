@@ -81,6 +81,9 @@ TEST_F(BatchQueueTest, TheNamePatternNamesTheOutput) {
         << stderr_text;
     // The profile's name holds nothing a file name cannot; the size is the profile's picture.
     EXPECT_TRUE(fs::is_regular_file(out / "clip for Zune - H.264 320x240 at 320x240.mp4")) << stdout_text;
+    // A device profile keeps the source's picture inside its box, and the name says what it kept.
+    ASSERT_EQ(Run({"--name", "{name} at {size}", "--profile", "Phone - H.264 480p", clip}), 0) << stderr_text;
+    EXPECT_TRUE(fs::is_regular_file(out / "clip at 160x120.mp4")) << stdout_text;
     EXPECT_EQ(Run({"--name", "{title}", clip}), 2);
     EXPECT_NE(stderr_text.find("no field {title}"), std::string::npos) << stderr_text;
 }

@@ -1,4 +1,5 @@
 #include "jobs/output/output_naming.h"
+#include "jobs/output/output_rules.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -159,3 +160,57 @@ TEST(UnfinishedOutputToRewrite, AStoppedOrFailedTaskWritesOverItsOwnFileOnlyWhen
 }
 
 } // namespace
+
+TEST(UnfinishedOutputLeftBehind, IsRemovedWhenTheTasksNextConversionCannotWriteOverIt) {
+    struct Case {
+        int status;
+        const char* left; // the file the task left, inside the output folder
+        const char* extension;
+        bool removed;
+    } cases[] = {
+        {task_stopped, "left.mp4", "wmv", true},           // switched to another format
+        {task_failed, "left.wmv", "mp4", true},
+        {task_stopped, "elsewhere/left.mp4", "mp4", true}, // another output folder chosen since
+        {task_stopped, "left.mp4", "mp4", false},          // written over by the next conversion
+        {task_finished, "left.mp4", "wmv", false},         // a finished file is the user's
+        {task_not_converted, "left.mp4", "wmv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " as " + c.extension);
+        TempFolder out;
+        std::filesystem::create_directory(out / "elsewhere");
+        TaskRecord task = Titled("left");
+        task.status = c.status;
+        task.output_path = out.Touch(c.left, "partial");
+        EXPECT_EQ(RemoveUnfinishedOutputLeftBehind(task, out.Path(), c.extension),
+                  c.removed ? task.output_path : "");
+        EXPECT_EQ(std::filesystem::exists(task.output_path), !c.removed);
+    }
+}
+
+TEST(OutputNameOf, TheSizeIsThePicturesTheConversionWillWrite) {
+    struct Case {
+        int width, height;         // the task's own size (0: the source's)
+        int box_width, box_height; // a device profile's box
+        int picture_width, picture_height;
+        const char* size;
+    } cases[] = {
+        {320, 240, 0, 0, 1920, 1080, "320x240"},
+        {0, 0, 854, 480, 1920, 1080, "852x480"},  // shrunk into the box, even sides
+        {0, 0, 854, 480, 1080, 1920, "480x852"},  // upright: the box turns with the picture
+        {0, 0, 854, 480, 640, 360, "640x360"},    // never enlarged
+        {0, 0, 1280, 720, 1000, 562, "1000x562"}, // kept as it is
+        {0, 0, 0, 0, 720, 576, "720x576"},
+        {0, 0, 854, 480, 0, 0, "source"}, // a list kept before the size was
+    };
+    for (const Case& c : cases) {
+        TaskRecord task = Titled("clip");
+        task.settings.width = c.width;
+        task.settings.height = c.height;
+        task.settings.max_width = c.box_width;
+        task.settings.max_height = c.box_height;
+        task.picture_width = c.picture_width;
+        task.picture_height = c.picture_height;
+        EXPECT_EQ(OutputNameOf("{size}", task), c.size) << c.picture_width << "x" << c.picture_height;
+    }
+}

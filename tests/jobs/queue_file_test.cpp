@@ -2,6 +2,7 @@
 #include "jobs/run/progress_display.h"
 #include "jobs/task/queue_file.h"
 #include "jobs/task/task_cells.h"
+#include "jobs/watch/watched_files_record.h"
 #include "profiles/profile_attributes.h"
 #include "jobs/temp_folder.h"
 
@@ -272,4 +273,27 @@ TEST(QueueFile, EachRowKeepsItsOwnSettingsAndAnOlderListLeavesThemToTheWindow) {
     damaged.replace(R"("vcodec": "WMV")", R"("vcodec": 7)");
     EXPECT_FALSE(ReadQueueFileText(damaged, tasks, error, &without));
     EXPECT_EQ(error, "task 2 is damaged");
+}
+
+TEST(QueueFile, TheQueueOfAnEarlierVersionMovesIntoTheOneDataFolder) {
+    TempFolder folder;
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(folder.Path()));
+    std::filesystem::create_directories(folder / "Quillon/Quillon");
+    folder.Touch("Quillon/Quillon/queue.json", "kept tasks");
+
+    const std::string path = DefaultQueueFilePath().toStdString();
+    EXPECT_EQ(path, folder / "quillon/queue.json");
+    EXPECT_EQ(std::filesystem::path(path).parent_path(),
+              std::filesystem::path(WatchedFilesRecord::DefaultPath().toStdString()).parent_path());
+    EXPECT_EQ(ReadAll(path), "kept tasks");
+    EXPECT_FALSE(std::filesystem::exists(folder / "Quillon"));
+
+    // Once the queue is in its place an older file that turns up again is left alone, never read over it.
+    std::filesystem::create_directories(folder / "Quillon/Quillon");
+    folder.Touch("Quillon/Quillon/queue.json", "older");
+    EXPECT_EQ(DefaultQueueFilePath().toStdString(), path);
+    EXPECT_EQ(ReadAll(path), "kept tasks");
+    EXPECT_EQ(ReadAll(folder / "Quillon/Quillon/queue.json"), "older");
+    qputenv("XDG_DATA_HOME", data_home);
 }

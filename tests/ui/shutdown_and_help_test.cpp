@@ -17,6 +17,7 @@
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -131,6 +132,10 @@ TEST(HelpBook, TheHelpButtonAndF1OpenTheHelpBookEvenDuringARun) {
     window.frame.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window.frame));
     OpenedUrls opened;
+    page->SetDesktopOpener([&](const QUrl& url) {
+        opened.urls << url;
+        return true;
+    });
     const QUrl book = QUrl::fromLocalFile(ProgramFile(kHelpBookFile));
     ASSERT_TRUE(book.path().endsWith("help/index.html"));
 
@@ -193,6 +198,39 @@ TEST(HelpBook, WithoutABrowserTheHelpBookOpensInTheProgramsOwnWindow) {
     QTest::keyClick(page->Controls().task_list, Qt::Key_F1);
     EXPECT_EQ(page->HelpWindow(), book);
     EXPECT_TRUE(book->isVisible());
+}
+
+// The desktop's opener program started, and its exit status tells whether the browser it found showed the
+// book: a stand-in on the PATH answers as told.
+TEST(HelpBook, ABrowserThatCannotOpenTheBookLeavesItToTheProgramsOwnWindow) {
+    TestHome home;
+    TempFolder programs;
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QByteArray::fromStdString(programs.Path()) + ":" + path);
+    for (const int exit_code : {0, 4}) {
+        SCOPED_TRACE(exit_code);
+        const std::string asked = programs / "asked.txt";
+        std::filesystem::remove(asked);
+        const std::string opener = programs / "xdg-open";
+        std::ofstream(opener) << "#!/bin/sh\necho \"$1\" > \"" << asked << "\"\nexit " << exit_code << "\n";
+        std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+        PageWindow window;
+        CQuillonDlg* page = window.page;
+        EXPECT_EQ(ClickAt(page, page_place::help), page->Controls().help);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(asked); }, 10000));
+        QTest::qWait(300); // the opener's end
+        std::ifstream said(asked);
+        std::string argument;
+        std::getline(said, argument);
+        EXPECT_EQ(argument, ProgramFile(kHelpBookFile).toStdString());
+        if (exit_code == 0) {
+            EXPECT_EQ(page->HelpWindow(), nullptr);
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return page->HelpWindow() != nullptr; }, 10000));
+            EXPECT_TRUE(page->HelpWindow()->isVisible());
+        }
+    }
+    qputenv("PATH", path);
 }
 
 TEST(ShutDownBox, AMachineThatCannotPowerOffIsToldAsTheBoxIsTicked) {

@@ -6,6 +6,7 @@
 #include "jobs/settings/own_profile_file.h"
 #include "profiles/own_profiles.h"
 #include "shell/report_list_ctrl.h"
+#include "shell/skin_button.h"
 #include "ui/page/quillon_dlg.h"
 #include "ui/settings/combo_choice_box.h"
 
@@ -253,6 +254,38 @@ TEST_F(TaskSettingsPageTest, OnesOwnProfilesAreSavedRenamedDeletedExportedAndImp
     window = std::make_unique<PageWindow>();
     page = window->page;
     EXPECT_EQ(page->Controls().profile->FindItem("Tablet (2)"), shipped + 1);
+}
+
+TEST_F(TaskSettingsPageTest, ARowConvertedWithAProfileKeepsItsNameWhenTheProfileIsRenamedOrSavedAgain) {
+    Add("done.avi");
+    Pick(c().profile, "Customize Zune Setting");
+    Pick(c().Box(SettingList::vcodec), "H.264");
+    ModalDriver modals;
+    modals.Expect(TypeName("Kitchen tablet"));
+    ChooseFromProfileMenu("Save as profile\u2026");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, wait_ms));
+    modals.Expect(ModalDriver::ClickOk());
+    EXPECT_EQ(ClickAt(page, page_place::start_stop), static_cast<QWidget*>(c().start));
+    ASSERT_TRUE(WaitForRunEnd(*page, modals));
+    ASSERT_EQ(page->Tasks()[0].status, task_finished);
+
+    Add("waiting.avi");
+    ClickRow(1);
+    Pick(c().profile, "Kitchen tablet");
+    ClickRow(0);
+    ClickRow(1, Qt::ShiftModifier);
+    modals.Expect(TypeName("Tablet"));
+    ChooseFromProfileMenu("Rename profile\u2026");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, wait_ms));
+    EXPECT_EQ(CellText(*page, 0, profile_column), "Kitchen tablet");
+    EXPECT_EQ(CellText(*page, 1, profile_column), "Tablet");
+
+    modals.Expect(TypeName("Den TV"));
+    ChooseFromProfileMenu("Save as profile\u2026");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return modals.Pending() == 0; }, wait_ms));
+    EXPECT_EQ(CellText(*page, 0, profile_column), "Kitchen tablet");
+    EXPECT_EQ(CellText(*page, 1, profile_column), "Den TV");
+    EXPECT_EQ(modals.Unexpected(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "jobs/watch/folder_watcher.h"
 #include "shell/report_list_ctrl.h"
 #include "ui/page/quillon_dlg.h"
+#include "ui/settings/combo_choice_box.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -58,10 +59,17 @@ TEST(WatchFoldersPage, AVideoCopiedInSlowlyBecomesOneRowWithItsFoldersProfileAnd
         const PageControls& c = page->Controls();
         c.output_folder->setText(QString::fromStdString(out.Path()));
         first_profile = page->Catalog().ProfileNames().at(1);
+        const std::string second_profile = page->Catalog().ProfileNames().at(2);
         EXPECT_FALSE(c.watch_folders->isChecked());
+        // The window's profile box shows the second profile: a new folder takes it.
+        c.profile->setFocus();
+        QTest::keyClick(c.profile, Qt::Key_Home);
+        QTest::keyClick(c.profile, Qt::Key_Down);
+        QTest::keyClick(c.profile, Qt::Key_Down);
+        ASSERT_EQ(c.profile->SelectedIndex(), 2);
 
-        // The dialog: Add folder… opens the folder chooser; then the profile box takes the first profile by
-        // key, and OK.
+        // The dialog: Add folder… opens the folder chooser; the new folder takes the profile the window
+        // shows; then the profile box takes the first profile by key, and OK.
         ModalDriver modals;
         QTimer steps;
         modals.Expect([&](QWidget* dialog) {
@@ -74,9 +82,11 @@ TEST(WatchFoldersPage, AVideoCopiedInSlowlyBecomesOneRowWithItsFoldersProfileAnd
             QObject::connect(&steps, &QTimer::timeout, dialog, [&, dialog, folders] {
                 if (folders->count() != 1 || QApplication::activeModalWidget() != dialog) return;
                 steps.stop();
+                EXPECT_TRUE(folders->item(0)->text().endsWith(QString::fromStdString(second_profile)))
+                    << folders->item(0)->text().toStdString();
                 auto* profile = dialog->findChild<QComboBox*>("profile");
                 profile->setFocus();
-                QTest::keyClick(profile, Qt::Key_Down);
+                QTest::keyClick(profile, Qt::Key_Up);
                 EXPECT_TRUE(folders->item(0)->text().contains(QString::fromStdString(first_profile)));
                 QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
                                   Qt::LeftButton);

@@ -123,6 +123,9 @@ TEST_P(WhenDoneTest, TheChosenActionFollowsItsCountdown) {
         if (call != "CanPowerOff()") asked << call;
     EXPECT_EQ(asked, when.logind_call ? QStringList{when.logind_call} : QStringList{});
     EXPECT_EQ(!window.frame.isVisible(), when.quits);
+    // The choice was for this run: the next one does nothing unless asked again.
+    EXPECT_EQ(page->WhenDoneChoice(), int(WhenDone::nothing));
+    EXPECT_FALSE(c.shutdown->isChecked());
     if (when.command_runs) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return std::filesystem::exists(report); }, 10000));
         QTest::qWait(100);
@@ -142,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WhenDoneTest, ::testing::ValuesIn(when_done_case
                              return name;
                          });
 
-TEST(WhenDone, TheChoiceIsRememberedAndTheShutDownBoxMeansPowerOff) {
+TEST(WhenDone, TheChoiceIsForTheNextRunUnlessKeptAndTheShutDownBoxMeansPowerOff) {
     TestHome home;
     {
         PageWindow window;
@@ -150,15 +153,24 @@ TEST(WhenDone, TheChoiceIsRememberedAndTheShutDownBoxMeansPowerOff) {
         EXPECT_EQ(window.page->WhenDoneChoice(), int(WhenDone::nothing));
         QTest::mouseClick(c.shutdown, Qt::LeftButton, Qt::NoModifier, QPoint(6, c.shutdown->height() / 2));
         EXPECT_EQ(window.page->WhenDoneChoice(), int(WhenDone::power_off));
-        ChooseWhenDone(c, "Suspend the computer");
-        EXPECT_FALSE(c.shutdown->isChecked());
-        EXPECT_EQ(window.page->WhenDoneChoice(), int(WhenDone::suspend));
+        EXPECT_TRUE(c.when_done->toolTip().endsWith("(the next run only)")) << c.when_done->toolTip().toStdString();
     }
-    PageWindow next;
-    EXPECT_EQ(next.page->WhenDoneChoice(), int(WhenDone::suspend));
-    EXPECT_FALSE(next.page->Controls().shutdown->isChecked());
-    ChooseWhenDone(next.page->Controls(), "Shut down the computer");
-    EXPECT_TRUE(next.page->Controls().shutdown->isChecked());
+    {
+        // Yesterday's power-off does not follow today's run.
+        PageWindow next;
+        const PageControls& c = next.page->Controls();
+        EXPECT_EQ(next.page->WhenDoneChoice(), int(WhenDone::nothing));
+        EXPECT_FALSE(c.shutdown->isChecked());
+        ChooseWhenDone(c, "Suspend the computer");
+        ChooseWhenDone(c, "Keep this choice for later runs");
+        EXPECT_EQ(next.page->WhenDoneChoice(), int(WhenDone::suspend));
+        EXPECT_FALSE(c.shutdown->isChecked());
+    }
+    PageWindow kept;
+    EXPECT_EQ(kept.page->WhenDoneChoice(), int(WhenDone::suspend));
+    EXPECT_FALSE(kept.page->Controls().shutdown->isChecked());
+    ChooseWhenDone(kept.page->Controls(), "Shut down the computer");
+    EXPECT_TRUE(kept.page->Controls().shutdown->isChecked());
 }
 
 } // namespace

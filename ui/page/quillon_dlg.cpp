@@ -6,6 +6,7 @@
 #include "jobs/run/progress_display.h"
 #include "jobs/settings/output_folder_setting.h"
 #include "jobs/task/task_cells.h"
+#include "platform/desktop_opener.h"
 #include "platform/help_book.h"
 #include "platform/power_off.h"
 #include "platform/program_files.h"
@@ -33,13 +34,13 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDir>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -77,7 +78,9 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
                                                             c.play, c.pause, c.help, c.preview_frame})
         skin.DecorateWindow(control, 1);
 
-    m_open_url = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    m_open_url = [this](const QUrl& url) {
+        return OpenOnDesktop(url, this, [this](const QUrl& failed) { DesktopCouldNotOpen(failed); });
+    };
     // Each row's names end as its own format says.
     c.task_list->SetCellRequest([this](CellInfo& cell) {
         FillTaskCell(m_tasks, cell);
@@ -362,9 +365,21 @@ void CQuillonDlg::JoinRunningRun(int first_new_row) {
 }
 
 void CQuillonDlg::ShowHelp() {
+    if (!m_open_url(QUrl::fromLocalFile(ProgramFile(kHelpBookFile)))) ShowOwnHelpWindow();
+}
+
+void CQuillonDlg::DesktopCouldNotOpen(const QUrl& url) {
+    if (url == QUrl::fromLocalFile(ProgramFile(kHelpBookFile))) {
+        ShowOwnHelpWindow();
+        return;
+    }
+    QMessageBox::warning(this, "information",
+                         QString("The desktop could not open %1.").arg(QDir::toNativeSeparators(url.toLocalFile())));
+}
+
+void CQuillonDlg::ShowOwnHelpWindow() {
+    // No browser on this desktop, or none that could show the book: the book in a window of our own.
     const QString book = ProgramFile(kHelpBookFile);
-    if (m_open_url(QUrl::fromLocalFile(book))) return;
-    // No browser on this desktop: the book in a window of our own.
     if (!m_help_window) {
         auto* browser = new QTextBrowser(this);
         browser->setWindowFlag(Qt::Window);

@@ -73,7 +73,9 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     void RestoreTasks(const TaskArray& tasks);
 
     // How the page asks the desktop to open a file or folder (the help book, an output, its folder); false
-    // when nothing opened it. The desktop's own handler unless a test puts another in its place.
+    // when nothing could be asked. The desktop's own opener unless a test puts another in its place; when
+    // that opener fails after it started, the help book shows in a window of our own and anything else
+    // says it could not be opened.
     using DesktopOpener = std::function<bool(const QUrl&)>;
     void SetDesktopOpener(DesktopOpener opener) { m_open_url = std::move(opener); }
     // The window showing the help book when the desktop has no browser for it; null until then.
@@ -141,6 +143,10 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     void changeEvent(QEvent* event) override;
 
   private:
+    // The help book in a window of our own, for a desktop without a browser that can show it.
+    void ShowOwnHelpWindow();
+    // The desktop's opener ended without opening `url`.
+    void DesktopCouldNotOpen(const QUrl& url);
     void ConnectCommands();
     // The commands of the page's buttons and list, each handed to its controller.
     void AddVideos();

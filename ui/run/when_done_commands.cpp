@@ -66,8 +66,10 @@ void ShowCannotShutDown(QWidget* parent) {
 WhenDoneCommands::WhenDoneCommands(QWidget& page, const PageControls& controls,
                                    std::unique_ptr<PowerOffAction> power_off)
     : QObject(&page), m_page(page), c(controls), m_power_off(std::move(power_off)) {
-    // Set before anything follows the box: the remembered state is no new choice.
-    c.shutdown->setChecked(WindowSettings().ShutDown());
+    // Set before anything follows the box: the remembered state is no new choice. A choice not kept for later
+    // runs was for the run of an earlier session, so this one starts with nothing to do.
+    m_keep = RememberedKeepWhenDone();
+    c.shutdown->setChecked(m_keep && WindowSettings().ShutDown());
     m_when_done = int(RememberedWhenDone());
     m_when_done_command = RememberedWhenDoneCommand();
     // The box was remembered on its own before this choice existed: it decides whether the choice is power
@@ -86,16 +88,26 @@ WhenDoneCommands::WhenDoneCommands(QWidget& page, const PageControls& controls,
         group->addAction(item);
         connect(item, &QAction::triggered, this, [this, action = int(texts.action)] { Choose(action); });
     }
-    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
-        for (QAction* item : menu->actions())
+    menu->addSeparator();
+    QAction* keep = menu->addAction("Keep this choice for later runs");
+    keep->setCheckable(true);
+    connect(keep, &QAction::toggled, this, [this](bool checked) {
+        m_keep = checked;
+        RememberWhenDone(WhenDone(m_when_done), m_when_done_command, m_keep);
+        WindowSettings().SetShutDown(m_keep && c.shutdown->isChecked());
+        ShowChoice();
+    });
+    connect(menu, &QMenu::aboutToShow, this, [this, group, keep] {
+        for (QAction* item : group->actions())
             item->setChecked(item->data().toInt() == m_when_done);
+        keep->setChecked(m_keep);
     });
     c.when_done->setMenu(menu);
     ShowChoice();
     connect(c.shutdown, &QCheckBox::toggled, this, [this](bool checked) {
         if (checked == (m_when_done == int(WhenDone::power_off))) return;
         m_when_done = int(checked ? WhenDone::power_off : WhenDone::nothing);
-        RememberWhenDone(WhenDone(m_when_done), m_when_done_command);
+        RememberWhenDone(WhenDone(m_when_done), m_when_done_command, m_keep);
         ShowChoice();
     });
     connect(c.shutdown, &QCheckBox::toggled, this, &WhenDoneCommands::OnShutdownToggled);
@@ -104,7 +116,9 @@ WhenDoneCommands::WhenDoneCommands(QWidget& page, const PageControls& controls,
 WhenDoneCommands::~WhenDoneCommands() = default;
 
 void WhenDoneCommands::ShowChoice() {
-    c.when_done->setToolTip(QString("When converting finishes: %1").arg(TextsOf(m_when_done).menu));
+    QString tip = QString("When converting finishes: %1").arg(TextsOf(m_when_done).menu);
+    if (m_when_done != int(WhenDone::nothing) && !m_keep) tip += " (the next run only)";
+    c.when_done->setToolTip(tip);
 }
 
 void WhenDoneCommands::Choose(int action) {
@@ -119,18 +133,21 @@ void WhenDoneCommands::Choose(int action) {
         m_when_done_command = typed.trimmed();
     }
     m_when_done = action;
-    RememberWhenDone(WhenDone(action), m_when_done_command);
+    RememberWhenDone(WhenDone(action), m_when_done_command, m_keep);
     c.shutdown->setChecked(action == int(WhenDone::power_off));
     ShowChoice();
 }
 
 bool WhenDoneCommands::TakeOverRunEnd(const RunSummary& summary) {
     if (!WhenDoneApplies(WhenDone(m_when_done), summary)) return false;
-    if (m_when_done == int(WhenDone::power_off)) {
+    const int action = m_when_done;
+    // A choice not kept was for this run: the next one, cancelled countdown or not, does nothing unless
+    // asked again.
+    if (!m_keep) Choose(int(WhenDone::nothing));
+    if (action == int(WhenDone::power_off))
         ShutDownComputer();
-        return true;
-    }
-    StartRunEndCountdown(m_when_done, summary);
+    else
+        StartRunEndCountdown(action, summary);
     return true;
 }
 
@@ -150,7 +167,7 @@ void WhenDoneCommands::ShutDownComputer() {
 }
 
 void WhenDoneCommands::OnShutdownToggled(bool checked) {
-    WindowSettings().SetShutDown(checked);
+    WindowSettings().SetShutDown(m_keep && checked);
     if (!checked) return;
     // Told now rather than after a long run: a machine that cannot go off unticks the box.
     m_power_off->CanPowerOff([self = QPointer<WhenDoneCommands>(this)](bool ok, const QString& reason) {

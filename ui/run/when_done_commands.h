@@ -51,5 +51,6 @@ class WhenDoneCommands : public QObject {
     const PageControls& c;
     std::unique_ptr<PowerOffAction> m_power_off;
     int m_when_done = 0;         // a WhenDone: what the end of a complete run does
+    bool m_keep = false;         // the choice holds for later runs, not only the next one
     QString m_when_done_command; // the command a run's end starts, as the user typed it
 };

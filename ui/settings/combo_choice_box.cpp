@@ -133,3 +133,11 @@ void ComboChoiceBox::showPopup() {
     view()->setMinimumWidth(widest);
     QComboBox::showPopup();
 }
+
+void FillProfileBox(ComboChoiceBox& box, const std::vector<std::string>& names, int shipped_count) {
+    box.Clear();
+    for (int i = 0; i < int(names.size()); ++i) {
+        if (i == shipped_count + 1) box.AddSeparator();
+        box.AddItem(names[size_t(i)]);
+    }
+}

@@ -49,3 +49,7 @@ class ComboChoiceBox : public QComboBox, public ChoiceBox {
 
     std::vector<int> m_separator_rows; // ascending
 };
+
+// Fills `box` with `names` as the profile box lists them: the user's own choices first, the shipped profiles
+// (`shipped_count` of them), then a line and the user's own profiles.
+void FillProfileBox(ComboChoiceBox& box, const std::vector<std::string>& names, int shipped_count);

@@ -10,6 +10,7 @@
 #include "ui/settings/setting_box_commands.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,12 +19,28 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
 constexpr const char* caption = "Quillon";
 constexpr const char* profile_file_filter = "Quillon profiles (*.xml);;All files (*)";
-constexpr int profile_column = 5;
+
+// Asks for a profile's name under `title`; nothing when the person cancels. The dialog is made wide enough
+// for its title and a long name: sized to its two words of text alone, the window manager cut the title short.
+std::optional<std::string> AskProfileName(QWidget* parent, const QString& title, const QString& label,
+                                          const QString& name) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setTextValue(name);
+    const QFontMetrics metrics(dialog.font());
+    const int room_for_frame_buttons = metrics.height() * 8;
+    dialog.setMinimumWidth(std::max({metrics.horizontalAdvance(title) + room_for_frame_buttons,
+                                     metrics.horizontalAdvance(QString(36, 'n')), dialog.sizeHint().width()}));
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().trimmed().toStdString();
+}
 
 } // namespace
 
@@ -83,13 +100,10 @@ void OwnProfileCommands::SaveAsProfile() {
         return;
     }
     const OutputSettings settings = m_boxes.ShownOutputSettings();
-    bool accepted = false;
-    const std::string name =
-        QInputDialog::getText(&m_page, "Save as profile", "Name of the new profile:", QLineEdit::Normal, {},
-                              &accepted)
-            .trimmed()
-            .toStdString();
-    if (!accepted) return;
+    const std::optional<std::string> asked =
+        AskProfileName(&m_page, "Save as profile", "Name of the new profile:", {});
+    if (!asked) return;
+    const std::string& name = *asked;
     if (const std::string problem = ProfileNameProblem(m_catalog.ProfileNames(), name); !problem.empty()) {
         QMessageBox::warning(&m_page, caption, QString::fromStdString(problem));
         return;
@@ -97,21 +111,21 @@ void OwnProfileCommands::SaveAsProfile() {
     std::vector<NamedProfile> profiles = m_catalog.OwnProfiles();
     profiles.push_back({name, ProfileAttributesOf(settings)});
     if (!StoreOwnProfiles(std::move(profiles))) return;
-    // The rows (or the next video) shown now carry the new profile's name.
-    c.profile->SetSelectedIndex(c.profile->FindItem(name));
+    // The rows (or the next video) shown now carry the new profile's name; a row converted already keeps
+    // the name it was converted with.
+    const int index = c.profile->FindItem(name);
+    m_boxes.SetNextProfile(index);
+    m_boxes.NameProfileOfRows(rows, index);
 }
 
 void OwnProfileCommands::RenameProfile() {
     const int index = c.profile->SelectedIndex();
     if (m_driver.Converting() || !m_catalog.IsOwnProfile(index)) return;
     const std::string old_name = c.profile->ItemText(index);
-    bool accepted = false;
-    const std::string name =
-        QInputDialog::getText(&m_page, "Rename profile", "New name of the profile:", QLineEdit::Normal,
-                              QString::fromStdString(old_name), &accepted)
-            .trimmed()
-            .toStdString();
-    if (!accepted || name == old_name) return;
+    const std::optional<std::string> asked = AskProfileName(&m_page, "Rename profile", "New name of the profile:",
+                                                            QString::fromStdString(old_name));
+    if (!asked || *asked == old_name) return;
+    const std::string& name = *asked;
     if (const std::string problem = ProfileNameProblem(m_catalog.ProfileNames(), name); !problem.empty()) {
         QMessageBox::warning(&m_page, caption, QString::fromStdString(problem));
         return;
@@ -120,14 +134,11 @@ void OwnProfileCommands::RenameProfile() {
     profiles[size_t(index - m_catalog.ShippedCount() - 1)].name = name;
     const bool next_renamed = m_boxes.NextProfile() == index;
     if (!StoreOwnProfiles(std::move(profiles))) return;
-    for (size_t row = 0; row < m_tasks.size(); ++row) {
-        if (m_tasks[row].profile_name != old_name) continue;
-        m_tasks[row].profile_name = name;
-        c.task_list->RedrawCells(int(row), int(row), profile_column);
-    }
+    std::vector<int> rows;
+    for (size_t row = 0; row < m_tasks.size(); ++row)
+        if (m_tasks[row].profile_name == old_name) rows.push_back(int(row));
     if (next_renamed) m_boxes.SetNextProfile(c.profile->FindItem(name));
-    m_boxes.ShowSettingsInBoxes();
-    m_boxes.RememberChoices();
+    m_boxes.NameProfileOfRows(rows, c.profile->FindItem(name));
 }
 
 void OwnProfileCommands::DeleteProfile() {

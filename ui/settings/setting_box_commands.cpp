@@ -61,13 +61,7 @@ void SettingBoxCommands::OnSelectionChanged() {
 void SettingBoxCommands::RefillProfileBox() {
     const std::string next = m_next_profile > 0 ? c.profile->ItemText(m_next_profile) : std::string();
     m_filling_boxes = true;
-    const std::vector<std::string> names = m_catalog.ProfileNames();
-    const int shipped = m_catalog.ShippedCount();
-    c.profile->Clear();
-    for (int i = 0; i < int(names.size()); ++i) {
-        if (i == shipped + 1) c.profile->AddSeparator();
-        c.profile->AddItem(names[size_t(i)]);
-    }
+    FillProfileBox(*c.profile, m_catalog.ProfileNames(), m_catalog.ShippedCount());
     const int found = next.empty() ? 0 : c.profile->FindItem(next);
     m_next_profile = found > 0 ? found : 0;
     c.profile->SetSelectedIndex(m_next_profile);
@@ -142,6 +136,19 @@ void SettingBoxCommands::OnProfileChanged(int index) {
     for (const int row : SelectedTaskRows()) {
         m_tasks[size_t(row)].settings = settings;
         m_tasks[size_t(row)].profile_name = name;
+        c.task_list->RedrawCells(row, row, profile_column);
+    }
+    ShowSettingsInBoxes();
+    RememberChoices();
+}
+
+void SettingBoxCommands::NameProfileOfRows(const std::vector<int>& rows, int index) {
+    if (index < 0) return;
+    const std::string name = index == 0 ? std::string() : c.profile->ItemText(index);
+    for (const int row : rows) {
+        TaskRecord& task = m_tasks[size_t(row)];
+        if (task.status == task_finished) continue;
+        task.profile_name = name;
         c.task_list->RedrawCells(row, row, profile_column);
     }
     ShowSettingsInBoxes();

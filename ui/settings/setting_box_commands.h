@@ -54,6 +54,9 @@ class SettingBoxCommands : public QObject {
     // show), with the remembered track preferences where the profile names none.
     OutputSettings SettingsOfProfile(int index);
 
+    // The rows of `rows` not converted yet carry the name of the profile box's item `index`, whose settings
+    // are theirs already; a finished row keeps the name of the profile it was converted with.
+    void NameProfileOfRows(const std::vector<int>& rows, int index);
     // The boxes show the selected rows' settings, or what the next video takes; the output names follow.
     void ShowSettingsInBoxes();
     // Keeps the profile and the user's own choices for the next start.

@@ -9,6 +9,7 @@
 #include "profiles/profile_catalog.h"
 #include "ui/page/page_commands.h"
 #include "ui/page/page_controls.h"
+#include "ui/settings/combo_choice_box.h"
 #include "ui/watch/watch_folders_dialog.h"
 
 #include <QDir>
@@ -58,8 +59,8 @@ void WatchFolderCommands::WatchFolders() {
 void WatchFolderCommands::ChangeWatchFolders() {
     WatchFolders(); // the click turned the checkable button over: it shows the truth again
     WatchSettings watch = m_watch;
-    if (!EditWatchSettings(&m_page, watch, m_catalog.ProfileNames(), c.output_folder->text().toStdString()))
-        return;
+    const WatchProfiles profiles{m_catalog.ProfileNames(), m_catalog.ShippedCount(), c.profile->SelectedIndex()};
+    if (!EditWatchSettings(&m_page, watch, profiles, c.output_folder->text().toStdString())) return;
     m_watch = std::move(watch);
     RememberWatchSettings(m_watch); // a settings file that cannot be written only loses the memory
     WatchFolders();

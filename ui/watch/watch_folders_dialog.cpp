@@ -1,7 +1,8 @@
 #include "ui/watch/watch_folders_dialog.h"
 
+#include "ui/settings/combo_choice_box.h"
+
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,8 +41,9 @@ QString FolderProblem(const QString& folder, const std::vector<WatchedFolder>& w
 
 } // namespace
 
-bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const std::vector<std::string>& profile_names,
+bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const WatchProfiles& profiles,
                        const std::string& output_folder) {
+    const std::vector<std::string>& profile_names = profiles.names;
     WatchSettings edited = watch;
     QDialog dialog(parent);
     dialog.setObjectName("watch folders");
@@ -56,10 +60,10 @@ bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const std::vector<
     add->setObjectName("add folder");
     auto* remove = new QPushButton("Remove", &dialog);
     remove->setObjectName("remove folder");
-    auto* profile = new QComboBox(&dialog);
+    auto* profile = new ComboChoiceBox(&dialog);
     profile->setObjectName("profile");
-    for (const std::string& name : profile_names)
-        profile->addItem(QString::fromStdString(name));
+    FillProfileBox(*profile, profile_names, profiles.shipped_count);
+    profile->SetSelectedIndex(std::clamp(profiles.shown, 0, std::max(0, profile->ItemCount() - 1)));
     auto* start = new QCheckBox("Start converting when a video arrives", &dialog);
     start->setObjectName("start on arrival");
     start->setChecked(edited.start_on_arrival);
@@ -95,19 +99,19 @@ bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const std::vector<
         const int row = list->currentRow();
         const bool any = row >= 0 && row < int(edited.folders.size());
         remove->setEnabled(any);
-        profile->setEnabled(any);
+        // With no folder selected the box shows what the next folder added takes.
         if (!any) return;
         const std::string& name = edited.folders[size_t(row)].profile_name;
-        const int index = name.empty() ? 0 : profile->findText(QString::fromStdString(name));
+        const int index = name.empty() ? 0 : profile->FindItem(name);
         const QSignalBlocker quiet(profile);
-        profile->setCurrentIndex(std::max(0, index));
+        profile->SetSelectedIndex(std::max(0, index));
     };
     QObject::connect(list, &QListWidget::currentRowChanged, &dialog, show_selected);
-    QObject::connect(profile, &QComboBox::activated, &dialog, [&](int index) {
+    QObject::connect(profile, &QComboBox::activated, &dialog, [&] {
         const int row = list->currentRow();
         if (row < 0 || row >= int(edited.folders.size())) return;
-        edited.folders[size_t(row)].profile_name =
-            index <= 0 ? std::string() : profile->itemText(index).toStdString();
+        const int index = profile->SelectedIndex();
+        edited.folders[size_t(row)].profile_name = index <= 0 ? std::string() : profile->ItemText(index);
         show_folders(row);
     });
     QObject::connect(add, &QPushButton::clicked, &dialog, [&] {
@@ -120,9 +124,8 @@ bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const std::vector<
         problem->setText(why);
         if (!why.isEmpty()) return;
         // A new folder takes the profile shown, so several folders with one profile take one choice.
-        const int index = profile->currentIndex();
-        edited.folders.push_back(
-            {folder.toStdString(), index <= 0 ? std::string() : profile->currentText().toStdString()});
+        const int index = profile->SelectedIndex();
+        edited.folders.push_back({folder.toStdString(), index <= 0 ? std::string() : profile->ItemText(index)});
         show_folders(int(edited.folders.size()) - 1);
     });
     QObject::connect(remove, &QPushButton::clicked, &dialog, [&] {

@@ -9,8 +9,14 @@
 
 class QWidget;
 
-// Shows the dialog over `parent` with `watch`; true when the user accepted, with `watch` changed.
-// `profile_names` are the profile box's entries (entry 0, the user's own choices, is kept as ""). A folder
+// The profiles a watched folder can take, listed as the window's profile box lists them.
+struct WatchProfiles {
+    std::vector<std::string> names; // the profile box's entries (entry 0, the user's own choices, is kept as "")
+    int shipped_count = 0;          // the user's own profiles follow the shipped ones under a line
+    int shown = 0;                  // the entry the window's profile box shows: what a new folder takes
+};
+
+// Shows the dialog over `parent` with `watch`; true when the user accepted, with `watch` changed. A folder
 // that is, or holds, `output_folder` is refused in the dialog: the outputs would come back as new videos.
-bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const std::vector<std::string>& profile_names,
+bool EditWatchSettings(QWidget* parent, WatchSettings& watch, const WatchProfiles& profiles,
                        const std::string& output_folder);
