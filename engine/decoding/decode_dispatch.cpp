@@ -1,5 +1,6 @@
 // Packet processing: decoding one packet unit by unit (or passing it through for stream copy), the input
 // stream clock, volume and pacing, dispatch to the outputs, subtitles, and the writer in front of the muxer.
+#include "engine/picture/bounded_subtitles.h"
 #include "engine/transcode/transcode_state.h"
 
 extern "C" {
@@ -9,6 +10,8 @@ extern "C" {
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -16,6 +19,8 @@ namespace {
 std::vector<uint8_t> decoded_samples;
 constexpr int subtitle_buffer_size = 65536;
 std::vector<uint8_t> subtitle_buffer;
+// The text a cue may bring to the encoder: a sample holds 64 kB with its length and style boxes.
+constexpr size_t longest_text_sample = 60000;
 
 // Where the output starts on the input clock: the output's own start, else the point an input was sought to
 // (the seek lands on the key frame before it, and what decodes before the point precedes the start), else
@@ -128,7 +133,8 @@ bool on_the_line(const InputStreamState& ist, int64_t ts_us) {
 
 // The position of a unit on the line: its own stamp, else the prediction.
 int64_t line_position(InputStreamState& ist, int64_t ts_us) {
-    if (ts_us == AV_NOPTS_VALUE) return ist.expected_pts != AV_NOPTS_VALUE ? ist.expected_pts : ist.current_pts;
+    if (ts_us == AV_NOPTS_VALUE)
+        return ist.expected_pts != AV_NOPTS_VALUE ? ist.expected_pts : ist.current_pts;
     ist.last_frame_ts = ts_us;
     return ts_us;
 }
@@ -219,9 +225,9 @@ void release_held_picture(TranscodeRun& run, int input_index, int64_t next_ts_us
     if (!ist.held_picture) return;
     const FramePtr held = std::move(ist.held_picture);
     const int64_t step = picture_duration_us(ist);
-    const bool confirmed = next_ts_us != AV_NOPTS_VALUE &&
-                           std::llabs(next_ts_us - (ist.held_ts_us + step)) <
-                               std::llabs(next_ts_us - (ist.held_predicted_us + step));
+    const bool confirmed =
+        next_ts_us != AV_NOPTS_VALUE && std::llabs(next_ts_us - (ist.held_ts_us + step)) <
+                                            std::llabs(next_ts_us - (ist.held_predicted_us + step));
     if (confirmed) ist.last_frame_ts = ist.held_ts_us;
     dispatch_picture(run, input_index, held.get(), confirmed ? ist.held_ts_us : ist.held_predicted_us);
 }
@@ -262,7 +268,31 @@ void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState
     end_us = std::min(end_us, run.recording_limit_us);
     AVSubtitle shown = sub;
     shown.start_display_time = 0;
-    if (has_end) shown.end_display_time = uint32_t(std::min<int64_t>((end_us - start_us) / 1000, UINT32_MAX - 1));
+    // A text sample of a file holds so much: a longer cue is cut to it (and the log says so) rather than
+    // lost whole by the encoder.
+    std::vector<std::string> texts;
+    std::vector<AVSubtitleRect> rects;
+    std::vector<AVSubtitleRect*> rect_list;
+    for (unsigned r = 0; r < sub.num_rects; ++r) {
+        texts.emplace_back(sub.rects[r]->ass ? sub.rects[r]->ass : "");
+        rects.push_back(*sub.rects[r]);
+    }
+    bool cut = false;
+    for (unsigned r = 0; r < sub.num_rects; ++r) {
+        if (rects[r].type == SUBTITLE_ASS && cut_subtitle_text(&texts[r], longest_text_sample)) {
+            rects[r].ass = texts[r].data();
+            cut = true;
+        }
+        rect_list.push_back(&rects[r]);
+    }
+    if (cut) {
+        shown.rects = rect_list.data();
+        std::fprintf(stderr, "A subtitle at %s is longer than a subtitle track holds: it is cut\n",
+                     subtitle_clock_text(start_us).c_str());
+        if (engine.run_warning.empty()) engine.run_warning = "a subtitle too long for the file was cut";
+    }
+    if (has_end)
+        shown.end_display_time = uint32_t(std::min<int64_t>((end_us - start_us) / 1000, UINT32_MAX - 1));
     const bool dvb = ost.encoder->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
     const int packets = dvb ? 2 : 1;
     for (int i = 0; i < packets; ++i) {
@@ -297,7 +327,8 @@ int decode_subtitle(TranscodeRun& run, int input_index, const AVPacket* packet) 
     if (!got) return 0;
     // Subtitles carry their own times, which output_subtitle holds against the trimmed part.
     for (OutputStreamState& ost : run.outputs)
-        if (ost.source_stream == input_index && ost.needs_encoding && ost.encoder->codec_type == AVMEDIA_TYPE_SUBTITLE)
+        if (ost.source_stream == input_index && ost.needs_encoding &&
+            ost.encoder->codec_type == AVMEDIA_TYPE_SUBTITLE)
             output_subtitle(run, ost, ist, sub, packet->pts);
     avsubtitle_free(&sub);
     return 0;

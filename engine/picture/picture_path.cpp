@@ -2,9 +2,9 @@
 #include "engine/picture/picture_fit.h"
 
 extern "C" {
-#include <libavformat/avformat.h>
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
+#include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -115,9 +115,10 @@ bool does_nothing(const PicturePlan& plan) {
     const bool same_size = (plan.scaled_width == 0 || plan.scaled_width == width) &&
                            (plan.scaled_height == 0 || plan.scaled_height == height);
     const bool same_format = plan.out_format == AV_PIX_FMT_NONE || plan.out_format == plan.format;
-    return plan.subtitles.file.empty() && plan.deinterlace == Deinterlace::none && plan.turn.none() && !plan.crop_top && !plan.crop_bottom &&
-           !plan.crop_left && !plan.crop_right && same_size && !plan.pad_top && !plan.pad_bottom &&
-           !plan.pad_left && !plan.pad_right && same_format && !range_converts(plan);
+    return plan.subtitles.file.empty() && plan.deinterlace == Deinterlace::none && plan.turn.none() &&
+           !plan.crop_top && !plan.crop_bottom && !plan.crop_left && !plan.crop_right && same_size &&
+           !plan.pad_top && !plan.pad_bottom && !plan.pad_left && !plan.pad_right && same_format &&
+           !range_converts(plan);
 }
 
 // The filter chain between the graph's source and sink, in the order the picture goes through it. Fields
@@ -182,10 +183,12 @@ int subtitle_ordinal(const std::string& path, int stream_index, std::string* rea
     return ordinal;
 }
 
-// The libass filter for the plan's text subtitles, its options set one by one (a file name never becomes
-// part of a filter description). Null with the reason when it cannot be made.
-AVFilterContext* text_subtitle_filter(AVFilterGraph* graph, const PicturePlan& plan, std::string* reason) {
-    const int ordinal = subtitle_ordinal(plan.subtitles.file, plan.subtitles.stream_index, reason);
+// The libass filter for the plan's text subtitles, drawn from stream `stream_index` of `file`, its options
+// set one by one (a file name never becomes part of a filter description). Null with the reason when it
+// cannot be made.
+AVFilterContext* text_subtitle_filter(AVFilterGraph* graph, const PicturePlan& plan, const std::string& file,
+                                      int stream_index, std::string* reason) {
+    const int ordinal = subtitle_ordinal(file, stream_index, reason);
     if (ordinal < 0) return nullptr;
     const AVFilter* filter = avfilter_get_by_name("subtitles");
     AVFilterContext* context = filter ? avfilter_graph_alloc_filter(graph, filter, "subtitles") : nullptr;
@@ -197,7 +200,7 @@ AVFilterContext* text_subtitle_filter(AVFilterGraph* graph, const PicturePlan& p
     shown_size(plan, &shown_width, &shown_height);
     const std::string original = number(shown_width) + "x" + number(shown_height);
     constexpr int in_filter = AV_OPT_SEARCH_CHILDREN;
-    if (av_opt_set(context, "filename", plan.subtitles.file.c_str(), in_filter) < 0 ||
+    if (av_opt_set(context, "filename", file.c_str(), in_filter) < 0 ||
         av_opt_set_int(context, "stream_index", ordinal, in_filter) < 0 ||
         av_opt_set(context, "original_size", original.c_str(), in_filter) < 0 ||
         avfilter_init_str(context, nullptr) < 0) {
@@ -235,12 +238,29 @@ bool PicturePath::open(const PicturePlan& plan, std::string* error) {
         m_open = true;
         return true;
     }
-    if (!plan.subtitles.file.empty() && plan.subtitles.pictures) {
-        std::string reason;
-        if (!m_subtitle_pictures.load(plan.subtitles.file, plan.subtitles.stream_index, shown_width,
-                                      shown_height, &reason)) {
-            m_subtitles_failed = true;
-            return fail(reason);
+    if (!plan.subtitles.file.empty()) {
+        // Read once for as long as the same subtitles are asked for: the preview opens the path anew at
+        // every seek.
+        const std::string key =
+            plan.subtitles.file + "\n" + number(plan.subtitles.stream_index) +
+            (plan.subtitles.pictures ? "\npictures " + number(shown_width) + "x" + number(shown_height)
+                                     : "\ntext");
+        if (key != m_subtitles_read) {
+            m_subtitles_read.clear();
+            std::string reason;
+            const bool read = plan.subtitles.pictures
+                                  ? m_subtitle_pictures.load(plan.subtitles.file, plan.subtitles.stream_index,
+                                                             shown_width, shown_height, &reason)
+                                  : m_text_subtitles.load(plan.subtitles.file, plan.subtitles.stream_index,
+                                                          TextSubtitleBounds{}, &reason);
+            if (!read) {
+                m_subtitles_failed = true;
+                return fail(reason);
+            }
+            if (!plan.subtitles.pictures)
+                for (const std::string& warning : m_text_subtitles.warnings())
+                    std::fprintf(stderr, "%s\n", warning.c_str());
+            m_subtitles_read = key;
         }
     }
 
@@ -265,7 +285,8 @@ bool PicturePath::open(const PicturePlan& plan, std::string* error) {
     AVFilterContext* chain_end = m_sink;
     if (!plan.subtitles.file.empty() && !plan.subtitles.pictures) {
         std::string reason;
-        chain_end = text_subtitle_filter(m_graph.get(), plan, &reason);
+        chain_end = text_subtitle_filter(m_graph.get(), plan, m_text_subtitles.file(),
+                                         m_text_subtitles.stream_index(), &reason);
         if (!chain_end || avfilter_link(chain_end, 0, m_sink, 0) < 0) {
             close();
             m_subtitles_failed = true;
@@ -324,7 +345,8 @@ int PicturePath::send(const AVFrame* picture) {
         m_ended = true;
         return av_buffersrc_add_frame_flags(m_source, nullptr, 0);
     }
-    if (m_subtitle_shift == 0 || picture->pts == AV_NOPTS_VALUE) return av_buffersrc_write_frame(m_source, picture);
+    if (m_subtitle_shift == 0 || picture->pts == AV_NOPTS_VALUE)
+        return av_buffersrc_write_frame(m_source, picture);
     // The subtitles are drawn at each picture's time on their own file's clock; receive() moves it back.
     FramePtr shifted(av_frame_clone(picture));
     if (!shifted) return AVERROR(ENOMEM);
@@ -347,7 +369,8 @@ int PicturePath::receive(AVFrame* out) {
     // leaves in the ticks it came in.
     if (out->pts != AV_NOPTS_VALUE)
         out->pts = av_rescale_q(out->pts, av_buffersink_get_time_base(m_sink), m_plan.time_base);
-    if (m_subtitle_pictures.event_count() > 0 && out->pts != AV_NOPTS_VALUE &&
+    const bool burns_pictures = !m_plan.subtitles.file.empty() && m_plan.subtitles.pictures;
+    if (burns_pictures && m_subtitle_pictures.event_count() > 0 && out->pts != AV_NOPTS_VALUE &&
         av_frame_make_writable(out) >= 0)
         m_subtitle_pictures.draw(out, av_rescale_q(out->pts, m_plan.time_base, AV_TIME_BASE_Q));
     if (out->pts != AV_NOPTS_VALUE) out->pts -= m_subtitle_shift;
@@ -360,7 +383,7 @@ int PicturePath::receive(AVFrame* out) {
 }
 
 void PicturePath::close() {
-    m_subtitle_pictures = SubtitlePictures();
+    // The subtitles read stay for the next open, which mostly asks for the same ones (the preview's seeks).
     m_graph.reset();
     m_source = m_sink = nullptr;
     m_waiting.reset();

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/ffmpeg_ptr.h"
+#include "engine/picture/bounded_subtitles.h"
 #include "engine/picture/picture_turn.h"
 #include "engine/picture/subtitle_pictures.h"
 
@@ -78,7 +79,8 @@ class PicturePath {
     // The next finished picture into `out` (unreferenced first): 0, AVERROR(EAGAIN) when it needs another
     // picture first, AVERROR_EOF when everything sent has come out after the end was sent.
     int receive(AVFrame* out);
-    // Forgets every picture inside and closes the path (after a seek, or before opening it anew).
+    // Forgets every picture inside and closes the path (after a seek, or before opening it anew); the
+    // subtitles it read are kept for an open that asks for the same ones.
     void close();
     // Whether the path changes the pictures at all; false means it hands them on by reference.
     bool filters() const { return m_graph != nullptr; }
@@ -90,6 +92,8 @@ class PicturePath {
     bool m_open = false, m_ended = false, m_subtitles_failed = false;
     int64_t m_subtitle_shift = 0; // plan.subtitles.clock_shift_us in the plan's time base
     SubtitlePictures m_subtitle_pictures;
+    BoundedTextSubtitles m_text_subtitles;
+    std::string m_subtitles_read; // which subtitles the two above hold, kept over close() and open()
     FilterGraphPtr m_graph;
     AVFilterContext* m_source = nullptr; // owned by the graph
     AVFilterContext* m_sink = nullptr;

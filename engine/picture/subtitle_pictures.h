@@ -27,7 +27,10 @@ class SubtitlePictures {
     struct Bitmap {
         int x = 0, y = 0, width = 0, height = 0;
         std::vector<uint32_t> argb; // one 0xAARRGGBB per pixel, row after row
+        std::vector<uint32_t> ayuv; // the same as 0xAAYYUUVV (8-bit BT.601, video range), for YUV pictures
     };
+    // Cuts `bitmap` down to its pixels that show and works out their YUV; false when none shows.
+    static bool trim_to_visible(Bitmap* bitmap);
     struct Event {
         int64_t start_us = 0, end_us = 0;
         std::vector<Bitmap> bitmaps;

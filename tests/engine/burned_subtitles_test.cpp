@@ -58,7 +58,8 @@ double BurnedAt(PicturePath& path, double seconds) {
     double sum = 0;
     for (int y = 160; y < 240; ++y)
         for (int x = 0; x < 320; ++x)
-            sum += std::abs(int(out->data[0][y * out->linesize[0] + x]) - int(picture->data[0][y * picture->linesize[0] + x]));
+            sum += std::abs(int(out->data[0][y * out->linesize[0] + x]) -
+                            int(picture->data[0][y * picture->linesize[0] + x]));
     return sum / (80.0 * 320.0);
 }
 
@@ -128,6 +129,98 @@ TEST(BurnedSubtitles, HostileCuesNeverStopThePicture) {
     ASSERT_TRUE(path.open(Plan(folder.file("hostile.srt", srt)), &error)) << error;
     for (double t = 0; t < 3; t += 0.5)
         BurnedAt(path, t);
+}
+
+// A hostile text file is drawn from a copy held to what a screen shows, and the log says what was cut; an
+// ordinary one is drawn from itself.
+TEST(BoundedTextSubtitles, WhatNoScreenShowsIsCutAndSaid) {
+    Folder folder;
+    const auto cue = [](int number, double from, double to, const std::string& text) {
+        return mediagen::srt_text({{from, to, text}}).replace(0, 1, std::to_string(number));
+    };
+    std::string many_lines = "line";
+    for (int i = 0; i < 10000; ++i)
+        many_lines += "\nline";
+    std::string crowd;
+    for (int i = 0; i < 40; ++i)
+        crowd += cue(i + 1, 0.0, 2.0, "crowd " + std::to_string(i)) + "\n";
+    std::string long_film;
+    for (int i = 0; i < 30; ++i)
+        long_film += cue(i + 1, i, i + 0.5, "cue " + std::to_string(i)) + "\n";
+    const std::string ass_header =
+        "[Script Info]\nScriptType: v4.00+\nPlayResX: 640\nPlayResY: 360\n\n[V4+ Styles]\n"
+        "Format: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, OutlineColour, BackColour, Bold, "
+        "Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, Angle, BorderStyle, Outline, Shadow, "
+        "Alignment, MarginL, MarginR, MarginV, Encoding\n"
+        "Style: Default,Arial,900,&H00FFFFFF,&H000000FF,&H00000000,&H00000000,0,0,0,0,100,100,0,0,1,2,0,2,10,"
+        "10,10,1\n\n[Events]\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, "
+        "Text\n";
+    struct Case {
+        const char* name;
+        std::string file;
+        TextSubtitleBounds bounds;
+        const char* said; // in the warnings; null: drawn from the file itself
+        const char* not_in_copy;
+    } cases[] = {
+        {"ordinary", folder.file("plain.srt", cue(1, 1, 2, "Two lines\nof a film")), {}, nullptr, nullptr},
+        {"ten thousand lines",
+         folder.file("lines.srt", cue(1, 0, 4, many_lines)),
+         {},
+         "of more than 12 lines",
+         "line\\Nline\\Nline\\Nline\\Nline\\Nline\\Nline\\Nline\\Nline\\Nline\\Nline\\Nline\\N"},
+        {"blur and borders",
+         folder.file("styled.ass", ass_header + "Dialogue: 0,0:00:00.00,0:00:04.00,Default,,0,0,0,,"
+                                                "{\\blur80\\bord120\\t(\\fscx3000)}Glow\n"),
+         {},
+         "drawn smaller",
+         "\\blur80"},
+        {"a crowd at once",
+         folder.file("crowd.srt", crowd),
+         {},
+         "more than 16 would be on the screen",
+         nullptr},
+        {"more than a film",
+         folder.file("film.srt", long_film),
+         {.cues = 20},
+         "after 00:00:20 are left out",
+         "cue 25"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundedTextSubtitles bounded;
+        std::string error;
+        ASSERT_TRUE(bounded.load(c.file, 0, c.bounds, &error)) << error;
+        if (!c.said) {
+            EXPECT_EQ(bounded.file(), c.file);
+            EXPECT_TRUE(bounded.warnings().empty());
+            continue;
+        }
+        ASSERT_NE(bounded.file(), c.file);
+        std::string said;
+        for (const std::string& warning : bounded.warnings())
+            said += warning + "\n";
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        std::ifstream copy(bounded.file());
+        const std::string text((std::istreambuf_iterator<char>(copy)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Dialogue:"), std::string::npos);
+        if (c.not_in_copy) {
+            EXPECT_EQ(text.find(c.not_in_copy), std::string::npos) << text.substr(0, 2000);
+        }
+        // What is drawn from the copy still shows.
+        PicturePath path;
+        PicturePlan plan = Plan(c.file);
+        ASSERT_TRUE(path.open(plan, &error)) << error;
+        EXPECT_GT(BurnedAt(path, 0.25), 0.1);
+    }
+    // The copy goes with its owner.
+    std::string copy_name;
+    {
+        BoundedTextSubtitles bounded;
+        ASSERT_TRUE(bounded.load(cases[1].file, 0, {}, nullptr));
+        copy_name = bounded.file();
+        EXPECT_TRUE(std::filesystem::exists(copy_name));
+    }
+    EXPECT_FALSE(std::filesystem::exists(copy_name));
 }
 
 } // namespace

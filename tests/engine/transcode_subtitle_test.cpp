@@ -17,8 +17,10 @@ struct Sample {
     double start, duration;
 };
 
-// The non-empty samples of the first subtitle stream of `path` (MP4 fills gaps with empty samples).
-std::vector<Sample> subtitle_samples(const std::string& path, std::string& codec) {
+// The non-empty samples of the first subtitle stream of `path` (MP4 fills gaps with empty samples); their
+// bytes go to `texts` when given.
+std::vector<Sample> subtitle_samples(const std::string& path, std::string& codec,
+                                     std::vector<std::string>* texts = nullptr) {
     std::vector<Sample> samples;
     AVFormatContext* context = nullptr;
     if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) return samples;
@@ -29,9 +31,12 @@ std::vector<Sample> subtitle_samples(const std::string& path, std::string& codec
         codec = avcodec_get_name(stream->codecpar->codec_id);
         AVPacket* packet = av_packet_alloc();
         while (av_read_frame(context, packet) >= 0) {
-            if (packet->stream_index == index && packet->size > 2)
+            if (packet->stream_index == index && packet->size > 2) {
                 samples.push_back(
                     {packet->pts * av_q2d(stream->time_base), packet->duration * av_q2d(stream->time_base)});
+                if (texts)
+                    texts->emplace_back(reinterpret_cast<const char*>(packet->data), size_t(packet->size));
+            }
             av_packet_unref(packet);
         }
         av_packet_free(&packet);
@@ -62,6 +67,46 @@ TEST(Subtitles, TextSubtitlesBecomeAnMp4TextTrackWithTheirTimes) {
     const FileReport out = inspect(output);
     ASSERT_TRUE(out.video() && out.audio());
     EXPECT_NEAR(out.video()->end, 3.0, 0.041);
+}
+
+// A side-car file is kept whatever it holds: text in an old Windows code page is read in it (and the log
+// says which), and a cue longer than a text sample holds is cut to fit (and the log says so), never lost.
+TEST(Subtitles, ALegacyCodePageAndAnOverlongCueAreKeptAndSaid) {
+    TempFolder folder;
+    const std::string video = folder.source(small_clip(3.0));
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* kept; // in the sample, as UTF-8
+        const char* said;
+    } cases[] = {
+        {"Western", "Caf\xe9 d\xe9j\xe0 vu", "Caf\xc3\xa9 d\xc3\xa9j\xc3\xa0 vu", "read as Windows-1252"},
+        {"Cyrillic", "\xcf\xf0\xe8\xe2\xe5\xf2 \xec\xe8\xf0",
+         "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82", "read as Windows-1251"},
+        {"UTF-8", "Caf\xc3\xa9", "Caf\xc3\xa9", nullptr},
+        {"overlong", std::string(70000, 'w'), "wwwwwwww", "longer than a subtitle track holds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string subtitles = folder.path("side.srt");
+        std::ofstream(subtitles, std::ios::binary | std::ios::trunc) << "1\n00:00:00,500 --> 00:00:01,500\n"
+                                                                     << c.text << "\n\n";
+        const std::string output = folder.path("out.mp4");
+        std::string printed;
+        ASSERT_EQ(run_engine({"-y", "-i", video, "-subtitle_input", subtitles, "-vcodec", "libx264",
+                              "-acodec", "libfaac", "-scodec", "mov_text", "-f", "mp4", output},
+                             &printed),
+                  0)
+            << printed;
+        std::string codec;
+        std::vector<std::string> texts;
+        ASSERT_EQ(subtitle_samples(output, codec, &texts).size(), 1u) << printed;
+        EXPECT_NE(texts[0].find(c.kept), std::string::npos) << texts[0].substr(0, 80);
+        if (c.said)
+            EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        else
+            EXPECT_EQ(printed.find("is not UTF-8"), std::string::npos) << printed;
+    }
 }
 
 } // namespace

@@ -46,7 +46,7 @@ class ProgramLaunchTest : public ::testing::Test {
     }
 
     QString Program(const char* name) const { return QCoreApplication::applicationDirPath() + "/" + name; }
-    QString QueuePath() const { return home.filePath("data/Quillon/Quillon/queue.json"); }
+    QString QueuePath() const { return home.filePath("data/quillon/queue.json"); }
 
     // The environment of a desktop session whose bus is ours (or none at all).
     QProcessEnvironment Session(bool with_bus = true) const {

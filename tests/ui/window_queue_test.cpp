@@ -397,7 +397,8 @@ TEST_F(WindowQueueTest, TheWindowGrowsWithTheListAndRemembersItsChoicesSizeAndPl
         << window->frame.width() << "x" << window->frame.height();
     EXPECT_EQ(c().profile->currentText(), "Zune - H.264 320x240");
     EXPECT_EQ(Shown(SettingList::vsize), "320x240 (QVGA)");
-    EXPECT_TRUE(c().shutdown->isChecked());
+    // The shut-down was for the runs of that session only: it is not kept unless asked to be.
+    EXPECT_FALSE(c().shutdown->isChecked());
     Pick(c().profile, "Customize Zune Setting");
     EXPECT_EQ(Shown(SettingList::vsize), "640x480 (VGA)");
 }
