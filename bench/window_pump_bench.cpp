@@ -6,7 +6,8 @@
 // can wait.
 //   window_pump_bench [SECONDS]      clip length, 30 by default
 // Prints the timer's runs, the median, 99th-percentile and longest gap, the window's resident memory at
-// start, its peak during the run and after it, the run's wall time, and the Stop figures.
+// start, its peak during the run and after it, the run's wall time, the Stop figures, and its memory once a
+// 1080p 10-bit video is added and shown in the preview.
 #include "bench/source_clip.h"
 #include "bench/window_bench_support.h"
 #include "engine/engine.h"
@@ -14,6 +15,7 @@
 #include "profiles/profile_catalog.h"
 #include "shell/main_frame_dlg.h"
 #include "shell/quillon_app.h"
+#include "shell/report_list_ctrl.h"
 #include "shell/skin_button.h"
 #include "shell/skin_engine.h"
 #include "tools/mediagen/mediagen.h"
@@ -54,14 +56,17 @@ double Percentile(const std::vector<double>& sorted, double fraction) {
     return sorted[std::clamp<size_t>(rank, 1, sorted.size()) - 1];
 }
 
-// A 1280x720 25 fps H.264 clip with AAC sound in MP4, `seconds` long. Written by a child process, so that
-// the encoder's memory is not counted as the window's.
-bool MakeSource(const QString& path, double seconds) {
+// A 25 fps H.264 clip with AAC sound in MP4, `seconds` long, 1280x720 unless told (and in the encoder's
+// pixel format unless told). Written by a child process, so that the encoder's memory is not counted as the
+// window's.
+bool MakeSource(const QString& path, double seconds, int width = 1280, int height = 720,
+                const char* pixel_format = "") {
     mediagen::ClipSpec spec;
     spec.container = "mp4";
     spec.duration_seconds = seconds;
-    spec.width = 1280;
-    spec.height = 720;
+    spec.width = width;
+    spec.height = height;
+    spec.pixel_format = pixel_format;
     spec.video_bitrate_kbps = 4000;
     const pid_t pid = fork();
     if (pid < 0) return false;
@@ -187,6 +192,17 @@ int main(int argc, char** argv) {
         }
         std::printf("stop: %.0f ms from Stop until every child had ended; %d of 2 stopped files play\n", stop_ms,
                     playable);
+
+        // A phone's 1080p 10-bit video added and shown in the preview: the heaviest picture it holds.
+        const QString deep = work.filePath("deep.mp4");
+        if (MakeSource(deep, 4, 1920, 1080, "yuv420p10le")) {
+            page->AddVideoFiles({deep});
+            c.task_list->SelectRows({int(page->Tasks().size()) - 1});
+            RunEventsUntil([] { return false; }, 3000);
+            std::printf("window resident memory: three rows idle, the third a 1080p 10-bit video in the preview "
+                        "%.0f MB\n",
+                        ResidentMb());
+        }
     }
     skin.Shutdown();
     return finished && power_off_requests == 0 ? 0 : 1;

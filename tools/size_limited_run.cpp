@@ -114,6 +114,12 @@ std::vector<std::string> WithPass(std::vector<std::string> a, int pass, double v
     return a;
 }
 
+std::string number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
 int RunEngine(const std::vector<std::string>& a) {
     std::vector<const char*> argv;
     for (const std::string& entry : a)
@@ -147,18 +153,35 @@ int64_t FileBytes(const std::string& path) {
     return stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
 }
 
-// The progress both passes share: each pass maps its position onto its half of the length, and nothing
-// reported ever goes back.
+// The progress every run of the engine shares, as one bar: each run maps its position onto its part of the
+// length (`from`, `span`), and nothing reported ever goes back.
 struct PassProgress {
     SizeRunReport report = nullptr;
     double length_seconds = 0;
-    int pass = 1;
+    double from = 0, span = 0;   // the current run's part of the bar, in seconds of the length
+    bool writes_file = false;    // the current run writes the output (its size is worth showing)
+    int64_t stop_above_bytes = 0; // the current run is stopped once its file has grown past this; 0: never
+    bool stopped_for_size = false;
     double highest_seconds = 0;
     int64_t highest_kb = 0;
 };
 PassProgress progress;
 
+// The next run covers `share` of what is left of the bar after what was shown so far.
+void NextRun(double share, bool writes_file, int64_t stop_above_bytes = 0) {
+    progress.from = progress.highest_seconds;
+    progress.span = (progress.length_seconds - progress.from) * share;
+    progress.writes_file = writes_file;
+    progress.stop_above_bytes = stop_above_bytes;
+    progress.stopped_for_size = false;
+}
+
 void OnEngineProgress(const ProgressRecord* record, void*) {
+    if (progress.stop_above_bytes > 0 && record->size_kb * 1024 > progress.stop_above_bytes &&
+        !progress.stopped_for_size) {
+        progress.stopped_for_size = true;
+        request_engine_stop();
+    }
     if (!progress.report) return;
     // 1e10 stands for "position unknown": it passes as it is, the driver shows no progress for it.
     if (record->time_seconds >= 1e9) {
@@ -166,13 +189,40 @@ void OnEngineProgress(const ProgressRecord* record, void*) {
         return;
     }
     const double within = std::clamp(record->time_seconds, 0.0, progress.length_seconds);
-    const double seconds = (progress.pass == 1 ? 0 : progress.length_seconds) / 2 + within / 2;
+    const double seconds = progress.from + within / progress.length_seconds * progress.span;
     progress.highest_seconds = std::max(progress.highest_seconds, seconds);
-    if (progress.pass > 1) progress.highest_kb = std::max<int64_t>(progress.highest_kb, record->size_kb);
+    if (progress.writes_file) progress.highest_kb = std::max<int64_t>(progress.highest_kb, record->size_kb);
     progress.report(progress.highest_seconds, progress.highest_kb);
 }
 
+// Runs `a` once at the constant quality `crf` (the device's highest rate still holds), stopped as soon as
+// its file grows past `limit_bytes`. 0 when the file it wrote fits, 255 when the person stopped it, 1 when
+// it did not fit (the file is then written over by the passes), anything else for a failure.
+int RunAtQuality(std::vector<std::string> a, double crf, int64_t limit_bytes, SizeRunStopAsked stop_asked) {
+    a.insert(a.end() - 1, {"-crf", number_text(crf)});
+    NextRun(1.0, true, limit_bytes);
+    const int result = RunEngine(a);
+    if (result == 255 && progress.stopped_for_size && !(stop_asked && stop_asked())) return 1;
+    if (result != 0) return result;
+    const int64_t written = FileBytes(a.back());
+    if (written >= 0 && written <= limit_bytes) return 0;
+    return 1;
+}
+
 } // namespace
+
+double TakeQuality(std::vector<std::string>& a) {
+    double quality = 0;
+    for (size_t i = 1; i + 1 < a.size();) {
+        if (a[i] != "-crf") {
+            ++i;
+            continue;
+        }
+        quality = std::strtod(a[i + 1].c_str(), nullptr);
+        a.erase(a.begin() + long(i), a.begin() + long(i) + 2);
+    }
+    return quality;
+}
 
 int64_t TakeSizeLimit(std::vector<std::string>& a) {
     int64_t limit = 0;
@@ -210,6 +260,7 @@ int RunWithinSize(const std::vector<std::string>& arguments, int64_t limit_bytes
         return 1;
     }
     std::vector<std::string> base = arguments;
+    const double quality = TakeQuality(base);
     double audio_kbps = 0;
     if (info.has_audio && !facts.audio_disabled) {
         audio_kbps = facts.audio_kbps > 0 ? facts.audio_kbps : kDefaultAudioKbps;
@@ -234,27 +285,50 @@ int RunWithinSize(const std::vector<std::string>& arguments, int64_t limit_bytes
     if (folder.empty()) return 1;
     const std::string prefix = folder + "/pass";
     const std::string& output = base.back();
-    progress = {report, seconds, 1, 0, 0};
+    progress = {};
+    progress.report = report;
+    progress.length_seconds = seconds;
     set_progress_hook(OnEngineProgress, nullptr);
 
-    int result = RunEngine(WithPass(base, 1, video_kbps, prefix, facts.vcodec));
-    // A file that would not fit is coded again at most twice, each time aimed by what the last one showed.
-    for (int attempt = 0; result == 0 && attempt < 3; ++attempt) {
-        if (stop_asked && stop_asked()) {
-            result = 255;
-            break;
+    // A limit is a limit, not a target: a file that fits at the profile's quality is kept as it is, never
+    // inflated to the limit. Only one that does not fit is coded in two passes to just under it.
+    int result = 1;
+    if (quality > 0) {
+        result = RunAtQuality(base, quality, limit_bytes, stop_asked);
+        if (result == 0) {
+            std::fprintf(stderr, "%s: %lld bytes at quality %s, within the limit of %lld\n", output.c_str(),
+                         static_cast<long long>(FileBytes(output)), number_text(quality).c_str(),
+                         static_cast<long long>(limit_bytes));
+        } else if (result == 1) {
+            std::fprintf(stderr, "%s: quality %s does not fit in %lld bytes; coding in two passes\n",
+                         output.c_str(), number_text(quality).c_str(), static_cast<long long>(limit_bytes));
         }
-        progress.pass = 2 + attempt;
-        result = RunEngine(WithPass(base, 2, video_kbps, prefix, facts.vcodec));
-        if (result != 0) break;
-        const int64_t written = FileBytes(output);
-        if (written < 0 || LandsInSizeBand(written, limit_bytes)) break;
-        std::fprintf(stderr, "%s: %lld bytes for a limit of %lld; coding again\n", output.c_str(),
-                     static_cast<long long>(written), static_cast<long long>(limit_bytes));
-        const double corrected =
-            within_device(CorrectedVideoKbps(video_kbps, written, limit_bytes, seconds, audio_kbps));
-        if (written <= limit_bytes && corrected <= video_kbps) break; // under the band at the device's rate
-        video_kbps = corrected;
+    }
+    if (result == 1) {
+        NextRun(0.5, false);
+        result = RunEngine(WithPass(base, 1, video_kbps, prefix, facts.vcodec));
+        // A file that would not fit is coded again at most twice, each time aimed by what the last one showed,
+        // and never again once a higher rate no longer makes it grow (a picture that needs no more).
+        int64_t last_written = -1;
+        for (int attempt = 0; result == 0 && attempt < 3; ++attempt) {
+            if (stop_asked && stop_asked()) {
+                result = 255;
+                break;
+            }
+            NextRun(attempt == 0 ? 1.0 : 0.0, true);
+            result = RunEngine(WithPass(base, 2, video_kbps, prefix, facts.vcodec));
+            if (result != 0) break;
+            const int64_t written = FileBytes(output);
+            if (written < 0 || LandsInSizeBand(written, limit_bytes)) break;
+            if (written <= limit_bytes && last_written >= 0 && written < last_written + last_written / 20) break;
+            std::fprintf(stderr, "%s: %lld bytes for a limit of %lld; coding again\n", output.c_str(),
+                         static_cast<long long>(written), static_cast<long long>(limit_bytes));
+            const double corrected =
+                within_device(CorrectedVideoKbps(video_kbps, written, limit_bytes, seconds, audio_kbps));
+            if (written <= limit_bytes && corrected <= video_kbps) break; // under the band at the device's rate
+            video_kbps = corrected;
+            last_written = written;
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);

@@ -1,9 +1,11 @@
 // A run asked to fit a size limit ("-sizelimit BYTES" in the engine's vector, which only the engine program
-// knows): two engine runs in this one process. The first, fast, writes its statistics into a folder of its
-// own under the user's cache folder and no file; the second codes the picture at the bit rate the limit
-// leaves for the trimmed length and the sound, from those statistics. A file that still misses the band
-// (jobs/task/size_budget.h) is coded again at a corrected rate; one that stays above its limit is removed and
-// the run fails. The statistics are removed in every case.
+// knows). With a quality given beside it ("-crf Q"), the video is first coded at that quality, and that
+// file is kept when it fits: a limit is a limit, not a target. Otherwise (or once that run's file has grown
+// past the limit) two engine runs in this one process: the first, fast, writes its statistics into a folder
+// of its own under the user's cache folder and no file; the second codes the picture at the bit rate the
+// limit leaves for the trimmed length and the sound, from those statistics. A file that still misses the
+// band (jobs/task/size_budget.h) is coded again at a corrected rate while that still makes it grow; one that
+// stays above its limit is removed and the run fails. The statistics are removed in every case.
 #pragma once
 
 #include <cstdint>
@@ -20,8 +22,8 @@ using SizeRunStopAsked = bool (*)();
 int64_t TakeSizeLimit(std::vector<std::string>& arguments);
 
 // Runs `arguments` (program name first, output file last, without "-sizelimit") within `limit_bytes`.
-// Progress goes to `report` so that it only grows: the first pass covers the first half of the trimmed
-// length, the second the rest. Returns the engine's result: 0 done, 255 stopped, anything else failed (the
+// Progress goes to `report` so that it only grows, as one bar: the run at the quality covers all of it as
+// far as it gets; the two passes share what is left, the first pass its first half. Returns the engine's result: 0 done, 255 stopped, anything else failed (the
 // reason on standard error).
 int RunWithinSize(const std::vector<std::string>& arguments, int64_t limit_bytes, SizeRunReport report,
                   SizeRunStopAsked stop_asked);

@@ -17,6 +17,12 @@ std::string Integer(int value, const char* suffix = "") {
     return std::to_string(value) + suffix;
 }
 
+// The quality a size-limited file is first coded at when its settings name none: what the phone profiles
+// use, on each encoder's own scale (H.265's numbers sit about five above H.264's for the same picture).
+int SizeLimitFirstQuality(const std::string& vcodec) {
+    return vcodec == "libx265" ? 27 : 22;
+}
+
 bool IsX26x(const std::string& vcodec) {
     return vcodec == "libx264" || vcodec == "libx265";
 }
@@ -70,9 +76,11 @@ void ConversionSettings::BuildArguments() {
     if (max_width > 0 && max_height > 0) a.Add("-maxsize", Integer(max_width) + "x" + Integer(max_height));
     if (max_frame_rate > 0) a.Add("-rmax", Fixed(max_frame_rate, 6));
     // One measure of quality: a size limit, else a constant quality (H.264 and H.265 only), else a bit rate.
-    if (size_limit_mb > 0)
+    // A size limit comes with the quality its file is first tried at, kept when it fits.
+    if (size_limit_mb > 0) {
         a.Add("-sizelimit", std::to_string(static_cast<long long>(size_limit_mb * 1e6)));
-    else if (quality > 0 && IsX26x(vcodec))
+        if (IsX26x(vcodec)) a.Add("-crf", Integer(quality > 0 ? quality : SizeLimitFirstQuality(vcodec)));
+    } else if (quality > 0 && IsX26x(vcodec))
         a.Add("-crf", Integer(quality));
     else if (video_bitrate > 0)
         a.Add("-b", Integer(video_bitrate, "k"));

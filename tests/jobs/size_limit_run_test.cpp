@@ -1,7 +1,8 @@
 // A size limit through the road the driver takes: the task's vector built by ConversionSettings, run by the
-// engine program in a child with its progress channel, the file read back by MediaInfo. The file lands
-// between nine tenths of its limit and the limit; the progress only grows over both passes; the first
-// pass's statistics are gone afterwards.
+// engine program in a child with its progress channel, the file read back by MediaInfo. A video that fits
+// at its quality keeps that file, far under a generous limit; one that does not lands between nine tenths
+// of its limit and the limit; the progress only grows over every pass; the first pass's statistics are gone
+// afterwards.
 #include "batch_program.h"
 #include "independent_reading.h"
 #include "jobs/arguments/conversion_settings.h"
@@ -72,13 +73,15 @@ struct SizeCase {
     bool high_motion;
     double limit_mb;
     double trim_from = -1, trim_to = -1; // the part converted, when not the whole
+    bool fits_at_quality = false;        // the file at the quality fits: it is kept, far under the limit
 };
 
-TEST(SizeLimitRun, LandsInTheBandAndTheProgressOnlyGrows) {
+TEST(SizeLimitRun, KeepsAFileThatFitsAtItsQualityElseLandsInTheBandAndTheProgressOnlyGrows) {
     const SizeCase cases[] = {
-        {"short", 3, false, 0.3},
-        {"long, trimmed", 24, false, 1.0, 2, 22},
+        {"short", 3, true, 0.3},
+        {"long, trimmed", 24, true, 1.0, 2, 22},
         {"high motion", 4, true, 0.6},
+        {"fits at its quality", 3, false, 8.0, -1, -1, true},
     };
     for (const SizeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,17 +112,24 @@ TEST(SizeLimitRun, LandsInTheBandAndTheProgressOnlyGrows) {
         ASSERT_TRUE(reading) << error;
         const double limit_bytes = c.limit_mb * 1e6;
         EXPECT_LE(reading->file_bytes, limit_bytes);
-        EXPECT_GE(reading->file_bytes, 0.9 * limit_bytes);
+        if (c.fits_at_quality) {
+            EXPECT_LT(reading->file_bytes, 0.5 * limit_bytes) << "a limit is no target";
+        } else {
+            EXPECT_GE(reading->file_bytes, 0.9 * limit_bytes);
+        }
         EXPECT_EQ(reading->video_format, "AVC");
         EXPECT_EQ(reading->audio_format, "AAC");
 
-        // Two passes, one bar: the reports never go back and end at the trimmed length.
+        // Every pass, one bar: the reports never go back and end at the trimmed length.
         ASSERT_FALSE(run.seconds.empty());
         for (size_t i = 1; i < run.seconds.size(); ++i)
             EXPECT_GE(run.seconds[i], run.seconds[i - 1]) << i;
         const double length = c.trim_to > 0 ? c.trim_to - c.trim_from : c.seconds;
         EXPECT_NEAR(run.seconds.back(), length, 0.5);
-        EXPECT_LT(run.seconds.front(), length / 2 + 0.5); // the first pass reports in the first half
+        // The log says which way the file was made.
+        const std::string log = ReadAll(home / "engine.log");
+        EXPECT_NE(log.find(c.fits_at_quality ? "within the limit" : "coding in two passes"), std::string::npos)
+            << log;
         // The first pass's statistics went with the run.
         EXPECT_TRUE(std::filesystem::is_empty(home / "cache/quillon")) << ReadAll(home / "engine.log");
     }

@@ -87,14 +87,28 @@ TEST(TodaysArguments, EachSettingAddsItsEntriesAndNothingElse) {
          },
          {},
          {"-crf", "-b"}},
-        {"a size limit replaces both, in bytes",
+        {"a size limit replaces the bit rate, in bytes, and brings the quality its file is first tried at",
          [](ConversionSettings& s) {
              s.vcodec = "libx264";
              s.size_limit_mb = 12.5;
              s.quality = 20;
              s.video_bitrate = 1000;
          },
-         {{"-sizelimit", "12500000"}},
+         {{"-sizelimit", "12500000", "-crf", "20"}},
+         {"-b"}},
+        {"a size limit without a quality tries the encoder's usual one",
+         [](ConversionSettings& s) {
+             s.vcodec = "libx265";
+             s.size_limit_mb = 8;
+         },
+         {{"-sizelimit", "8000000", "-crf", "27"}},
+         {"-b"}},
+        {"a size limit on an encoder without a quality mode goes straight to two passes",
+         [](ConversionSettings& s) {
+             s.vcodec = "mpeg4";
+             s.size_limit_mb = 8;
+         },
+         {{"-sizelimit", "8000000"}},
          {"-crf", "-b"}},
         {"encoder speed picks the x26x presets; Balanced adds none",
          [](ConversionSettings& s) {
