@@ -14,13 +14,13 @@
 struct TextSubtitleBounds {
     int lines = 12;               // lines of one cue
     size_t characters = 2000;     // bytes of one cue's text
-    int at_once = 16;             // cues on the screen at one moment
+    int at_once = 8;              // cues on the screen at one moment
     size_t cues = 20000;          // cues of a file (a three-hour film has about 3,000)
     size_t text_bytes = 4u << 20; // text of a file
-    int font_size_divisor = 4;    // a font at most a quarter of the height
-    int border_divisor = 24;      // borders and shadows at most 1/24 of it
-    int blur_divisor = 48;        // blur at most 1/48 of it
-    int most_scale_percent = 400; // \fscx, \fscy, ScaleX, ScaleY
+    int font_size_divisor = 6;    // a font at most a sixth of the height
+    int border_divisor = 48;      // borders and shadows at most 1/48 of it
+    int blur_divisor = 120;       // blur at most 1/120 of it
+    int most_scale_percent = 200; // \fscx, \fscy, ScaleX, ScaleY
 };
 
 // `us` as "HH:MM:SS", the way the log names a subtitle's moment.

@@ -177,7 +177,7 @@ TEST(BoundedTextSubtitles, WhatNoScreenShowsIsCutAndSaid) {
         {"a crowd at once",
          folder.file("crowd.srt", crowd),
          {},
-         "more than 16 would be on the screen",
+         "more than 8 would be on the screen",
          nullptr},
         {"more than a film",
          folder.file("film.srt", long_film),
