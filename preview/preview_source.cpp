@@ -4,6 +4,8 @@
 #include "engine/picture/picture_turn.h"
 #include "engine/input/source_span.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -125,6 +127,18 @@ void PreviewSource::SetSubtitles(const std::string& file, int stream_index, bool
     // The next PictureAt seeks and opens the picture path anew, with the subtitles.
     m_shown.reset();
     m_ahead.reset();
+}
+
+void PreviewSource::Rest() {
+    if (!m_video) return;
+    m_shown.reset();
+    m_ahead.reset();
+    m_picture_path.close();
+    // Only a new decoder gives its pool back: flushing keeps it.
+    CodecContextPtr fresh;
+    if (OpenDecoder(m_video_index, &fresh)) m_video = std::move(fresh);
+    // The pictures were large blocks the allocator keeps for the next ones unless told to give them back.
+    malloc_trim(0);
 }
 
 const AVFrame* PreviewSource::NextPicture() {

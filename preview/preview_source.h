@@ -48,6 +48,11 @@ class PreviewSource {
     // the source itself or a subtitle file, whose times count from the source's first picture or sound.
     void SetSubtitles(const std::string& file, int stream_index, bool pictures);
 
+    // Lets go of every decoded picture and of the decoder's own picture pool while the preview waits, the file
+    // staying open: a 1080p 10-bit video holds some 20 MB in them. The next PictureAt seeks and decodes
+    // anew.
+    void Rest();
+
     // Called on every decoded picture, on the thread that decodes.
     void SetDecodeObserver(std::function<void()> observer) { m_decode_observer = std::move(observer); }
 

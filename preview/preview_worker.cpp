@@ -22,10 +22,18 @@ constexpr int stuck_sound_ms = 1000;
 
 } // namespace
 
-PreviewWorker::PreviewWorker(QObject* parent) : QObject(parent), m_tick(new QTimer(this)) {
+PreviewWorker::PreviewWorker(QObject* parent)
+    : QObject(parent), m_tick(new QTimer(this)), m_rest(new QTimer(this)) {
     m_tick->setSingleShot(true);
     m_tick->setTimerType(Qt::PreciseTimer);
     connect(m_tick, &QTimer::timeout, this, &PreviewWorker::Tick);
+    // A picture shown and nothing more asked: the decoder's memory goes back until the next request.
+    constexpr int rest_after_ms = 2000;
+    m_rest->setSingleShot(true);
+    m_rest->setInterval(rest_after_ms);
+    connect(m_rest, &QTimer::timeout, this, [this] {
+        if (m_play == PlayState::idle && m_source) m_source->Rest();
+    });
 }
 
 PreviewWorker::~PreviewWorker() {
@@ -92,6 +100,7 @@ void PreviewWorker::ServePicture() {
     if (!m_source) return;
     if (const AVFrame* picture = m_source->PictureAt(request.seconds))
         Deliver(picture, request.box, request.generation);
+    m_rest->start();
 }
 
 void PreviewWorker::Deliver(const AVFrame* picture, QSize box, quint64 generation) {
@@ -255,6 +264,7 @@ void PreviewWorker::Stop(quint64 generation) {
 
 void PreviewWorker::StopPlay() {
     m_tick->stop();
+    m_rest->start(); // a play that ends leaves the source idle too
     if (m_sink) {
         m_sink->stop();
         delete m_sink;

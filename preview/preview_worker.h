@@ -90,6 +90,7 @@ class PreviewWorker : public QObject {
     FramePtr m_next; // the next picture of the play, decoded ahead
     double m_last_shown_seconds = 0;
     QTimer* m_tick;
+    QTimer* m_rest; // lets the source rest once nothing has been asked of it for a while
     PlaybackClock m_clock;
 
     QAudioSink* m_sink = nullptr; // a child, while a play has sound

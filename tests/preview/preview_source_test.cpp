@@ -112,3 +112,43 @@ TEST(PreviewSound, SoundStartingFarLaterIsLeftOut) {
 }
 
 } // namespace
+
+namespace {
+
+// The sum of a picture's luma, to tell two pictures apart.
+long long LumaSum(const AVFrame* picture) {
+    long long sum = 0;
+    for (int y = 0; y < picture->height; ++y)
+        for (int x = 0; x < picture->width; ++x)
+            sum += picture->data[0][y * picture->linesize[0] + x];
+    return sum;
+}
+
+// A rested source lets its decoder go and shows the same pictures as before once asked again.
+TEST(PreviewSourceRest, TheSamePictureComesBackAfterARest) {
+    PreviewClips clips;
+    mediagen::ClipSpec spec;
+    spec.container = "mp4";
+    spec.duration_seconds = 3;
+    spec.pixel_format = "yuv420p10le";
+    const QString path = clips.Make("deep.mp4", spec);
+    PreviewSource source;
+    std::string error;
+    ASSERT_TRUE(source.Open(path.toStdString(), &error)) << error;
+    for (const double seconds : {1.0, 2.2, 0.0}) {
+        SCOPED_TRACE(seconds);
+        const AVFrame* before = source.PictureAt(seconds);
+        ASSERT_NE(before, nullptr);
+        const int64_t pts = before->pts;
+        const long long sum = LumaSum(before);
+        source.Rest();
+        const AVFrame* after = source.PictureAt(seconds);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(after->pts, pts);
+        EXPECT_EQ(LumaSum(after), sum);
+        // And the walk on from there.
+        ASSERT_NE(source.NextPicture(), nullptr);
+    }
+}
+
+} // namespace
