@@ -576,6 +576,11 @@ void ConversionDriver::FollowRemoval(const std::vector<int>& removed) {
         return row - int(std::lower_bound(gone.begin(), gone.end(), row) - gone.begin());
     };
 
+    // A converting row is never removed (the window refuses it); were one, its job goes with it, so that no
+    // report lands on another row.
+    for (Slot& slot : m_slots)
+        if (is_gone(slot.row)) DropJob(slot);
+    std::erase_if(m_slots, [&](const Slot& slot) { return is_gone(slot.row); });
     for (Slot& slot : m_slots)
         slot.row = remap(slot.row);
     std::erase_if(m_run_rows, is_gone);

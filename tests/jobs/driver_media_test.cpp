@@ -353,16 +353,16 @@ TEST_F(DriverMediaTest, WaitingRowsCanBeUntickedRemovedAndChangedWhileTheRunGoes
     };
     bool edited = false;
     auto edit = [&] {
+        edited = true; // before the calls, whose own progress signals come back here
         tasks[1].checked = false;
         driver.LeaveRun({1});
         RemoveTaskAt(tasks, 2);
         driver.FollowRemoval({2});
         tasks[2].settings.width = 96; // "changed.avi", now at row 2
         tasks[2].settings.height = 72;
-        edited = true;
     };
     QObject::connect(&driver, &ConversionDriver::RunProgressed, [&] {
-        if (!edited && tasks[0].done_seconds > 0) edit();
+        if (!edited && driver.TaskStarted(0) && tasks[0].done_seconds > 0) edit();
     });
     std::vector<RunSummary> finished;
     QObject::connect(&driver, &ConversionDriver::RunFinished,
