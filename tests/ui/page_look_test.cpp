@@ -22,6 +22,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -142,6 +143,38 @@ TEST(PageLook, TheProfileAndProgressColumnsShowTheirUsualTextsWholeAtTheFirstSiz
     progress.push_back(ProgressCellOf(task).text);
     for (const std::string& text : progress)
         EXPECT_TRUE(fits(text, progress_column, 3));
+}
+
+// A box that takes no choice (a profile's values, a converting row's settings) looks greyed beside one that
+// takes a choice, whether it shows one of its items or a value of a profile none of them holds: the disabled
+// boxes once kept the enabled ones' dark blue and passed for enabled.
+TEST(PageLook, ADisabledBoxLooksGreyedWhateverItShows) {
+    SkinnedPage shown;
+    ComboChoiceBox* box = shown.Controls().Box(SettingList::vsize);
+    // The mean lightness of the box's text room (its drop-down button left out), 0 to 255.
+    auto lightness = [&] {
+        const QImage picture = box->grab().toImage();
+        long long sum = 0, count = 0;
+        for (int y = 2; y < picture.height() - 2; ++y)
+            for (int x = 2; x < picture.width() - 20; ++x, ++count)
+                sum += qGray(picture.pixel(x, y));
+        return int(sum / std::max(count, 1LL));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+    };
+    const Case cases[] = {{"an item", [&] { box->SetSelectedIndex(1); }},
+                          {"a profile's value", [&] { box->ShowText("123x45 (odd)"); }}};
+    for (const Case& c : cases) {
+        c.show();
+        box->setEnabled(true);
+        const int enabled = lightness();
+        box->setEnabled(false);
+        const int disabled = lightness();
+        // Dark blue to the page's light grey.
+        EXPECT_GT(disabled, enabled + 80) << c.name << ": enabled " << enabled << ", disabled " << disabled;
+    }
 }
 
 } // namespace
