@@ -6,7 +6,7 @@
 // and the records a run reports (run_summary.h).
 //
 // The driver owns the run's rows (which rows the run converts, which wait, which slot converts which row, the
-// files a redo writes over, remapped when the list is reordered) and the jobs in its slots; it hands the
+// files a redo writes over, remapped when the list is reordered or rows are removed) and the jobs in its slots; it hands the
 // user's pause, resume and stops to its RunControl, and each task's work to its job, whose signals come back
 // to it. It never runs the engine on its own thread, so the window stays free while tasks convert. It talks
 // to its window only through ConversionWindow, so the main window and the batch command drive conversions
