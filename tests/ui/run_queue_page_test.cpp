@@ -9,7 +9,6 @@
 #include "ui/page/quillon_dlg.h"
 #include "ui/settings/combo_choice_box.h"
 
-#include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -101,6 +100,10 @@ TEST_F(RunQueuePageTest, TheRowsThatAreNotConvertingKeepTheirMenuTicksAndSetting
             }
             EXPECT_FALSE(menu["Retry failed"].enabled);
             EXPECT_TRUE(menu["Open output folder"].enabled);
+            // A waiting row's menu offers them.
+            menu = RowMenuItems(*page, 3);
+            for (const QString& item : QStringList{"Remove", QString::fromUtf8("Tracks\u2026")})
+                EXPECT_TRUE(menu[item].enabled) << item.toStdString();
             // Its boxes take no choice while it converts.
             ClickRow(2);
             EXPECT_FALSE(c.profile->isEnabled());
