@@ -155,12 +155,8 @@ void ConversionDriver::StartConverting() {
     m_queue.assign(rows.begin(), rows.end());
     m_redo_paths.clear();
     for (const int row : rows) {
-        TaskRecord& task = m_tasks[size_t(row)];
-        const std::string extension = OutputExtension(task.settings.format);
-        const std::string left = UnfinishedOutputToRewrite(task, EnginePath(folder), extension);
-        if (!left.empty()) m_redo_paths[row] = left;
-        RemoveUnfinishedOutputLeftBehind(task, EnginePath(folder), extension);
-        ResetTaskProgress(task);
+        RememberRedoPath(row);
+        ResetTaskProgress(m_tasks[size_t(row)]);
     }
     m_window.RedrawColumn(4);
     m_slot_count = ResolveSimultaneousConversions(m_simultaneous);
@@ -169,7 +165,19 @@ void ConversionDriver::StartConverting() {
     FillSlots();
 }
 
+void ConversionDriver::RememberRedoPath(int row) {
+    const TaskRecord& task = m_tasks[size_t(row)];
+    const std::string extension = OutputExtension(task.settings.format);
+    const std::string left = UnfinishedOutputToRewrite(task, EnginePath(m_folder), extension);
+    if (!left.empty()) m_redo_paths[row] = left;
+    RemoveUnfinishedOutputLeftBehind(task, EnginePath(m_folder), extension);
+}
+
 int ConversionDriver::TakeNextRow() {
+    std::vector<int> left_out;
+    for (const int row : m_queue)
+        if (!TaskTakesPartInRun(m_tasks[size_t(row)])) left_out.push_back(row);
+    if (!left_out.empty()) LeaveRun(left_out);
     // The one video-edit control writes one intermediate file at a time: a RealMedia task waits for it
     // while the tasks behind it go ahead.
     const bool control_busy = VideoEditBusy();
@@ -201,11 +209,18 @@ void ConversionDriver::StartTask(int row) {
     slot.row = row;
     slot.start_clock = WorkMs();
     m_slots.push_back(slot);
-    m_window.HighlightRow(row);
+    m_window.TaskStarting(row);
     m_window.RedrawCell(row, 4); // "Starting…" until its first report
 
-    if (EmptyTrimRange(m_tasks[size_t(row)])) {
+    const TaskRecord& task = m_tasks[size_t(row)];
+    if (EmptyTrimRange(task)) {
         EndTask(row, task_failed, empty_range);
+        return;
+    }
+    // Its settings may have changed while it waited: a size limit chosen then is checked as Start checks.
+    if (const std::string problem = SizeLimitProblem(task.settings, task.end_seconds - task.begin_seconds);
+        !problem.empty()) {
+        EndTask(row, task_failed, problem);
         return;
     }
     if (m_tasks[size_t(row)].needs_preconversion == 1) {
@@ -224,7 +239,16 @@ void ConversionDriver::StartEngine(int row) {
     // A task that was stopped or failed converts again over the file it left, rather than beside it: the
     // user asked for this task's output, and a pile of unfinished copies is nobody's wish.
     std::string output_path;
-    const auto redo = m_redo_paths.find(row);
+    auto redo = m_redo_paths.find(row);
+    // The row's format may have changed while it waited: its unfinished file then has the wrong name and
+    // goes, and the row gets a new one.
+    if (redo != m_redo_paths.end() &&
+        std::filesystem::path(redo->second).extension() != "." + OutputExtension(task.settings.format)) {
+        std::error_code ignored;
+        std::filesystem::remove(redo->second, ignored);
+        m_redo_paths.erase(redo);
+        redo = m_redo_paths.end();
+    }
     if (redo != m_redo_paths.end() && RegularFileExists(redo->second)) {
         output_path = redo->second;
         std::filesystem::path name(output_path);
@@ -522,12 +546,64 @@ void ConversionDriver::JoinRun(const std::vector<int>& rows) {
     for (const int row : rows) {
         if (row < 0 || row >= int(m_tasks.size()) || !TaskTakesPartInRun(m_tasks[size_t(row)])) continue;
         if (std::find(m_run_rows.begin(), m_run_rows.end(), row) != m_run_rows.end()) continue;
+        RememberRedoPath(row);
         ResetTaskProgress(m_tasks[size_t(row)]);
         m_run_rows.push_back(row);
         m_queue.push_back(row);
     }
     std::sort(m_run_rows.begin(), m_run_rows.end());
     std::sort(m_queue.begin(), m_queue.end());
+    EmitRunProgress();
+    FillSlots();
+}
+
+void ConversionDriver::LeaveRun(const std::vector<int>& rows) {
+    if (!m_converting) return;
+    bool left = false;
+    for (const int row : rows) {
+        const auto waiting = std::find(m_queue.begin(), m_queue.end(), row);
+        if (waiting == m_queue.end()) continue;
+        m_queue.erase(waiting);
+        m_run_rows.erase(std::remove(m_run_rows.begin(), m_run_rows.end(), row), m_run_rows.end());
+        m_redo_paths.erase(row);
+        left = true;
+    }
+    if (!left) return;
+    EmitRunProgress();
+    // The run may have been waiting for nothing but these rows.
+    FillSlots();
+}
+
+// Indexes below a removed row stay; those above it move up by one for each removed row before them, as
+// FollowMove remaps them for a move.
+void ConversionDriver::FollowRemoval(const std::vector<int>& removed) {
+    if (removed.empty()) return;
+    std::vector<int> gone = removed;
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    auto is_gone = [&](int row) { return std::binary_search(gone.begin(), gone.end(), row); };
+    auto remap = [&](int row) {
+        return row - int(std::lower_bound(gone.begin(), gone.end(), row) - gone.begin());
+    };
+
+    // A converting row is never removed (the window refuses it); were one, its job goes with it, so that no
+    // report lands on another row.
+    for (Slot& slot : m_slots)
+        if (is_gone(slot.row)) DropJob(slot);
+    std::erase_if(m_slots, [&](const Slot& slot) { return is_gone(slot.row); });
+    for (Slot& slot : m_slots)
+        slot.row = remap(slot.row);
+    std::erase_if(m_run_rows, is_gone);
+    for (int& row : m_run_rows)
+        row = remap(row);
+    std::erase_if(m_queue, is_gone);
+    for (int& row : m_queue)
+        row = remap(row);
+    std::map<int, std::string> redo;
+    for (auto& [row, path] : m_redo_paths)
+        if (!is_gone(row)) redo[remap(row)] = std::move(path);
+    m_redo_paths = std::move(redo);
+    if (!m_converting) return;
     EmitRunProgress();
     FillSlots();
 }

@@ -6,7 +6,7 @@
 // and the records a run reports (run_summary.h).
 //
 // The driver owns the run's rows (which rows the run converts, which wait, which slot converts which row, the
-// files a redo writes over, remapped when the list is reordered) and the jobs in its slots; it hands the
+// files a redo writes over, remapped when the list is reordered or rows are removed) and the jobs in its slots; it hands the
 // user's pause, resume and stops to its RunControl, and each task's work to its job, whose signals come back
 // to it. It never runs the engine on its own thread, so the window stays free while tasks convert. It talks
 // to its window only through ConversionWindow, so the main window and the batch command drive conversions
@@ -52,8 +52,9 @@ class ConversionWindow {
         static_cast<void>(output_folder);
         ShowMessage(details.empty() ? text : text + "\n\n" + details, caption);
     }
-    // Selects, focuses and scrolls to `row` of the task list.
-    virtual void HighlightRow(int row) = 0;
+    // The run starts `row` (its Progress cell is redrawn besides). A window may show it; the user's
+    // selection is the user's, so the main window leaves it where it is.
+    virtual void TaskStarting(int row) = 0;
     // Redraws one cell, or one column of every row.
     virtual void RedrawCell(int row, int column) = 0;
     virtual void RedrawColumn(int column) = 0;
@@ -118,8 +119,15 @@ class ConversionDriver : public QObject {
     // The list's rows were moved: `order[new_row]` is the row that now lies at `new_row`. The run follows
     // them, converting rows included, and takes its waiting rows in the list's new order.
     void FollowMove(const std::vector<int>& order);
-    // Rows added to the list during a run join it, in the list's order with the rows still waiting.
+    // Rows added to the list during a run join it, in the list's order with the rows still waiting; so does
+    // a waiting row ticked again.
     void JoinRun(const std::vector<int>& rows);
+    // Rows unticked during a run leave it: those still waiting are not started and count in no figure of
+    // the run. A row the run has started, or ended, stays.
+    void LeaveRun(const std::vector<int>& rows);
+    // `removed` rows (their indexes before the removal) were taken out of the list during a run; none of
+    // them may be converting. The run forgets them and follows the rows below them to their new indexes.
+    void FollowRemoval(const std::vector<int>& removed);
     // Whether the run has started `row` and it has not ended yet.
     bool TaskStarted(int row) const;
 
@@ -180,7 +188,11 @@ class ConversionDriver : public QObject {
     };
 
     void FillSlots();
+    // The next waiting row to start, or -1; a row that no longer takes part (unticked, or finished by hand
+    // meanwhile) leaves the run here.
     int TakeNextRow();
+    // Remembers the file a stopped or failed `row` left, which its next conversion writes over.
+    void RememberRedoPath(int row);
     void StartTask(int row);
     void StartEngine(int row);
     // The working clock: the driver's clock without the paused time.

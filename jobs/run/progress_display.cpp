@@ -84,11 +84,12 @@ ProgressCell ProgressCellOf(const TaskRecord& task) {
     if (task.source_missing) return {"Source missing"};
 
     if (task.needs_preconversion == 0) {
-        if (task.done_seconds > 0 && task.output_kb > 0) {
-            const double p = EnginePercent(task, span);
-            return {LongText(p, task.output_kb, RemainingSeconds(task, span)), BarPosition(p)};
-        }
-        return {};
+        if (task.done_seconds <= 0) return {};
+        // Nothing written yet is no reason to show nothing: a size-limited task's first pass writes no file
+        // for the first half of its bar, and a muxer may hold its first packets back.
+        const double p = EnginePercent(task, span);
+        if (task.output_kb <= 0) return {ShortText(p, RemainingSeconds(task, span)), BarPosition(p)};
+        return {LongText(p, task.output_kb, RemainingSeconds(task, span)), BarPosition(p)};
     }
     if (task.preconversion_phase == 1) {
         const double p = task.preconversion_percent * 0.5;

@@ -99,7 +99,8 @@ TEST_F(DriverMediaTest, AFullRunFinishesEveryTaskAndShutsDownWhenAsked) {
     });
     QObject::connect(&driver, &ConversionDriver::RunProgressed,
                      [&](const RunProgress& p) { progress.push_back(p); });
-    QObject::connect(&driver, &ConversionDriver::RunFinished, [&](const RunSummary& s) { finished.push_back(s); });
+    QObject::connect(&driver, &ConversionDriver::RunFinished,
+                     [&](const RunSummary& s) { finished.push_back(s); });
     Run();
 
     for (const TaskRecord& task : tasks) {
@@ -112,7 +113,7 @@ TEST_F(DriverMediaTest, AFullRunFinishesEveryTaskAndShutsDownWhenAsked) {
     EXPECT_EQ(tasks[1].output_path, out / "other.mp4");
     EXPECT_EQ(window.shutdowns, 1);
     EXPECT_TRUE(window.messages.empty()); // the shutdown replaces the message
-    EXPECT_EQ(window.highlighted, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(window.started, (std::vector<int>{0, 1, 2}));
     EXPECT_FALSE(driver.Converting());
 
     // Two children at once, never more; the run's progress grows to every task done.
@@ -335,6 +336,86 @@ TEST_F(DriverMediaTest, ProgressReportsMeasureSpeedFromTheTaskStart) {
     ASSERT_FALSE(texts.empty());
     EXPECT_GT(tasks[0].output_kb, 0);
     EXPECT_DOUBLE_EQ(tasks[0].speed, tasks[0].done_seconds / 10);
+}
+
+// The queue edited while the first row converts: a row unticked, a row removed, and the settings of a
+// waiting row changed. The run skips the first two, converts the changed row with its new settings, and
+// counts only the rows it converted.
+TEST_F(DriverMediaTest, WaitingRowsCanBeUntickedRemovedAndChangedWhileTheRunGoesOn) {
+    AddClip("converting.avi", 2.0);
+    AddClip("unticked.avi");
+    AddClip("removed.avi");
+    AddClip("changed.avi");
+    driver.SetSimultaneousConversions(1);
+    std::vector<std::string> started;
+    window.on_redraw = [&](int row, int column) {
+        if (column == 3) started.push_back(fs::path(tasks[size_t(row)].source_path).filename());
+    };
+    bool edited = false;
+    auto edit = [&] {
+        edited = true; // before the calls, whose own progress signals come back here
+        tasks[1].checked = false;
+        driver.LeaveRun({1});
+        RemoveTaskAt(tasks, 2);
+        driver.FollowRemoval({2});
+        tasks[2].settings.width = 96; // "changed.avi", now at row 2
+        tasks[2].settings.height = 72;
+    };
+    QObject::connect(&driver, &ConversionDriver::RunProgressed, [&] {
+        if (!edited && driver.TaskStarted(0) && tasks[0].done_seconds > 0) edit();
+    });
+    std::vector<RunSummary> finished;
+    QObject::connect(&driver, &ConversionDriver::RunFinished,
+                     [&](const RunSummary& s) { finished.push_back(s); });
+    Run();
+
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(started, (std::vector<std::string>{"converting.avi", "changed.avi"}));
+    EXPECT_EQ(tasks[0].status, task_finished);
+    EXPECT_EQ(tasks[1].status, task_not_converted);
+    EXPECT_EQ(tasks[2].status, task_finished);
+    EXPECT_FALSE(fs::exists(out / "unticked.mp4"));
+    EXPECT_FALSE(fs::exists(out / "removed.mp4"));
+    std::string error;
+    const std::optional<DecodedClip> changed = decode_clip(tasks[2].output_path, &error);
+    ASSERT_TRUE(changed && changed->video) << error;
+    EXPECT_EQ(changed->video->width, 96);
+    EXPECT_EQ(changed->video->height, 72);
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].task_count, 2);
+    EXPECT_EQ(finished[0].finished, 2);
+    EXPECT_EQ(window.messages.back().first, CenterMessageText("Conversion finished successfully ."));
+}
+
+// A size-limited row's first pass writes no file but is the first half of its bar: the row shows its
+// percentage from the first pass on, and the bar only grows to its end.
+TEST_F(DriverMediaTest, ASizeLimitedRowShowsItsFirstPassAsTheFirstHalfOfItsBar) {
+    AddClip("limited.avi", 4.0);
+    tasks[0].settings.size_limit_mb = 0.2;
+    tasks[0].settings.audio_bitrate = 64;
+    struct Seen {
+        std::string text;
+        int bar;
+        int output_kb;
+    };
+    std::vector<Seen> seen;
+    window.on_redraw = [&](int row, int column) {
+        if (column != 4 || tasks[size_t(row)].status != task_not_converted) return;
+        const ProgressCell cell = ProgressCellOf(tasks[size_t(row)]);
+        seen.push_back({cell.text, cell.bar_position, tasks[size_t(row)].output_kb});
+    };
+    Run();
+    ASSERT_EQ(tasks[0].status, task_finished) << tasks[0].failure_reason;
+    const auto first_pass = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.bar >= 0; });
+    ASSERT_NE(first_pass, seen.end());
+    EXPECT_LE(first_pass->bar, 50);
+    EXPECT_EQ(first_pass->output_kb, 0) << "the first figure came from the second pass";
+    EXPECT_NE(first_pass->text.find('%'), std::string::npos) << first_pass->text;
+    for (auto it = first_pass + 1; it != seen.end(); ++it) {
+        EXPECT_GE(it->bar, (it - 1)->bar) << it->text;
+        EXPECT_NE(it->text.find('%'), std::string::npos) << "a reported row went blank";
+    }
+    EXPECT_GT(seen.back().bar, 50);
 }
 
 TEST_F(DriverMediaTest, TheChildGetsTheVectorOfTheTaskAndNothingOfAnEarlierOne) {

@@ -26,7 +26,7 @@ struct FakeWindow : ConversionWindow {
     std::vector<std::string> final_details;                    // the final messages' failure details
     std::vector<std::string> final_folders;                    // the folder each final message offers
     std::vector<bool> button_changes;                          // ShowConvertingButtons calls
-    std::vector<int> highlighted;
+    std::vector<int> started;                                  // TaskStarting calls
     std::vector<std::pair<int, int>> redrawn_cells;
     std::vector<int> redrawn_columns;
     int shutdowns = 0;
@@ -46,7 +46,7 @@ struct FakeWindow : ConversionWindow {
         final_details.push_back(details);
         final_folders.push_back(output_folder);
     }
-    void HighlightRow(int row) override { highlighted.push_back(row); }
+    void TaskStarting(int row) override { started.push_back(row); }
     void RedrawCell(int row, int column) override {
         redrawn_cells.emplace_back(row, column);
         if (on_redraw) on_redraw(row, column);

@@ -64,7 +64,7 @@ TEST(ProgressCellOf, EnginePhaseTexts) {
         {"99 and up shows 100", 100, 99.6, 1, 1536, " 100.00%  1.50MB   Remain Time:00:00:00", 100},
         {"98.4 rounds up for the bar", 100, 98.4, 1, 1536, " 98.90%  1.50MB   Remain Time:00:00:01", 98},
         {"nothing done yet", 100, 0, 0, 100, "", -1},
-        {"nothing written yet", 100, 5, 1, 0, "", -1},
+        {"nothing written yet (a first pass)", 100, 5, 1, 0, " 5.50%    Remain Time:00:01:35", 5},
         {"empty span", 0, 5, 1, 100, " 0.00%  0.10MB   Remain Time:00:00:00", 0},
         {"hours left", 7200, 30, 0.5, 4096, " 0.92%  4.00MB   Remain Time:03:59:00", 0},
     };

@@ -282,20 +282,45 @@ bool ChooseFromMenu(const std::function<void(const bool& chosen)>& open, const Q
     return QTest::qWaitFor([&] { return chosen; }, 5000);
 }
 
-void ChooseFromRowMenu(CQuillonDlg& page, int row, const QString& action) {
+namespace {
+
+// A right click on `row`, which opens its menu.
+void RightClickRow(CQuillonDlg& page, int row, const bool& menu_done) {
     CReportListCtrl* list = page.Controls().task_list;
     QWidget* rows = list->viewport();
     const QPoint place = list->visualRect(list->model()->index(row, 1)).center();
-    const bool chosen = ChooseFromMenu(
-        [&](const bool& chosen) {
-            QTest::mouseClick(rows, Qt::RightButton, Qt::NoModifier, place);
-            if (chosen) return;
-            // The menu a right click asks for, in case the platform sends it only on its own.
-            QContextMenuEvent menu_event(QContextMenuEvent::Mouse, place, rows->mapToGlobal(place));
-            QApplication::sendEvent(rows, &menu_event);
-        },
-        action);
+    QTest::mouseClick(rows, Qt::RightButton, Qt::NoModifier, place);
+    if (menu_done) return;
+    // The menu a right click asks for, in case the platform sends it only on its own.
+    QContextMenuEvent menu_event(QContextMenuEvent::Mouse, place, rows->mapToGlobal(place));
+    QApplication::sendEvent(rows, &menu_event);
+}
+
+} // namespace
+
+void ChooseFromRowMenu(CQuillonDlg& page, int row, const QString& action) {
+    const bool chosen = ChooseFromMenu([&](const bool& done) { RightClickRow(page, row, done); }, action);
     EXPECT_TRUE(chosen) << action.toStdString();
+}
+
+std::map<QString, MenuItemSeen> RowMenuItems(CQuillonDlg& page, int row) {
+    std::map<QString, MenuItemSeen> items;
+    bool read = false;
+    QTimer reader;
+    reader.setInterval(20);
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        reader.stop();
+        for (QAction* item : menu->actions())
+            if (!item->isSeparator()) items[item->text()] = {item->isEnabled(), item->toolTip()};
+        read = true;
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    reader.start();
+    RightClickRow(page, row, read);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return read && !QApplication::activePopupWidget(); }, 5000));
+    return items;
 }
 
 ::testing::AssertionResult MakeClip(const std::string& path, double seconds, int width, int height) {

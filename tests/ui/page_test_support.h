@@ -20,6 +20,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -174,6 +175,13 @@ int RowCount(const CQuillonDlg& page);
 bool ChooseFromMenu(const std::function<void(const bool& chosen)>& open, const QString& action);
 // Opens the row menu of `row` with a right click and clicks its item `action` (which must be enabled).
 void ChooseFromRowMenu(CQuillonDlg& page, int row, const QString& action);
+// One item of a menu as the user sees it.
+struct MenuItemSeen {
+    bool enabled = false;
+    QString tooltip; // what the item says when pointed at; its text when it has no tooltip of its own
+};
+// Opens the row menu of `row` with a right click, reads its items by their text and closes it unchosen.
+std::map<QString, MenuItemSeen> RowMenuItems(CQuillonDlg& page, int row);
 
 // A generated clip with picture and sound at `path`.
 ::testing::AssertionResult MakeClip(const std::string& path, double seconds, int width = 160,

@@ -73,8 +73,8 @@ std::vector<TaskTimes> TimesOf(const CQuillonDlg& page) {
     return times;
 }
 
-// Everything a user can try while a task converts, other than Stop, Help and the setting boxes: none of
-// it may change the list, its selection, the trim ranges, the folder or open a dialog.
+// Everything a user can try while the selected task converts, other than Stop, Help and the setting boxes:
+// none of it may change the list, its selection, the trim ranges, the folder or open a dialog.
 void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, ModalDriver& modals,
                                     const std::string& addable_clip) {
     const PageControls& c = page.Controls();
@@ -94,7 +94,8 @@ void TryEverythingThatMustBeRefused(CMainFrameDlg& frame, CQuillonDlg& page, Mod
     for (Qt::Key key : {Qt::Key_Home, Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Up, Qt::Key_Down,
                         Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape})
         QTest::keyClick(c.task_list, key);
-    QTest::keyClick(c.task_list, Qt::Key_Space, Qt::ControlModifier); // would toggle the row's selection
+    // Would toggle the row's selection, or its tick, which a converting row keeps.
+    QTest::keyClick(c.task_list, Qt::Key_Space, Qt::ControlModifier);
     for (int row : {0, 2}) {
         EXPECT_EQ(ClickAt(&page, RowPlace(page, row)), c.task_list->viewport());
         const QPoint in_list = c.task_list->viewport()->mapFrom(&page, RowPlace(page, row));
@@ -184,7 +185,10 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
                 page.Tasks()[1].status != task_not_converted || !CellText(page, 1, 4).contains('%'))
                 return;
             during.stop();
-            EXPECT_EQ(c.task_list->GetSelectionMark(), 1);
+            // The tasks that started left the selection on the row added last; the user selects the
+            // converting one, whose settings, tick and place in the list the run keeps.
+            EXPECT_EQ(c.task_list->GetSelectionMark(), 2);
+            EXPECT_EQ(ClickAt(&page, RowPlace(page, 1)), c.task_list->viewport());
             TryEverythingThatMustBeRefused(frame, page, modals, sources / "1-first.avi");
             // What the run would ignore is not offered while it goes on: the profile box takes no key, and the
             // trim slider's handles stay where the rows' ranges are.
@@ -215,7 +219,7 @@ TEST(ProgramWindow, AddsConvertsAndStopsWhileRefusingEveryOtherCommand) {
         EXPECT_EQ(CellText(page, 0, 4), "Finished");
         EXPECT_EQ(CellText(page, 1, 4), "Stopped");
         EXPECT_EQ(CellText(page, 2, 4), "");
-        // The row the run ended on (the last it started: the stopped one) is the current task, and the
+        // The row the user selected during the run (the stopped one) is the current task now, and the
         // slider shows its range, not the drag the run refused.
         EXPECT_EQ(c.task_list->GetSelectionMark(), 1);
         EXPECT_EQ(page.CurrentRow(), 1);

@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolTip>
 
 namespace {
@@ -358,10 +359,23 @@ TEST_F(TaskListPageTest, AfterARunTheSliderBelongsToTheHighlightedTask) {
     ExpectCurrent(0);
     ModalDriver modals;
     modals.Expect(ModalDriver::ClickOk());
+    // A click during the run selects the second row without making it the current task yet.
+    QTimer during;
+    during.setInterval(5);
+    bool clicked = false;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!page->IsConverting()) return;
+        during.stop();
+        ClickRow(1);
+        EXPECT_EQ(page->CurrentRow(), 0);
+        clicked = true;
+    });
+    during.start();
     EXPECT_EQ(ClickAt(page, page_place::start_stop), c.start);
     ASSERT_TRUE(WaitForRunEnd(*page, modals));
+    ASSERT_TRUE(clicked);
     ASSERT_EQ(page->Tasks()[1].status, task_finished);
-    // The run ended on the last row, which the list now shows selected.
+    // The run left the selection where the user put it, and that row is the current task now.
     ASSERT_EQ(c.task_list->GetSelectionMark(), 1);
     ExpectCurrent(1);
     const TaskRecord first = page->Tasks()[0];

@@ -56,7 +56,7 @@ void BatchWindow::ShowLine(const std::string& line, bool final) {
     std::fflush(stdout);
 }
 
-void BatchWindow::HighlightRow(int row) {
+void BatchWindow::TaskStarting(int row) {
     if (row < 0) return;
     if (m_last_decile.size() <= size_t(row)) m_last_decile.resize(size_t(row) + 1, -1);
     m_last_decile[size_t(row)] = -1;

@@ -30,7 +30,7 @@ class BatchWindow : public ConversionWindow {
                           const std::string&) override {
         ShowMessage(text, caption);
     }
-    void HighlightRow(int row) override;
+    void TaskStarting(int row) override;
     void RedrawCell(int row, int column) override;
     void RedrawColumn(int) override {}
     // The batch command offers no shutdown; the driver therefore never asks for one.

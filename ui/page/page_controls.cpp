@@ -112,14 +112,16 @@ PageControls BuildPageControls(QWidget* page) {
     c.settings_group = Place(new QGroupBox("Output Setting", page), 318, 206, 452, 235);
 
     c.task_list = Place(new CReportListCtrl(page), 10, 13, 700, 160);
-    // Six columns in the list's designed width: a name cut short shows whole in its tooltip, and the
-    // Progress column keeps room for its longest text.
-    c.task_list->InsertColumn(0, "Source", Qt::AlignLeft, 105);
+    // Six columns in the list's designed width: the Progress column holds its longest text (a file past a
+    // GB, hours left) and the Profile column a usual profile's name ("Zune - H.264 320x240"); the names give
+    // up room for them (a name cut short shows whole in its tooltip, and the names take a larger window's
+    // extra room). End Time's header is shorter than Begin Time's.
+    c.task_list->InsertColumn(0, "Source", Qt::AlignLeft, 94);
     c.task_list->InsertColumn(1, "Begin Time", Qt::AlignHCenter, 68);
-    c.task_list->InsertColumn(2, "End Time", Qt::AlignHCenter, 68);
-    c.task_list->InsertColumn(3, "Output", Qt::AlignLeft, 105);
-    c.task_list->InsertColumn(4, "Progress", Qt::AlignLeft, 240);
-    c.task_list->InsertColumn(5, "Profile", Qt::AlignLeft, 108);
+    c.task_list->InsertColumn(2, "End Time", Qt::AlignHCenter, 60);
+    c.task_list->InsertColumn(3, "Output", Qt::AlignLeft, 94);
+    c.task_list->InsertColumn(4, "Progress", Qt::AlignLeft, 254);
+    c.task_list->InsertColumn(5, "Profile", Qt::AlignLeft, 128);
     c.task_list->SetFullRowSelect(true);
     c.task_list->SetShowSelectionAlways(true);
     c.task_list->SetCheckBoxes(true);

@@ -22,6 +22,7 @@ constexpr int lower_half_top = 200;
 // The lower half's right part (the settings and Start) follows the right edge; the preview stays left.
 constexpr int right_part_left = 315;
 constexpr int list_buttons_left = 712;
+constexpr int output_field_right = 645; // the output folder's field ends here at the designed size
 
 constexpr int source_column = 0;
 constexpr int output_column = 3;
@@ -47,9 +48,11 @@ void PageLayout::PlaceControls() {
             if (designed.left() >= list_buttons_left) place.translate(dx, 0);
         } else if (designed.top() < lower_half_top) {
             place.translate(0, dy);
+            // The folder's field takes the width; what lies right of it (Browse, the output rules' "…")
+            // follows the right edge.
             if (control == static_cast<QWidget*>(c.output_folder))
                 place.adjust(0, 0, dx, 0);
-            else if (control == static_cast<QWidget*>(c.browse))
+            else if (designed.left() >= output_field_right)
                 place.translate(dx, 0);
         } else {
             place.translate(designed.left() >= right_part_left ? dx : 0, dy);

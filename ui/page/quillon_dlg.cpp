@@ -96,7 +96,9 @@ CQuillonDlg::CQuillonDlg(const std::filesystem::path& setting_folder,
     c.task_list->installEventFilter(this);
     c.task_list->viewport()->installEventFilter(this);
     m_output_folder = new OutputFolderCommands(*this, c, m_driver, *this);
-    m_boxes = new SettingBoxCommands(*this, c, m_tasks, m_catalog, *this);
+    m_boxes = new SettingBoxCommands(*this, c, m_tasks, m_catalog, m_driver, *this);
+    // A task that ends during a run frees its row's settings for the next run.
+    connect(&m_driver, &ConversionDriver::RunProgressed, m_boxes, &SettingBoxCommands::EnableBoxes);
     m_own_profiles = new OwnProfileCommands(*this, c, m_tasks, m_catalog, m_driver, *m_boxes);
     m_boxes->FillAndRestore();
     m_preview = new PreviewCommands(c, m_tasks, m_driver, this);
@@ -218,17 +220,18 @@ bool CQuillonDlg::HandleListKey(QKeyEvent* event) {
         m_selection->MoveSelectedRows(key == Qt::Key_Up ? -1 : 1);
         return true;
     }
-    // During a run the list takes no key that could change its selection (Tab still moves the focus on).
-    if (IsConverting()) return key != Qt::Key_Tab && key != Qt::Key_Backtab;
-    if (key == Qt::Key_Delete) {
-        RemoveSelectedVideo();
-        return true;
-    }
+    // Space ticks or unticks the selected rows, during a run those that wait too (a converting row stays).
     if (key == Qt::Key_Space) {
         std::vector<int> rows = c.task_list->SelectedRows();
         if (rows.empty() && CurrentRow() >= 0) rows.push_back(CurrentRow());
         for (int row : rows)
             ToggleChecked(row);
+        return true;
+    }
+    // During a run the list takes no key that could change its selection (Tab still moves the focus on).
+    if (IsConverting()) return key != Qt::Key_Tab && key != Qt::Key_Backtab;
+    if (key == Qt::Key_Delete) {
+        RemoveSelectedVideo();
         return true;
     }
     return m_selection->NavigateByKey(key);
@@ -271,9 +274,8 @@ void CQuillonDlg::PreviewRefresh() {
 }
 
 void CQuillonDlg::OnRunOver() {
-    // The run moved the list's selection from task to task and ends on the last one it reached. That row
-    // becomes the current task, so the slider shows, and a drag trims, the task the list shows selected
-    // rather than the one selected before the run.
+    // A click during the run selects a row without making it the current task. Once the run is over the row
+    // the list shows selected becomes the current task, so the slider shows, and a drag trims, that task.
     const int mark = c.task_list->GetSelectionMark();
     if (mark >= 0 && mark < int(m_tasks.size())) {
         m_selection->ShowTask(mark);
@@ -432,9 +434,11 @@ void CQuillonDlg::ShowMessage(const std::string& text, const std::string& captio
     box.exec();
 }
 
-void CQuillonDlg::HighlightRow(int row) {
-    c.task_list->SelectRow(row);
-    c.task_list->setFocus();
+void CQuillonDlg::TaskStarting(int row) {
+    // The selection, and with it the boxes and the preview, stays where the user put it; a selected row
+    // that starts now takes no more choices.
+    static_cast<void>(row);
+    m_boxes->EnableBoxes();
 }
 
 void CQuillonDlg::RedrawCell(int row, int column) {
@@ -462,8 +466,8 @@ void CQuillonDlg::paintEvent(QPaintEvent*) {
 bool CQuillonDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == c.task_list && event->type() == QEvent::KeyPress)
         return HandleListKey(static_cast<QKeyEvent*>(event));
-    // During a run a click on the list selects rows (to move them) but changes neither the current task nor
-    // anything of a row.
+    // During a run a click on the list selects rows (to move them, or to give waiting ones other settings)
+    // but does not change the current task.
     return QWidget::eventFilter(watched, event);
 }
 

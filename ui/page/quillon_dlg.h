@@ -3,8 +3,9 @@
 // conversion driver and the controllers, and routes every command to the controller that handles it: the
 // task list's (ui/task_list/), the run's (ui/run/), the settings' (ui/settings/), the preview's
 // (ui/preview/) and the watch's (ui/watch/). A run converts in child processes
-// while this thread stays free; during it every command that could change the list, the folder, the
-// selection or the preview is refused; only Stop, Help and the profile box act.
+// while this thread stays free; during it the rows that are not converting can still be unticked, removed,
+// reordered and given other settings (the run reads a task's settings when it starts it), and the finished
+// ones played; the folder and the preview wait for its end.
 #pragma once
 
 #include "jobs/arguments/conversion_settings.h"
@@ -110,7 +111,7 @@ class CQuillonDlg : public QWidget, public FramePage, public ConversionWindow, p
     // folder.
     void ShowFinalMessage(const std::string& text, const std::string& caption, const std::string& details,
                           const std::string& output_folder) override;
-    void HighlightRow(int row) override;
+    void TaskStarting(int row) override;
     void RedrawCell(int row, int column) override;
     void RedrawColumn(int column) override;
     bool ShutdownChecked() override;

@@ -1,9 +1,10 @@
 #include "ui/settings/setting_box_commands.h"
 
+#include "jobs/run/conversion_driver.h"
 #include "jobs/task/task_settings.h"
 #include "profiles/apply_output_settings.h"
-#include "profiles/codec_names.h"
 #include "profiles/choice_lists.h"
+#include "profiles/codec_names.h"
 #include "profiles/number_text.h"
 #include "profiles/profile_catalog.h"
 #include "profiles/shown_settings.h"
@@ -44,8 +45,9 @@ void AddRememberedTrackPreferences(OutputSettings& settings) {
 } // namespace
 
 SettingBoxCommands::SettingBoxCommands(QWidget& page, const PageControls& controls, TaskArray& tasks,
-                                       ProfileCatalog& catalog, PageCommands& page_commands)
-    : QObject(&page), m_page(page), c(controls), m_tasks(tasks), m_catalog(catalog),
+                                       ProfileCatalog& catalog, const ConversionDriver& driver,
+                                       PageCommands& page_commands)
+    : QObject(&page), m_page(page), c(controls), m_tasks(tasks), m_catalog(catalog), m_driver(driver),
       m_page_commands(page_commands) {}
 
 void SettingBoxCommands::FillAndRestore() {
@@ -73,6 +75,16 @@ std::vector<int> SettingBoxCommands::SelectedTaskRows() const {
     for (const int row : c.task_list->SelectedRows())
         if (row >= 0 && row < int(m_tasks.size())) rows.push_back(row);
     return rows;
+}
+
+std::vector<int> SettingBoxCommands::ChangeableRows() const {
+    std::vector<int> rows = SelectedTaskRows();
+    std::erase_if(rows, [this](int row) { return m_driver.TaskStarted(row); });
+    return rows;
+}
+
+bool SettingBoxCommands::SelectionConverting() const {
+    return ChangeableRows().size() != SelectedTaskRows().size();
 }
 
 int SettingBoxCommands::ProfileIndexOf(const std::string& profile_name) const {
@@ -133,7 +145,8 @@ void SettingBoxCommands::OnProfileChanged(int index) {
     m_next_profile = index;
     const OutputSettings settings = SettingsOfProfile(index);
     const std::string name = index == 0 ? std::string() : c.profile->ItemText(index);
-    for (const int row : SelectedTaskRows()) {
+    // A row that started while the list was open keeps the settings it converts with.
+    for (const int row : ChangeableRows()) {
         m_tasks[size_t(row)].settings = settings;
         m_tasks[size_t(row)].profile_name = name;
         c.task_list->RedrawCells(row, row, profile_column);
@@ -163,7 +176,7 @@ void SettingBoxCommands::OnBoxChosen(SettingList list) {
     // choosing it changes nothing.
     if (list == SettingList::vbitrate && c.Box(list)->ItemText(item) == kCustomSizeItem) return;
     m_custom_choices[size_t(list)] = item;
-    for (const int row : SelectedTaskRows()) {
+    for (const int row : ChangeableRows()) {
         ApplyBoxChoice(m_tasks[size_t(row)], list, item, c.Boxes());
         c.task_list->RedrawCells(row, row, profile_column);
     }
@@ -226,15 +239,18 @@ void SettingBoxCommands::ShowRunShown(bool run_shown) {
 }
 
 void SettingBoxCommands::EnableBoxes() {
-    // A run keeps each task's settings: the boxes take no choice during it.
-    const bool idle = !m_run_shown;
+    // A converting task keeps the settings it started with; a waiting one takes a choice until it starts.
+    const bool takes_choice = !(m_run_shown && SelectionConverting());
     for (SettingList list : AllSettingLists()) {
-        bool takes_choice = idle && m_custom_shown;
-        if (list == SettingList::acodec) takes_choice = takes_choice && !VideoCodecDecidesAudio(c.Boxes());
-        c.Box(list)->setEnabled(takes_choice);
+        bool box_takes_choice = takes_choice && m_custom_shown;
+        if (list == SettingList::acodec)
+            box_takes_choice = box_takes_choice && !VideoCodecDecidesAudio(c.Boxes());
+        c.Box(list)->setEnabled(box_takes_choice);
     }
-    c.profile->setEnabled(idle);
-    c.profile_menu->setEnabled(idle);
+    c.profile->setEnabled(takes_choice);
+    c.profile->setToolTip(takes_choice ? QString() : QString("Not while this video is converting"));
+    // One's own profiles are saved, renamed and deleted between runs.
+    c.profile_menu->setEnabled(!m_run_shown);
 }
 
 void SettingBoxCommands::RestoreRememberedChoices() {

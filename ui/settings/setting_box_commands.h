@@ -2,7 +2,9 @@
 // the boxes show what those rows share (blank where they differ) and a choice changes those rows; the
 // choices are also what the next added video takes. A device profile shows its own values in the boxes,
 // greyed; the custom settings show the user's choices, with the audio codec the video codec decides. The
-// choices are remembered from one start to the next. During a run the boxes take no choice.
+// choices are remembered from one start to the next. During a run the boxes change the selected rows that
+// are not converting (the run reads a task's settings when it starts it), and take no choice while a
+// selected row converts.
 #pragma once
 
 #include "jobs/task/task_list.h"
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+class ConversionDriver;
 class PageCommands;
 class ProfileCatalog;
 class QWidget;
@@ -25,9 +28,9 @@ class SettingBoxCommands : public QObject {
   public:
     // A child of `page`, over which its questions open. The boxes of `controls` show the profiles of
     // `catalog` and the settings of the selected rows of `tasks`; nothing is in the boxes until
-    // FillAndRestore.
+    // FillAndRestore. `driver` tells which rows convert.
     SettingBoxCommands(QWidget& page, const PageControls& controls, TaskArray& tasks, ProfileCatalog& catalog,
-                       PageCommands& page_commands);
+                       const ConversionDriver& driver, PageCommands& page_commands);
 
     // Fills the boxes from the catalog and chooses what was chosen at the last start.
     void FillAndRestore();
@@ -67,17 +70,23 @@ class SettingBoxCommands : public QObject {
     // The profile box's item a video added with no row selected takes.
     int NextProfile() const { return m_next_profile; }
     void SetNextProfile(int index) { m_next_profile = index; }
-    // The page shows a run (`run_shown`): the boxes take no choice then.
+    // The page shows a run (`run_shown`): the boxes then take a choice only for rows that are not converting.
     void ShowRunShown(bool run_shown);
+    // The boxes take a choice, or not, as the selected rows are now: a row starting or ending calls it.
+    void EnableBoxes();
 
   private:
-    void EnableBoxes();
+    // The selected rows a choice may change: those a run has not started.
+    std::vector<int> ChangeableRows() const;
+    // Whether a selected row is converting.
+    bool SelectionConverting() const;
     void RestoreRememberedChoices();
 
     QWidget& m_page;
     const PageControls& c;
     TaskArray& m_tasks;
     ProfileCatalog& m_catalog;
+    const ConversionDriver& m_driver;
     PageCommands& m_page_commands;
     bool m_run_shown = false;
     bool m_custom_shown = true; // the setting boxes show the user's own choices (not a profile's)

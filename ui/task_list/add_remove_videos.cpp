@@ -85,7 +85,7 @@ QStringList LocalFiles(const QMimeData* data) {
 } // namespace
 
 AddRemoveCommands::AddRemoveCommands(QWidget& page, const PageControls& controls, TaskArray& tasks,
-                                     ConversionSettings& settings, const ConversionDriver& driver,
+                                     ConversionSettings& settings, ConversionDriver& driver,
                                      TaskSelection& selection, PreviewCommands& preview,
                                      PageCommands& page_commands)
     : QObject(&page), m_page(page), c(controls), m_tasks(tasks), m_settings(settings), m_driver(driver),
@@ -178,18 +178,30 @@ void AddRemoveCommands::RemoveSelectedVideo() {
 }
 
 void AddRemoveCommands::RemoveRows(std::vector<int> rows) {
-    if (m_driver.Converting()) return;
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     rows.erase(std::remove_if(rows.begin(), rows.end(),
                               [&](int row) { return row < 0 || row >= int(m_tasks.size()); }),
                rows.end());
-    if (rows.empty()) return;
+    // A converting row's child writes into its task: it goes only once the run has let it go.
+    if (rows.empty() ||
+        std::any_of(rows.begin(), rows.end(), [this](int row) { return m_driver.TaskStarted(row); }))
+        return;
     const int selected = rows.front();
     for (auto row = rows.rbegin(); row != rows.rend(); ++row)
         RemoveTaskAt(m_tasks, *row);
+    m_driver.FollowRemoval(rows);
     m_page_commands.RefreshTaskList();
     m_page_commands.RefreshOutputNames(); // a name a removed task held is free again
+    if (m_driver.Converting()) {
+        // The current task stays the one it was, where it now lies; the preview waits for the run's end.
+        const int current = m_selection.CurrentRow();
+        const auto before = std::lower_bound(rows.begin(), rows.end(), current) - rows.begin();
+        const bool current_gone = std::binary_search(rows.begin(), rows.end(), current);
+        m_selection.SetCurrentRow(current_gone ? -1 : current - int(before));
+        if (!m_tasks.empty()) c.task_list->SelectRow(std::min(selected, int(m_tasks.size()) - 1));
+        return;
+    }
     if (!m_tasks.empty()) {
         m_selection.ShowTask(std::min(selected, int(m_tasks.size()) - 1));
     } else {

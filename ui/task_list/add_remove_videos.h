@@ -1,5 +1,6 @@
 // Adding and removing videos: the file dialog, files dropped on the window or named on the command line,
-// and the two remove buttons. Adding during a run joins the new rows to it; removing waits for its end.
+// and the two remove buttons. Adding during a run joins the new rows to it; the buttons remove between runs,
+// and the row menu removes rows that are not converting during one too.
 #pragma once
 
 #include "jobs/task/task_list.h"
@@ -24,7 +25,7 @@ class AddRemoveCommands : public QObject {
   public:
     // A child of `page`, over which its dialogs open. Adds rows to `tasks`, probed with `settings`.
     AddRemoveCommands(QWidget& page, const PageControls& controls, TaskArray& tasks,
-                      ConversionSettings& settings, const ConversionDriver& driver, TaskSelection& selection,
+                      ConversionSettings& settings, ConversionDriver& driver, TaskSelection& selection,
                       PreviewCommands& preview, PageCommands& page_commands);
 
     // Asks for video files and adds them.
@@ -40,6 +41,7 @@ class AddRemoveCommands : public QObject {
     bool Drop(const QMimeData* data);
     // Removes the selected rows (or the row at the selection mark); not during a run.
     void RemoveSelectedVideo();
+    // Removes `rows`; during a run only when none of them is converting, and the run follows the rows left.
     void RemoveRows(std::vector<int> rows);
     // Removes every row, after asking when some are not converted yet; not during a run.
     void RemoveAllVideos();
@@ -53,7 +55,7 @@ class AddRemoveCommands : public QObject {
     const PageControls& c;
     TaskArray& m_tasks;
     ConversionSettings& m_settings;
-    const ConversionDriver& m_driver;
+    ConversionDriver& m_driver;
     TaskSelection& m_selection;
     PreviewCommands& m_preview;
     PageCommands& m_page_commands;

@@ -24,20 +24,33 @@ namespace {
 
 constexpr int progress_column = 4;
 constexpr int profile_column = 5; // shows the row's sound and subtitles after its profile
+constexpr const char* converting_now = "Not while this video is converting";
+constexpr const char* run_going_on = "Not while a run goes on";
+
+// Offered or not, with the reason it is not as the item's tooltip.
+void Offer(QAction* action, bool offered, const char* reason) {
+    action->setEnabled(offered);
+    if (!offered && reason) action->setToolTip(reason);
+}
 
 } // namespace
 
 TaskListCommands::TaskListCommands(QWidget& page, const PageControls& controls, TaskArray& tasks,
-                                   const ConversionDriver& driver, AddRemoveCommands& add_remove,
+                                   ConversionDriver& driver, AddRemoveCommands& add_remove,
                                    PreviewCommands& preview, PageCommands& page_commands,
                                    const std::function<bool(const QUrl&)>& open_url)
     : QObject(&page), m_page(page), c(controls), m_tasks(tasks), m_driver(driver), m_add_remove(add_remove),
       m_preview(preview), m_page_commands(page_commands), m_open_url(open_url) {}
 
 void TaskListCommands::OnRowDoubleClicked(int row) {
-    if (!m_driver.Converting() && row >= 0 && row < int(m_tasks.size()) &&
-        m_tasks[size_t(row)].status == task_finished)
+    // A finished row is done with, whatever else the run converts.
+    if (row >= 0 && row < int(m_tasks.size()) && m_tasks[size_t(row)].status == task_finished &&
+        !m_driver.TaskStarted(row))
         PlayOutput(row);
+}
+
+bool TaskListCommands::AnyConverting(const std::vector<int>& rows) const {
+    return std::any_of(rows.begin(), rows.end(), [this](int row) { return m_driver.TaskStarted(row); });
 }
 
 void TaskListCommands::RedrawColumn(int column) {
@@ -45,7 +58,6 @@ void TaskListCommands::RedrawColumn(int column) {
 }
 
 void TaskListCommands::ShowRowMenu(const QPoint& position) {
-    if (m_driver.Converting()) return;
     const int row = c.task_list->rowAt(position.y());
     if (row < 0 || row >= int(m_tasks.size())) return;
     // The menu acts on the selected rows when the clicked one is among them, else on the clicked row alone.
@@ -57,6 +69,10 @@ void TaskListCommands::ShowRowMenu(const QPoint& position) {
     const TaskRecord& task = m_tasks[size_t(row)];
     const bool written = task.status != task_not_converted && !task.output_path.empty() &&
                          QFileInfo::exists(QString::fromStdString(task.output_path));
+    const bool run = m_driver.Converting();
+    // The clicked row, or one of the rows the menu acts on, is being converted now.
+    const bool row_converting = m_driver.TaskStarted(row);
+    const bool rows_converting = AnyConverting(rows);
     const bool any_done = std::any_of(rows.begin(), rows.end(),
                                       [&](int r) { return m_tasks[size_t(r)].status != task_not_converted; });
     auto any_row = [this](auto wanted) { return std::any_of(m_tasks.begin(), m_tasks.end(), wanted); };
@@ -66,22 +82,27 @@ void TaskListCommands::ShowRowMenu(const QPoint& position) {
 
     QMenu menu(&m_page);
     menu.setObjectName("row menu");
+    menu.setToolTipsVisible(true); // a disabled item says why
     QAction* remove = menu.addAction("Remove");
+    Offer(remove, !rows_converting, converting_now);
     QAction* again = menu.addAction("Convert again");
-    again->setEnabled(any_done);
+    Offer(again, any_done && !run, run ? run_going_on : nullptr);
     QAction* retry = menu.addAction("Retry failed");
-    retry->setEnabled(any_to_retry);
+    Offer(retry, any_to_retry && !run, run ? run_going_on : nullptr);
     QAction* clear = menu.addAction("Clear finished rows");
     clear->setEnabled(any_finished);
     menu.addSeparator();
     QAction* tracks = menu.addAction("Tracks\u2026");
+    Offer(tracks, !rows_converting, converting_now);
     menu.addSeparator();
     QAction* folder = menu.addAction("Open output folder");
     QAction* play = menu.addAction("Play output");
-    play->setEnabled(written);
+    Offer(play, written && !row_converting, row_converting ? converting_now : nullptr);
     QAction* log = menu.addAction("Show log");
-    log->setEnabled(!task.log_path.empty());
+    Offer(log, !task.log_path.empty() && !row_converting, row_converting ? converting_now : nullptr);
     QAction* chosen = menu.exec(c.task_list->viewport()->mapToGlobal(position));
+    // The run goes on while the menu is open: a row it started meanwhile is converting now.
+    if ((chosen == remove || chosen == tracks) && AnyConverting(rows)) return;
     if (chosen == remove)
         m_add_remove.RemoveRows(rows);
     else if (chosen == again)
@@ -135,7 +156,6 @@ void TaskListCommands::RetryFailed() {
 }
 
 void TaskListCommands::ClearFinishedRows() {
-    if (m_driver.Converting()) return;
     std::vector<int> rows;
     for (int row = 0; row < int(m_tasks.size()); ++row)
         if (m_tasks[size_t(row)].status == task_finished) rows.push_back(row);
@@ -166,19 +186,27 @@ void TaskListCommands::PlayOutput(int row) {
 }
 
 void TaskListCommands::ToggleChecked(int row) {
-    if (m_driver.Converting() || row < 0 || row >= int(m_tasks.size())) return;
-    m_tasks[size_t(row)].checked = !m_tasks[size_t(row)].checked;
+    if (row < 0 || row >= int(m_tasks.size()) || m_driver.TaskStarted(row)) return;
+    TaskRecord& task = m_tasks[size_t(row)];
+    task.checked = !task.checked;
     c.task_list->RedrawCells(row, row, 0);
+    // A waiting row leaves the run going on, or joins it again; one it has ended stays ended.
+    if (task.checked)
+        m_driver.JoinRun({row});
+    else
+        m_driver.LeaveRun({row});
+    c.task_list->RedrawCells(row, row, progress_column);
     m_page_commands.RefreshOutputNames(); // a row left out promises no name
 }
 
 void TaskListCommands::ChooseTracks(int row, const std::vector<int>& rows) {
-    if (m_driver.Converting() || row < 0 || row >= int(m_tasks.size())) return;
+    if (row < 0 || row >= int(m_tasks.size()) || m_driver.TaskStarted(row)) return;
     TrackChoiceDialog dialog(m_tasks[size_t(row)], &m_page);
-    if (dialog.exec() != QDialog::Accepted || m_driver.Converting()) return;
+    // A row the run started while the dialog was open converts with the tracks it had.
+    if (dialog.exec() != QDialog::Accepted || m_driver.TaskStarted(row)) return;
     m_tasks[size_t(row)].track_choice = dialog.Choice();
     for (const int each : rows) {
-        if (each < 0 || each >= int(m_tasks.size())) continue;
+        if (each < 0 || each >= int(m_tasks.size()) || m_driver.TaskStarted(each)) continue;
         m_tasks[size_t(each)].settings.track_languages = dialog.Languages();
         m_tasks[size_t(each)].settings.subtitle_rule = dialog.SubtitleRule();
         c.task_list->RedrawCells(each, each, profile_column);

@@ -1,6 +1,6 @@
 // The current task: selecting it by mouse or keyboard, its trim range on the range slider, and the list's
 // order (Ctrl+Up and Ctrl+Down or dragging rows), which a run going on follows. During a run a click or a key
-// selects rows (to move them) but changes neither the current task nor anything of a row.
+// selects rows (to move them, or to give waiting ones other settings) but does not change the current task.
 #pragma once
 
 #include "jobs/task/task_list.h"
