@@ -39,10 +39,6 @@ bool EmptyFile(const std::string& path) {
            !error;
 }
 
-std::string Files(int count) {
-    return std::to_string(count) + (count == 1 ? " file" : " files");
-}
-
 std::string FileNameOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -68,20 +64,6 @@ constexpr const char* killed_after_stop =
     "The converter did not finish its file after Stop and was ended; the file may not play";
 
 } // namespace
-
-int AutoSimultaneousConversions(int cores) {
-    // One child with every core spends much of them waiting (reading, sound and the picture path run on one
-    // thread; the codecs' threads wait on each other): two children with a core each finished a batch in
-    // 0.78 of the time on two cores, a third child gained nothing more. Peers settle on about half the cores;
-    // more children each cost a child's memory.
-    if (cores <= 1) return 1;
-    return std::clamp(cores / 2, 2, 8);
-}
-
-int ResolveSimultaneousConversions(int simultaneous) {
-    if (simultaneous > 0) return simultaneous;
-    return AutoSimultaneousConversions(QThread::idealThreadCount());
-}
 
 ConversionDriver::ConversionDriver(ConversionWindow& window, TaskArray& tasks, ConversionSettings& settings)
     : clock_ms(SteadyMs), m_window(window), m_tasks(tasks), m_settings(settings),
@@ -612,42 +594,4 @@ int TaskOutcome(int run_result, bool output_exists, bool whole_range_written) {
     if (run_result == 255) return output_exists && whole_range_written ? task_finished : task_stopped;
     if (run_result == 0 && output_exists) return task_finished;
     return task_failed;
-}
-
-FinalMessage FinalMessageOf(const RunSummary& summary) {
-    // A task can also end as stopped without a Stop (the engine's own terminal key); it is no failure.
-    if (summary.stop_requested || summary.stopped > 0) {
-        std::string text = "Conversion stopped , " + std::to_string(summary.finished) + " of " +
-                           Files(summary.task_count) + " finished";
-        if (summary.failed > 0) text += " , " + std::to_string(summary.failed) + " failed";
-        return {text + " .", "Information"};
-    }
-    // A skipped task's file was already there, as the user's rule wanted: no failure.
-    if (summary.skipped > 0 && summary.finished + summary.skipped == summary.task_count)
-        return {"Conversion finished , " + std::to_string(summary.skipped) + " of " +
-                    Files(summary.task_count) + " skipped (already there) .",
-                "Information"};
-    if (summary.finished == summary.task_count) return {"Conversion finished successfully .", "Information"};
-    return {"Conversion finished , " + std::to_string(summary.failed) + " of " + Files(summary.task_count) +
-                " failed .",
-            "Error"};
-}
-
-std::string FailureDetailsOf(const RunSummary& summary) {
-    std::string details;
-    for (const FailedTask& failure : summary.failures) {
-        if (!details.empty()) details += "\n\n";
-        details +=
-            failure.file_name + ":\n" + (failure.reason.empty() ? "no reason was given" : failure.reason);
-    }
-    return details;
-}
-
-std::string CenterMessageText(const std::string& text) {
-    const int length = int(text.size());
-    if (length >= 100) return text;
-    std::string result(size_t((100 - length) / 2), ' ');
-    result += text;
-    result.resize(99, ' ');
-    return result;
 }

@@ -18,6 +18,7 @@
 #include "jobs/preconversion/intermediate_files.h"
 #include "jobs/run/run_control.h"
 #include "jobs/run/run_summary.h"
+#include "jobs/run/simultaneous_conversions.h"
 #include "jobs/task/task_list.h"
 
 #include <QObject>
@@ -78,11 +79,6 @@ class ConversionWindow {
     // The video-edit control that pre-converts the tasks flagged for it; it lives as long as the window.
     virtual CVideoEdit& VideoEdit() = 0;
 };
-
-// The number of tasks converted at once when the setting says Auto, on a machine with `cores` processors.
-int AutoSimultaneousConversions(int cores);
-// How many tasks a run converts at once for the setting `simultaneous` (0: Auto).
-int ResolveSimultaneousConversions(int simultaneous);
 
 class ConversionDriver : public QObject {
     Q_OBJECT
@@ -244,14 +240,3 @@ class ConversionDriver : public QObject {
 // written the whole range (`whole_range_written`) into an existing file leaves a finished task.
 int TaskOutcome(int run_result, bool output_exists, bool whole_range_written = false);
 
-// The final message of a run and its caption.
-struct FinalMessage {
-    std::string text;
-    std::string caption;
-};
-FinalMessage FinalMessageOf(const RunSummary& summary);
-// The failed files of a run with their reasons, one paragraph each; empty when none failed.
-std::string FailureDetailsOf(const RunSummary& summary);
-
-// Pads `text` with spaces to 99 characters, centred; texts of 100 characters or more come back unchanged.
-std::string CenterMessageText(const std::string& text);

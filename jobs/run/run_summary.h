@@ -33,3 +33,15 @@ struct RunSummary {
     std::vector<FailedTask> failures; // in row order
     std::string output_folder;        // where the run wrote
 };
+
+// The final message of a run and its caption.
+struct FinalMessage {
+    std::string text;
+    std::string caption;
+};
+FinalMessage FinalMessageOf(const RunSummary& summary);
+// The failed files of a run with their reasons, one paragraph each; empty when none failed.
+std::string FailureDetailsOf(const RunSummary& summary);
+
+// Pads `text` with spaces to 99 characters, centred; texts of 100 characters or more come back unchanged.
+std::string CenterMessageText(const std::string& text);
