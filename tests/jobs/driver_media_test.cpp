@@ -389,27 +389,26 @@ TEST_F(DriverMediaTest, WaitingRowsCanBeUntickedRemovedAndChangedWhileTheRunGoes
 
 // A size-limited row's first pass writes no file but is the first half of its bar: the row shows its
 // percentage from the first pass on, and the bar only grows to its end.
-TEST_F(DriverMediaTest, ASizeLimitedRowShowsItsFirstPassAsTheFirstHalfOfItsBar) {
+// A size-limited row runs the engine more than once (at its quality, then maybe two passes, the first
+// writing no file): it shows a figure from its first report on, and its bar never goes back.
+TEST_F(DriverMediaTest, ASizeLimitedRowShowsItsProgressFromTheFirstReportAndTheBarOnlyGrows) {
     AddClip("limited.avi", 4.0);
     tasks[0].settings.size_limit_mb = 0.2;
     tasks[0].settings.audio_bitrate = 64;
     struct Seen {
         std::string text;
         int bar;
-        int output_kb;
     };
     std::vector<Seen> seen;
     window.on_redraw = [&](int row, int column) {
         if (column != 4 || tasks[size_t(row)].status != task_not_converted) return;
         const ProgressCell cell = ProgressCellOf(tasks[size_t(row)]);
-        seen.push_back({cell.text, cell.bar_position, tasks[size_t(row)].output_kb});
+        seen.push_back({cell.text, cell.bar_position});
     };
     Run();
     ASSERT_EQ(tasks[0].status, task_finished) << tasks[0].failure_reason;
     const auto first_pass = std::find_if(seen.begin(), seen.end(), [](const Seen& s) { return s.bar >= 0; });
     ASSERT_NE(first_pass, seen.end());
-    EXPECT_LE(first_pass->bar, 50);
-    EXPECT_EQ(first_pass->output_kb, 0) << "the first figure came from the second pass";
     EXPECT_NE(first_pass->text.find('%'), std::string::npos) << first_pass->text;
     for (auto it = first_pass + 1; it != seen.end(); ++it) {
         EXPECT_GE(it->bar, (it - 1)->bar) << it->text;

@@ -36,8 +36,11 @@ std::optional<std::string> AskProfileName(QWidget* parent, const QString& title,
     dialog.setTextValue(name);
     const QFontMetrics metrics(dialog.font());
     const int room_for_frame_buttons = metrics.height() * 8;
-    dialog.setMinimumWidth(std::max({metrics.horizontalAdvance(title) + room_for_frame_buttons,
-                                     metrics.horizontalAdvance(QString(36, 'n')), dialog.sizeHint().width()}));
+    // A size set before it shows is kept (the dialog's layout only bounds it from below); a minimum width
+    // alone the layout would set back.
+    const int width = std::max({metrics.horizontalAdvance(title) + room_for_frame_buttons,
+                                metrics.horizontalAdvance(QString(40, 'n')), dialog.sizeHint().width()});
+    dialog.resize(width, dialog.sizeHint().height());
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.textValue().trimmed().toStdString();
 }
