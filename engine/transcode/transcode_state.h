@@ -123,7 +123,7 @@ struct OutputStreamState {
     PicturePath picture_path;
     int crop_needed = 0, crop_top = 0, crop_left = 0, crop_right = 0, crop_bottom = 0;
     int pad_needed = 0, pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
-    FramePtr last_picture; // the last picture encoded, repeated at the end to fill its duration
+    FramePtr last_picture; // the last picture encoded: it fills the next gap and the end of the stream
 
     // Audio: drift resampler (s16 to s16), FIFO of s16 interleaved bytes, and the last-step converter into
     // the encoder's own sample format.
