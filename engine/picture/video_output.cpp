@@ -122,25 +122,33 @@ int64_t invented_room(const TranscodeRun& run, const OutputStreamState& ost, int
     return std::max(limit - position, own);
 }
 
-// Number of output frames the frame-rate sync asks for up to and including this picture. The picture path
-// may give a picture back later than it took it (a deinterlacer looks one picture ahead): `lag_us` is how
-// far the sync input's clock has moved on since. *reaches_picture is false when a limit (the recording
-// time, the frame count) ends the run before the picture's own place, so that none of it shows the picture.
-int frame_copies(TranscodeRun& run, OutputStreamState& ost, int64_t lag_us, bool* reaches_picture) {
+// Number of output frames the frame-rate sync asks for up to and including this picture, which lasts
+// `length_us` (0: unknown). The picture path may give a picture back later than it took it (a deinterlacer
+// looks one picture ahead): `lag_us` is how far the sync input's clock has moved on since. *reaches_picture
+// is false when a limit (the recording time, the frame count) ends the run before the picture's own place,
+// so that none of it shows the picture.
+int frame_copies(TranscodeRun& run, OutputStreamState& ost, int64_t lag_us, int64_t length_us,
+                 bool* reaches_picture) {
     const EngineSettings& s = engine.settings;
-    const double frames =
-        (sync_input_time(run, ost) - double(lag_us) * 0.000001) / av_q2d(ost.encoder->time_base);
+    const double frame_seconds = av_q2d(ost.encoder->time_base);
+    const double frames = (sync_input_time(run, ost) - double(lag_us) * 0.000001) / frame_seconds;
     int n = 1;
     if (s.vsync) {
-        // A picture ahead of the free position takes the position nearest its own time, and the ones
-        // before it show the picture on screen until then: it goes out at most half a frame early, as
-        // late as that, and never a source picture early. A picture more than a frame behind the free
-        // position is dropped; up to that it goes out at the free position, a little late.
+        // Each output frame shows the picture on screen at its middle: a picture goes out at the first
+        // free frame whose middle it reaches, at most half a frame from its own time, and the frames
+        // before it show the picture on screen until then (never the new one, which would show it early).
+        // A picture that ends before the middle of the free frame is on screen in none: it is dropped.
+        // The stream's first picture has nothing before it and goes out at the free frame. A middle that
+        // falls where one picture ends and the next starts (30 to 15 a second) is taken as a hair earlier,
+        // so that the rounding of the times cannot pick now one, now the other.
+        const double middle = 0.5 - 0.001;
         const double vdelta = frames - double(ost.sync_position);
-        if (vdelta < -1.1)
+        const double length = length_us > 0 ? double(length_us) * 0.000001 / frame_seconds : 1.0;
+        const double first = std::max(0.0, std::ceil(vdelta - middle));
+        if (ost.last_picture && first + middle >= vdelta + length)
             n = 0;
-        else if (vdelta > 0.5)
-            n = int(std::min<double>(std::round(vdelta) + 1, INT_MAX)); // the limits below cut it
+        else
+            n = int(std::min<double>(first + 1, INT_MAX)); // the limits below cut it
         if (n == 0) {
             ++engine.dropped_frames;
             if (s.v > 2) std::fprintf(stderr, "*** drop!\n");
@@ -177,6 +185,14 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost, int64_t lag_us, bool
     return n;
 }
 
+// `picture` stays on screen until the next: the next gap and the end are filled with it.
+void keep_on_screen(OutputStreamState& ost, const AVFrame* picture) {
+    if (!ost.last_picture) ost.last_picture.reset(av_frame_alloc());
+    if (!ost.last_picture) return;
+    av_frame_unref(ost.last_picture.get());
+    if (av_frame_ref(ost.last_picture.get(), picture) < 0) ost.last_picture.reset();
+}
+
 // Encodes the output frames the frame-rate sync asks for up to `final_picture`: a gap before it is filled
 // with the picture on screen until then, and `final_picture` goes out at its own place. Returns the size
 // of the last packet written (0 when none).
@@ -185,8 +201,16 @@ int encode_picture(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
     const EngineSettings& s = engine.settings;
     if (ost.reached_limit) return 0;
     bool reaches_picture = true;
-    const int n = frame_copies(run, ost, lag_us, &reaches_picture);
-    if (n <= 0) return 0;
+    const int64_t length_us = ist.expected_pts != AV_NOPTS_VALUE && ist.expected_pts > ist.current_pts
+                                  ? ist.expected_pts - ist.current_pts
+                                  : 0;
+    const int n = frame_copies(run, ost, lag_us, length_us, &reaches_picture);
+    if (n <= 0) {
+        // A picture no frame shows is still the one on screen after it: a hole in the stamps after it,
+        // and the end, show it.
+        keep_on_screen(ost, final_picture);
+        return 0;
+    }
     // Repeating the new picture into the gap would show it before its time; the stream's first picture
     // has nothing before it and fills its own gap.
     const AVFrame* on_screen = ost.last_picture ? ost.last_picture.get() : final_picture;
@@ -223,13 +247,7 @@ int encode_picture(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
         ost.sync_position += 1;
         ost.frame_count += 1;
     }
-    // What the encoder took last is what stays on screen: the next gap and the end are filled with it.
-    if (!sent_picture) return last_size;
-    if (!ost.last_picture) ost.last_picture.reset(av_frame_alloc());
-    if (ost.last_picture) {
-        av_frame_unref(ost.last_picture.get());
-        if (av_frame_ref(ost.last_picture.get(), final_picture) < 0) ost.last_picture.reset();
-    }
+    if (sent_picture) keep_on_screen(ost, final_picture);
     return last_size;
 }
 
@@ -296,8 +314,12 @@ void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost) {
     const EngineSettings& s = engine.settings;
     const InputStreamState& sync = run.inputs[ost.sync_input];
     if (s.vsync && ost.last_picture && !ost.reached_limit && sync.expected_pts != AV_NOPTS_VALUE) {
-        const double end_frames =
-            double(sync.expected_pts - s.ss) * 0.000001 / av_q2d(ost.encoder->time_base);
+        // Whole frames up to the frame nearest the picture's end; a last frame that runs on further past it
+        // than a person notices is cut short there (by its packet's duration: end_at_last_picture), so
+        // that a 12.5 s source at one frame a second lasts 12.5 s, not 13.
+        const int64_t end_us = std::min(sync.expected_pts - s.ss, run.recording_limit_us);
+        const double end_frames = double(end_us) * 0.000001 / av_q2d(ost.encoder->time_base);
+        ost.picture_end_us = end_us;
         int64_t n = int64_t(std::round(end_frames)) - ost.sync_position;
         n = std::min<int64_t>(n, int64_t(s.vframes) - ost.frame_count);
         n = std::min<int64_t>(n, invented_room(run, ost, ost.sync_position));
