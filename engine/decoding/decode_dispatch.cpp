@@ -36,6 +36,8 @@ int64_t to_us(int64_t ts, AVRational tb) {
 
 // No camera, film or screen recorder makes more pictures a second; a higher base rate is the time base's.
 constexpr double max_picture_rate = 240.0;
+// How many pictures a codec's reordering presents after their decoding at most (B-pyramids of four).
+constexpr int64_t max_reordered_pictures = 4;
 
 bool plausible_rate(AVRational rate) {
     return rate.num > 0 && rate.den > 0 && av_q2d(rate) <= max_picture_rate;
@@ -223,7 +225,13 @@ void release_held_picture(TranscodeRun& run, int input_index, int64_t next_ts_us
                            std::llabs(next_ts_us - (ist.held_ts_us + step)) <
                                std::llabs(next_ts_us - (ist.held_predicted_us + step));
     if (confirmed) ist.last_frame_ts = ist.held_ts_us;
-    dispatch_picture(run, input_index, held.get(), confirmed ? ist.held_ts_us : ist.held_predicted_us);
+    int64_t position = confirmed ? ist.held_ts_us : ist.held_predicted_us;
+    // A first picture's wrong stamp leaves its decoding time; the pictures after it may be presented a
+    // little after theirs, and it goes out one step before the next, as every other picture does.
+    if (!confirmed && !ist.units_seen && next_ts_us != AV_NOPTS_VALUE && next_ts_us - step > position &&
+        next_ts_us - step - position < clock_jump_tolerance_us)
+        position = next_ts_us - step;
+    dispatch_picture(run, input_index, held.get(), position);
 }
 
 // Pictures: a stamp off the line holds the picture back until the next one tells whether the stream really
@@ -232,12 +240,27 @@ void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decod
     InputStreamState& ist = run.inputs[input_index];
     release_held_picture(run, input_index, frame_stamp_us(ist, decoded));
     const int64_t ts_us = usable_stamp_us(ist, decoded);
-    if (!on_the_line(ist, ts_us)) {
+    // The first picture makes the line, unless it is presented further after its decoding than reordering
+    // delays a picture (a disc's first picture stamped 47 s, decoded at 0.5 s): the next picture tells
+    // whether every picture is presented that late (a composition offset) or the stamp is wrong and the
+    // picture belongs at its decoding time.
+    int64_t predicted_us = ist.expected_pts;
+    bool off_the_line = !on_the_line(ist, ts_us);
+    if (!ist.units_seen && ts_us != AV_NOPTS_VALUE && decoded->pkt_dts != AV_NOPTS_VALUE) {
+        const int64_t decoded_us = to_us(decoded->pkt_dts, ist.stream->time_base);
+        const int64_t reorder_us =
+            std::max<int64_t>(max_reordered_pictures * picture_duration_us(ist), 200000);
+        if (ts_us - decoded_us > reorder_us) {
+            predicted_us = decoded_us;
+            off_the_line = true;
+        }
+    }
+    if (off_the_line) {
         FramePtr held(av_frame_alloc());
         if (held && av_frame_ref(held.get(), decoded) >= 0) {
             ist.held_picture = std::move(held);
             ist.held_ts_us = ts_us;
-            ist.held_predicted_us = ist.expected_pts;
+            ist.held_predicted_us = predicted_us;
             return;
         }
     }
