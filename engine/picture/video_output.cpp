@@ -135,20 +135,19 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost, int64_t lag_us, int6
     int n = 1;
     if (s.vsync) {
         // Each output frame shows the picture on screen at its middle: a picture goes out at the first
-        // free frame whose middle it reaches, at most half a frame from its own time, and the frames
+        // free frame whose middle it reaches, about half a frame from its own time at most, and the frames
         // before it show the picture on screen until then (never the new one, which would show it early).
         // A picture that ends before the middle of the free frame is on screen in none: it is dropped.
-        // The stream's first picture has nothing before it and goes out at the free frame. A middle that
-        // falls where one picture ends and the next starts (30 to 15 a second) is taken as a hair earlier,
-        // so that the rounding of the times cannot pick now one, now the other.
-        const double middle = 0.5 - 0.001;
+        // The stream's first picture has nothing before it and goes out at the free frame. A tenth of a
+        // frame of slack around the middle keeps pictures of the output's own rate that lie about half a
+        // frame off it, their stamps rounded now up, now down, from being repeated and dropped by turns.
+        constexpr double middle = 0.5, slack = 0.1;
         const double vdelta = frames - double(ost.sync_position);
         const double length = length_us > 0 ? double(length_us) * 0.000001 / frame_seconds : 1.0;
-        const double first = std::max(0.0, std::ceil(vdelta - middle));
-        if (ost.last_picture && first + middle >= vdelta + length)
+        if (ost.last_picture && vdelta + length <= middle - slack)
             n = 0;
         else
-            n = int(std::min<double>(first + 1, INT_MAX)); // the limits below cut it
+            n = int(std::min<double>(std::max(0.0, std::ceil(vdelta - middle - slack)) + 1, INT_MAX));
         if (n == 0) {
             ++engine.dropped_frames;
             if (s.v > 2) std::fprintf(stderr, "*** drop!\n");

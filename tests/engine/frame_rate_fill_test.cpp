@@ -23,6 +23,7 @@ struct FillCase {
     const char* output_rate;  // -r, or none: the rate the engine chooses from the source
     std::vector<int> missing; // source pictures never written
     double expected_rate;     // the output's
+    double video_start = 0;   // the picture starts this late after the sound (none without)
 };
 
 void PrintTo(const FillCase& c, std::ostream* out) {
@@ -45,7 +46,8 @@ TEST_P(GapFill, EveryOutputPictureShowsTheSourcePictureOnScreenAtItsTime) {
     mediagen::ClipSpec spec = small_clip(c.seconds);
     spec.container = c.container;
     spec.frame_rate = c.source_rate;
-    spec.audio = false;
+    spec.audio = c.video_start > 0;
+    spec.video_start_seconds = c.video_start;
     spec.missing_pictures = c.missing;
     const std::string source = folder.source(spec);
     const std::string output = folder.path("out.mp4");
@@ -60,21 +62,30 @@ TEST_P(GapFill, EveryOutputPictureShowsTheSourcePictureOnScreenAtItsTime) {
     EXPECT_NEAR(av_q2d(v->frame_rate), c.expected_rate, 0.01);
     const double fps = av_q2d(c.source_rate);
     const int count = int(std::lround(c.seconds * fps));
-    EXPECT_NEAR(v->frames, c.seconds * c.expected_rate, 1.0);
+    EXPECT_NEAR(v->frames, (c.video_start + c.seconds) * c.expected_rate, 1.0);
     // The latest source picture the source holds at `seconds`.
     const auto on_screen = [&](double seconds) {
-        int index = std::min(int(std::floor(seconds * fps)), count - 1);
+        int index = std::clamp(int(std::floor((seconds - c.video_start) * fps)), 0, count - 1);
         while (index > 0 && std::find(c.missing.begin(), c.missing.end(), index) != c.missing.end())
             --index;
         return index;
     };
     // Output pictures fall between source pictures: each source picture goes out at the output picture
-    // nearest its time, half an output picture early or late at most.
-    const double half = 0.5 / c.expected_rate + 1e-6;
+    // nearest its time, about half an output picture early or late at most (a tenth more keeps a rate
+    // from wavering).
+    const double reach = 0.6 / c.expected_rate + 1e-6;
     for (size_t i = 0; i < v->frame_indices.size(); ++i) {
         const double t = v->frame_times[i] - v->start;
-        EXPECT_GE(v->frame_indices[i], on_screen(t - half)) << "output picture " << i << " at " << t << " s";
-        EXPECT_LE(v->frame_indices[i], on_screen(t + half)) << "output picture " << i << " at " << t << " s";
+        EXPECT_GE(v->frame_indices[i], on_screen(t - reach)) << "output picture " << i << " at " << t << " s";
+        EXPECT_LE(v->frame_indices[i], on_screen(t + reach)) << "output picture " << i << " at " << t << " s";
+    }
+    // At the source's own rate every picture goes out once, none repeated and another dropped by turns.
+    if (std::abs(c.expected_rate - fps) < 0.01 && c.missing.empty()) {
+        for (size_t i = 1; i < v->frame_indices.size(); ++i) {
+            // The first picture leads in a late start, the last one fills up to the end.
+            if (v->frame_indices[i - 1] == 0 || v->frame_indices[i - 1] == count - 1) continue;
+            EXPECT_EQ(v->frame_indices[i], v->frame_indices[i - 1] + 1) << "output picture " << i;
+        }
     }
 }
 
@@ -83,6 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FillCase{"pal_to_ntsc", "mp4", {25, 1}, 2.0, "30000/1001", {}, 29.97},
                       FillCase{"one_to_two", "mp4", {1, 1}, 5.0, "2", {}, 2},
                       FillCase{"ten_to_twentyfive", "mp4", {10, 1}, 2.0, "25", {}, 25},
+                      FillCase{"own_rate_half_a_frame_after_the_sound",
+                               "mkv",
+                               {30000, 1001},
+                               3.0,
+                               "30000/1001",
+                               {},
+                               29.97,
+                               0.017},
                       FillCase{"hole_in_the_stamps", "3gp", {25, 1}, 3.0, "25", run_of(25, 20), 25},
                       // A steady rate that lost a few pictures keeps its rate: what is lost is repeated.
                       FillCase{
@@ -128,7 +147,7 @@ TEST_P(OutputEnd, IsWhereTheSourcesPictureEnds) {
     EXPECT_NEAR(v->end - v->start, c.seconds, 0.002);
     // The last output frame shows the source picture nearest its start.
     const double last_start = v->frame_times.back() - v->start;
-    EXPECT_NEAR(v->frame_indices.back() / 25.0, last_start, 0.5 / std::atof(c.output_rate) + 1e-6);
+    EXPECT_NEAR(v->frame_indices.back() / 25.0, last_start, 0.6 / std::atof(c.output_rate) + 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, OutputEnd,
