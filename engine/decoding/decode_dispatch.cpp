@@ -41,6 +41,8 @@ int64_t to_us(int64_t ts, AVRational tb) {
 
 // No camera, film or screen recorder makes more pictures a second; a higher base rate is the time base's.
 constexpr double max_picture_rate = 240.0;
+// How many pictures a codec's reordering presents after their decoding at most (B-pyramids of four).
+constexpr int64_t max_reordered_pictures = 4;
 
 bool plausible_rate(AVRational rate) {
     return rate.num > 0 && rate.den > 0 && av_q2d(rate) <= max_picture_rate;
@@ -229,7 +231,13 @@ void release_held_picture(TranscodeRun& run, int input_index, int64_t next_ts_us
         next_ts_us != AV_NOPTS_VALUE && std::llabs(next_ts_us - (ist.held_ts_us + step)) <
                                             std::llabs(next_ts_us - (ist.held_predicted_us + step));
     if (confirmed) ist.last_frame_ts = ist.held_ts_us;
-    dispatch_picture(run, input_index, held.get(), confirmed ? ist.held_ts_us : ist.held_predicted_us);
+    int64_t position = confirmed ? ist.held_ts_us : ist.held_predicted_us;
+    // A first picture's wrong stamp leaves its decoding time; the pictures after it may be presented a
+    // little after theirs, and it goes out one step before the next, as every other picture does.
+    if (!confirmed && !ist.units_seen && next_ts_us != AV_NOPTS_VALUE && next_ts_us - step > position &&
+        next_ts_us - step - position < clock_jump_tolerance_us)
+        position = next_ts_us - step;
+    dispatch_picture(run, input_index, held.get(), position);
 }
 
 // Pictures: a stamp off the line holds the picture back until the next one tells whether the stream really
@@ -238,12 +246,27 @@ void handle_video_frame(TranscodeRun& run, int input_index, const AVFrame* decod
     InputStreamState& ist = run.inputs[input_index];
     release_held_picture(run, input_index, frame_stamp_us(ist, decoded));
     const int64_t ts_us = usable_stamp_us(ist, decoded);
-    if (!on_the_line(ist, ts_us)) {
+    // The first picture makes the line, unless it is presented further after its decoding than reordering
+    // delays a picture (a disc's first picture stamped 47 s, decoded at 0.5 s): the next picture tells
+    // whether every picture is presented that late (a composition offset) or the stamp is wrong and the
+    // picture belongs at its decoding time.
+    int64_t predicted_us = ist.expected_pts;
+    bool off_the_line = !on_the_line(ist, ts_us);
+    if (!ist.units_seen && ts_us != AV_NOPTS_VALUE && decoded->pkt_dts != AV_NOPTS_VALUE) {
+        const int64_t decoded_us = to_us(decoded->pkt_dts, ist.stream->time_base);
+        const int64_t reorder_us =
+            std::max<int64_t>(max_reordered_pictures * picture_duration_us(ist), 200000);
+        if (ts_us - decoded_us > reorder_us) {
+            predicted_us = decoded_us;
+            off_the_line = true;
+        }
+    }
+    if (off_the_line) {
         FramePtr held(av_frame_alloc());
         if (held && av_frame_ref(held.get(), decoded) >= 0) {
             ist.held_picture = std::move(held);
             ist.held_ts_us = ts_us;
-            ist.held_predicted_us = ist.expected_pts;
+            ist.held_predicted_us = predicted_us;
             return;
         }
     }
@@ -311,9 +334,15 @@ void output_subtitle(TranscodeRun& run, OutputStreamState& ost, InputStreamState
             out += av_rescale_q(90 * int64_t(i == 0 ? shown.start_display_time : shown.end_display_time),
                                 AVRational{1, 90000}, ost.stream->time_base);
         packet->pts = packet->dts = out;
-        // Containers that keep text samples (MP4) show a subtitle for its packet's duration.
-        if (!dvb && has_end)
+        // Containers that keep text samples (MP4) show a subtitle for its packet's duration. Where the
+        // picture ends is known at the end of the run only: the latest cue waits until then, or until the
+        // next one.
+        if (!dvb && has_end) {
             packet->duration = av_rescale_q(end_us - start_us, AV_TIME_BASE_Q, ost.stream->time_base);
+            if (ost.held_cue) write_packet(run, ost, ost.held_cue.get());
+            ost.held_cue = std::move(packet);
+            continue;
+        }
         write_packet(run, ost, packet.get());
     }
 }
@@ -332,6 +361,25 @@ int decode_subtitle(TranscodeRun& run, int input_index, const AVPacket* packet) 
             output_subtitle(run, ost, ist, sub, packet->pts);
     avsubtitle_free(&sub);
     return 0;
+}
+
+// How far the output's last frame may run on past the source's picture: a tenth of a second goes unseen,
+// while a whole frame of a slow rate (half a second at one frame a second) makes a longer file. A frame cut
+// short makes a reader's average rate (frames by length) read higher than the rate, so frames of a usual
+// rate, which run on by a few hundredths at most, are kept whole.
+constexpr int64_t unseen_overrun_us = 100000;
+
+// The output's last frame ends where the source's picture does when it would run on further than goes
+// unseen: a source of 12.5 s at one picture a second lasts 12.5 s, not 13. `packet` is in the stream's
+// time base.
+void end_at_last_picture(const OutputStreamState& ost, AVPacket* packet) {
+    if (ost.picture_end_us == AV_NOPTS_VALUE || packet->pts == AV_NOPTS_VALUE) return;
+    const AVRational tb = ost.stream->time_base;
+    const int64_t end = av_rescale_q(ost.picture_end_us, AV_TIME_BASE_Q, tb);
+    const int64_t overrun = av_rescale_q(unseen_overrun_us, AV_TIME_BASE_Q, tb);
+    const int64_t lasts =
+        packet->duration > 0 ? packet->duration : av_rescale_q(1, ost.encoder->time_base, tb);
+    if (packet->pts < end && packet->pts + lasts > end + overrun) packet->duration = end - packet->pts;
 }
 
 void copy_packet(TranscodeRun& run, OutputStreamState& ost, InputStreamState& ist, const AVPacket* packet) {
@@ -512,6 +560,40 @@ void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet) {
     }
 }
 
+void write_held_cues(TranscodeRun& run) {
+    // Where the picture and sound end in the files written, µs on the output's time line.
+    int64_t content_end_us = INT64_MIN;
+    for (const OutputStreamState& ost : run.outputs) {
+        if (ost.mux_position == AV_NOPTS_VALUE) continue;
+        const AVMediaType type = ost.stream->codecpar->codec_type;
+        int64_t end_us = av_rescale_q(ost.mux_position, ost.stream->time_base, AV_TIME_BASE_Q);
+        // An encoder's packets need not say how long a picture lasts: the frames' own count does.
+        if (type == AVMEDIA_TYPE_VIDEO && ost.needs_encoding) {
+            end_us =
+                std::max(end_us, av_rescale_q(ost.sync_position, ost.encoder->time_base, AV_TIME_BASE_Q));
+            if (ost.picture_end_us != AV_NOPTS_VALUE) end_us = std::min(end_us, ost.picture_end_us);
+        }
+        if (type == AVMEDIA_TYPE_VIDEO || type == AVMEDIA_TYPE_AUDIO)
+            content_end_us = std::max(content_end_us, end_us);
+    }
+    if (content_end_us == INT64_MIN) content_end_us = AV_NOPTS_VALUE;
+    for (OutputStreamState& ost : run.outputs) {
+        if (!ost.held_cue) continue;
+        AVPacket* cue = ost.held_cue.get();
+        if (content_end_us != AV_NOPTS_VALUE) {
+            const int64_t end = av_rescale_q(content_end_us, AV_TIME_BASE_Q, ost.stream->time_base);
+            // A cue that starts after the picture and sound shows nothing of the file.
+            if (cue->pts >= end) {
+                ost.held_cue.reset();
+                continue;
+            }
+            cue->duration = std::min(cue->duration, end - cue->pts);
+        }
+        write_packet(run, ost, cue);
+        ost.held_cue.reset();
+    }
+}
+
 int drain_encoder(TranscodeRun& run, OutputStreamState& ost, bool pump_between_packets) {
     AVCodecContext* enc = ost.encoder;
     PacketPtr packet(av_packet_alloc());
@@ -541,6 +623,7 @@ int drain_encoder(TranscodeRun& run, OutputStreamState& ost, bool pump_between_p
         if (ost.pass_log && enc->stats_out) std::fputs(enc->stats_out, ost.pass_log.get());
         last_size = packet->size;
         av_packet_rescale_ts(packet.get(), enc->time_base, ost.stream->time_base);
+        if (enc->codec_type == AVMEDIA_TYPE_VIDEO) end_at_last_picture(ost, packet.get());
         write_packet(run, ost, packet.get());
         // A run that was asked to stop handles no more of the host's messages: it is only finishing its file.
         if (pump_between_packets && !host_hooks.stop_flag) pump_host_messages();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,58 @@ int64_t index_end_us(AVStream* stream) {
     }
     if (last == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
     return to_us(last + unit_ticks(stream), stream->time_base);
+}
+
+// The rate of pictures that come at one steady step with a few of them lost, read from the stream's index:
+// nearly all steps between its stamps are one step (give or take the rounding of a coarse clock) and every
+// other step is a whole number of them. {0, 1} when the index does not hold every picture or the steps say
+// otherwise (a rate that really varies).
+AVRational steady_step_rate(const AVStream* stream) {
+    auto* indexed = const_cast<AVStream*>(stream);
+    const int count = avformat_index_get_entries_count(stream);
+    if (count < 8) return AVRational{0, 1};
+    // An index of key frames only (Matroska's cues) says nothing of the pictures between them.
+    int64_t pictures = stream->nb_frames;
+    if (pictures <= 0 && known(stream->avg_frame_rate) && stream->duration > 0 &&
+        stream->duration != AV_NOPTS_VALUE)
+        pictures = std::llround(double(stream->duration) * av_q2d(stream->time_base) *
+                                av_q2d(stream->avg_frame_rate));
+    if (pictures <= 0 || count < pictures * 9 / 10) return AVRational{0, 1};
+    std::vector<int64_t> stamps;
+    stamps.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        const AVIndexEntry* entry = avformat_index_get_entry(indexed, i);
+        if (entry && entry->timestamp != AV_NOPTS_VALUE) stamps.push_back(entry->timestamp);
+    }
+    std::sort(stamps.begin(), stamps.end());
+    std::vector<int64_t> steps;
+    for (size_t i = 1; i < stamps.size(); ++i)
+        if (stamps[i] > stamps[i - 1]) steps.push_back(stamps[i] - stamps[i - 1]);
+    if (steps.size() < 7) return AVRational{0, 1};
+    std::vector<int64_t> sorted = steps;
+    std::nth_element(sorted.begin(), sorted.begin() + ptrdiff_t(sorted.size() / 2), sorted.end());
+    const int64_t typical = sorted[sorted.size() / 2];
+    // A clock in milliseconds spaces 29.97 pictures a second 33 and 34 ticks apart.
+    const int64_t rounding = std::max<int64_t>(1, typical / 50);
+    int64_t agreeing = 0, agreeing_ticks = 0;
+    for (const int64_t step : steps)
+        if (std::llabs(step - typical) <= rounding) {
+            ++agreeing;
+            agreeing_ticks += step;
+        }
+    if (agreeing < int64_t(steps.size()) * 9 / 10) return AVRational{0, 1};
+    const double step = double(agreeing_ticks) / double(agreeing);
+    for (const int64_t other : steps) {
+        const double multiple = double(other) / step;
+        if (std::abs(multiple - std::round(multiple)) * step > double(rounding) + 0.5)
+            return AVRational{0, 1};
+    }
+    const double rate = 1.0 / (step * av_q2d(stream->time_base));
+    if (!(rate > 0) || rate > max_plausible_rate) return AVRational{0, 1};
+    // The rate the stream states for its stamps is exact where the step's average is not.
+    if (known(stream->r_frame_rate) && std::abs(av_q2d(stream->r_frame_rate) / rate - 1) < 0.001)
+        return stream->r_frame_rate;
+    return standard_frame_rate(av_d2q(rate, 1001000));
 }
 
 } // namespace
@@ -103,6 +156,11 @@ int64_t content_end_us(const AVFormatContext* input) {
 }
 
 AVRational stream_frame_rate(const AVStream* stream) {
+    // A steady rate that lost a few pictures has an average below its own rate: its pictures still come
+    // at their step, and a lost one is the one before shown longer.
+    if (known(stream->avg_frame_rate) && known(stream->r_frame_rate) &&
+        av_cmp_q(stream->avg_frame_rate, stream->r_frame_rate) != 0)
+        if (const AVRational steady = steady_step_rate(stream); known(steady)) return steady;
     if (known(stream->avg_frame_rate) && av_q2d(stream->avg_frame_rate) <= max_plausible_rate)
         return stream->avg_frame_rate;
     if (known(stream->r_frame_rate) && av_q2d(stream->r_frame_rate) <= max_plausible_rate)
@@ -113,7 +171,8 @@ AVRational stream_frame_rate(const AVStream* stream) {
 bool variable_frame_rate(const AVStream* stream) {
     const AVRational average = stream->avg_frame_rate, base = stream->r_frame_rate;
     if (!known(average) || !known(base) || av_q2d(base) > max_plausible_rate) return false;
-    return std::abs(av_q2d(average) / av_q2d(base) - 1) > standard_rate_tolerance;
+    return std::abs(av_q2d(average) / av_q2d(base) - 1) > standard_rate_tolerance &&
+           !known(steady_step_rate(stream));
 }
 
 AVRational standard_frame_rate(AVRational rate) {

@@ -25,13 +25,14 @@ int64_t content_start_us(const AVFormatContext* input);
 // AV_NOPTS_VALUE when nothing is known.
 int64_t content_end_us(const AVFormatContext* input);
 
-// The rate a stream really shows pictures at: its average rate, else its base rate when that is a plausible
-// picture rate (a base rate can be a time base in disguise: 90000 for cover art, 600 for QuickTime).
-// {0, 1} when neither is known.
+// The rate a stream really shows pictures at: the step its index's stamps nearly all keep when a few
+// pictures are missing from a steady rate (15 a second that lost some averages 14.5), else its average rate,
+// else its base rate when that is a plausible picture rate (a base rate can be a time base in disguise:
+// 90000 for cover art, 600 for QuickTime). {0, 1} when none is known.
 AVRational stream_frame_rate(const AVStream* stream);
 
 // Whether the stream's pictures come at a variable rate: its average rate and its base rate part by more
-// than a rounding would.
+// than a rounding would, and not for a few pictures missing from a steady rate.
 bool variable_frame_rate(const AVStream* stream);
 
 // `rate`, or the standard rate (24, 25, 29.97, 30, 50, 59.94, 60, ...) it lies within half a percent of.

@@ -122,20 +122,32 @@ int64_t invented_room(const TranscodeRun& run, const OutputStreamState& ost, int
     return std::max(limit - position, own);
 }
 
-// Number of copies of this picture the frame-rate sync asks for. The picture path may give a picture back
-// later than it took it (a deinterlacer looks one picture ahead): `lag_us` is how far the sync input's
-// clock has moved on since.
-int frame_copies(TranscodeRun& run, OutputStreamState& ost, int64_t lag_us) {
+// Number of output frames the frame-rate sync asks for up to and including this picture, which lasts
+// `length_us` (0: unknown). The picture path may give a picture back later than it took it (a deinterlacer
+// looks one picture ahead): `lag_us` is how far the sync input's clock has moved on since. *reaches_picture
+// is false when a limit (the recording time, the frame count) ends the run before the picture's own place,
+// so that none of it shows the picture.
+int frame_copies(TranscodeRun& run, OutputStreamState& ost, int64_t lag_us, int64_t length_us,
+                 bool* reaches_picture) {
     const EngineSettings& s = engine.settings;
-    const double frames =
-        (sync_input_time(run, ost) - double(lag_us) * 0.000001) / av_q2d(ost.encoder->time_base);
+    const double frame_seconds = av_q2d(ost.encoder->time_base);
+    const double frames = (sync_input_time(run, ost) - double(lag_us) * 0.000001) / frame_seconds;
     int n = 1;
     if (s.vsync) {
+        // Each output frame shows the picture on screen at its middle: a picture goes out at the first
+        // free frame whose middle it reaches, about half a frame from its own time at most, and the frames
+        // before it show the picture on screen until then (never the new one, which would show it early).
+        // A picture that ends before the middle of the free frame is on screen in none: it is dropped.
+        // The stream's first picture has nothing before it and goes out at the free frame. A tenth of a
+        // frame of slack around the middle keeps pictures of the output's own rate that lie about half a
+        // frame off it, their stamps rounded now up, now down, from being repeated and dropped by turns.
+        constexpr double middle = 0.5, slack = 0.1;
         const double vdelta = frames - double(ost.sync_position);
-        if (vdelta < -1.1)
+        const double length = length_us > 0 ? double(length_us) * 0.000001 / frame_seconds : 1.0;
+        if (ost.last_picture && vdelta + length <= middle - slack)
             n = 0;
-        else if (vdelta > 1.1)
-            n = int(std::min<double>(std::round(float(vdelta)), INT_MAX)); // the limits below cut it
+        else
+            n = int(std::min<double>(std::max(0.0, std::ceil(vdelta - middle - slack)) + 1, INT_MAX));
         if (n == 0) {
             ++engine.dropped_frames;
             if (s.v > 2) std::fprintf(stderr, "*** drop!\n");
@@ -150,13 +162,18 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost, int64_t lag_us) {
         if (position <= ost.video_pts_floor) position = ost.video_pts_floor + 1;
         ost.sync_position = position;
     }
-    n = int(std::min<int64_t>(n, int64_t(s.vframes) - ost.frame_count));
+    *reaches_picture = true;
+    if (int64_t(s.vframes) - ost.frame_count < n) {
+        n = int(std::max<int64_t>(int64_t(s.vframes) - ost.frame_count, 0));
+        *reaches_picture = false;
+    }
     if (run.recording_limit_us != INT64_MAX) {
         // The recording limit ends the stream exactly there: no frame starts at or after it, and no gap,
         // however large its timestamps say it is, is filled beyond it.
         const int64_t limit =
             av_rescale_q_rnd(run.recording_limit_us, AV_TIME_BASE_Q, ost.encoder->time_base, AV_ROUND_UP);
         if (ost.sync_position + n >= limit) {
+            if (ost.sync_position + n > limit) *reaches_picture = false;
             n = int(std::max<int64_t>(limit - ost.sync_position, 0));
             ost.reached_limit = 1;
         }
@@ -167,14 +184,35 @@ int frame_copies(TranscodeRun& run, OutputStreamState& ost, int64_t lag_us) {
     return n;
 }
 
-// Encodes `final_picture` as often as the frame-rate sync asks. Returns the size of the last packet
-// written (0 when none).
+// `picture` stays on screen until the next: the next gap and the end are filled with it.
+void keep_on_screen(OutputStreamState& ost, const AVFrame* picture) {
+    if (!ost.last_picture) ost.last_picture.reset(av_frame_alloc());
+    if (!ost.last_picture) return;
+    av_frame_unref(ost.last_picture.get());
+    if (av_frame_ref(ost.last_picture.get(), picture) < 0) ost.last_picture.reset();
+}
+
+// Encodes the output frames the frame-rate sync asks for up to `final_picture`: a gap before it is filled
+// with the picture on screen until then, and `final_picture` goes out at its own place. Returns the size
+// of the last packet written (0 when none).
 int encode_picture(TranscodeRun& run, OutputStreamState& ost, const InputStreamState& ist,
                    const AVFrame* final_picture, int64_t lag_us) {
     const EngineSettings& s = engine.settings;
     if (ost.reached_limit) return 0;
-    const int n = frame_copies(run, ost, lag_us);
-    if (n <= 0) return 0;
+    bool reaches_picture = true;
+    const int64_t length_us = ist.expected_pts != AV_NOPTS_VALUE && ist.expected_pts > ist.current_pts
+                                  ? ist.expected_pts - ist.current_pts
+                                  : 0;
+    const int n = frame_copies(run, ost, lag_us, length_us, &reaches_picture);
+    if (n <= 0) {
+        // A picture no frame shows is still the one on screen after it: a hole in the stamps after it,
+        // and the end, show it.
+        keep_on_screen(ost, final_picture);
+        return 0;
+    }
+    // Repeating the new picture into the gap would show it before its time; the stream's first picture
+    // has nothing before it and fills its own gap.
+    const AVFrame* on_screen = ost.last_picture ? ost.last_picture.get() : final_picture;
 
     AVCodecContext* enc = ost.encoder;
     const AVCodecContext* video_defaults = engine.codec_option_defaults[AVMEDIA_TYPE_VIDEO].get();
@@ -182,10 +220,12 @@ int encode_picture(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
         video_defaults &&
         (video_defaults->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME));
     int last_size = 0;
+    bool sent_picture = false;
     for (int i = 0; i < n; ++i) {
+        const AVFrame* shown = reaches_picture && i == n - 1 ? final_picture : on_screen;
         FramePtr copy(av_frame_alloc());
-        if (!copy || av_frame_ref(copy.get(), final_picture) < 0) return last_size;
-        if (interlaced_coding) copy->top_field_first = s.top == -1 ? final_picture->top_field_first : s.top;
+        if (!copy || av_frame_ref(copy.get(), shown) < 0) break;
+        if (interlaced_coding) copy->top_field_first = s.top == -1 ? shown->top_field_first : s.top;
         copy->quality = s.sameq ? int(ist.quality) : enc->global_quality;
         if (!s.me_threshold) copy->pict_type = AV_PICTURE_TYPE_NONE;
         copy->sample_aspect_ratio = enc->sample_aspect_ratio;
@@ -193,23 +233,20 @@ int encode_picture(TranscodeRun& run, OutputStreamState& ost, const InputStreamS
         copy->pts = ost.sync_position;
         if (avcodec_send_frame(enc, copy.get()) < 0) {
             std::fprintf(stderr, "Video encoding failed\n");
-            return last_size;
+            break;
         }
+        if (shown == final_picture) sent_picture = true;
         const int size = drain_encoder(run, ost);
         if (size < 0) {
             std::fprintf(stderr, "Video encoding failed\n");
-            return last_size;
+            break;
         }
         if (size > 0) last_size = size;
         ost.video_pts_floor = ost.sync_position;
         ost.sync_position += 1;
         ost.frame_count += 1;
     }
-    if (!ost.last_picture) ost.last_picture.reset(av_frame_alloc());
-    if (ost.last_picture) {
-        av_frame_unref(ost.last_picture.get());
-        if (av_frame_ref(ost.last_picture.get(), final_picture) < 0) ost.last_picture.reset();
-    }
+    if (sent_picture) keep_on_screen(ost, final_picture);
     return last_size;
 }
 
@@ -276,8 +313,12 @@ void flush_video_encoder(TranscodeRun& run, OutputStreamState& ost) {
     const EngineSettings& s = engine.settings;
     const InputStreamState& sync = run.inputs[ost.sync_input];
     if (s.vsync && ost.last_picture && !ost.reached_limit && sync.expected_pts != AV_NOPTS_VALUE) {
-        const double end_frames =
-            double(sync.expected_pts - s.ss) * 0.000001 / av_q2d(ost.encoder->time_base);
+        // Whole frames up to the frame nearest the picture's end; a last frame that runs on further past it
+        // than a person notices is cut short there (by its packet's duration: end_at_last_picture), so
+        // that a 12.5 s source at one frame a second lasts 12.5 s, not 13.
+        const int64_t end_us = std::min(sync.expected_pts - s.ss, run.recording_limit_us);
+        const double end_frames = double(end_us) * 0.000001 / av_q2d(ost.encoder->time_base);
+        ost.picture_end_us = end_us;
         int64_t n = int64_t(std::round(end_frames)) - ost.sync_position;
         n = std::min<int64_t>(n, int64_t(s.vframes) - ost.frame_count);
         n = std::min<int64_t>(n, invented_room(run, ost, ost.sync_position));

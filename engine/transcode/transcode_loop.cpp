@@ -231,6 +231,7 @@ void judge_sound_kept(TranscodeRun& run, const OutputStreamState& ost) {
 void end_of_run(TranscodeRun& run) {
     for (size_t i = 0; i < run.inputs.size(); ++i)
         if (run.inputs[i].needs_decoding) process_input_packet(run, int(i), nullptr);
+    write_held_cues(run);
     for (size_t f = 0; f < run.output_files.size(); ++f) {
         const int ret = av_write_trailer(run.output_files[f].context.get());
         if (ret < 0) {

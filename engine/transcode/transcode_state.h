@@ -123,7 +123,7 @@ struct OutputStreamState {
     PicturePath picture_path;
     int crop_needed = 0, crop_top = 0, crop_left = 0, crop_right = 0, crop_bottom = 0;
     int pad_needed = 0, pad_top = 0, pad_bottom = 0, pad_left = 0, pad_right = 0;
-    FramePtr last_picture; // the last picture encoded, repeated at the end to fill its duration
+    FramePtr last_picture; // the picture on screen (the last one taken): it fills the next gap and the end
 
     // Audio: drift resampler (s16 to s16), FIFO of s16 interleaved bytes, and the last-step converter into
     // the encoder's own sample format.
@@ -144,6 +144,12 @@ struct OutputStreamState {
     int64_t mux_position = AV_NOPTS_VALUE; // last written timestamp + duration
     int64_t video_pts_floor = INT64_MIN;   // vsync 0 never hands the encoder the same pts twice
     int reached_limit = 0;                 // the recording time `t` cut this stream: it takes no more
+    // Where the last picture ends, µs on the output's time line, once the input has ended: the last packet
+    // lasts up to there and no further, though that is less than a whole output frame.
+    int64_t picture_end_us = AV_NOPTS_VALUE;
+    // Subtitles: the latest text cue, written when the next one comes or at the end of the run, where it is
+    // cut at the end of the picture and sound.
+    PacketPtr held_cue;
     int64_t packets_written = 0;
 
     // What the encoder told about its last packet (the report and the statistics file show it).
@@ -200,6 +206,9 @@ void write_packet(TranscodeRun& run, OutputStreamState& ost, AVPacket* packet);
 // packet (for the encoders' flush at the end, which has no input packets between which to pump), unless
 // the run was asked to stop.
 int drain_encoder(TranscodeRun& run, OutputStreamState& ost, bool pump_between_packets = false);
+// Writes the subtitle cues still held, none shown past where the picture and sound end: a cue that lasts
+// longer would make the file longer than its picture.
+void write_held_cues(TranscodeRun& run);
 
 // --- audio_output.cpp
 // One decoded unit of s16 interleaved samples (input stream's unit layout) for a re-encoded audio output.

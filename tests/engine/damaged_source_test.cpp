@@ -56,6 +56,17 @@ const DamageCase damage_cases[] = {
          s.stray_picture = 0;
          s.stray_dts_seconds = 47.1;
      }, 4.0, 100, 4.0, {}},
+    // A disc's first picture presented at 47.1 s while decoded at 0.5 s, every other picture 0.04 s after
+    // its decoding (with the sound): once believed, it made a 4 s film last 50 s. It goes out first, one
+    // step before the next.
+    {"vob_first_picture_presented_at_47_s", [](mediagen::ClipSpec& s) {
+         s.container = "vob";
+         s.start_time_seconds = 0.5;
+         s.audio_start_seconds = 0.04;
+         s.composition_offset_seconds = 0.04;
+         s.stray_picture = 0;
+         s.stray_pts_seconds = 46.6;
+     }, 4.0, 100, 4.0, {}},
     // Two sound packets stamped 8.2 s at 0.7 s: the picture froze and 4.4 s of silence came in.
     {"mkv_two_sound_packets_stamped_8_2_s", [](mediagen::ClipSpec& s) {
          s.container = "mkv";

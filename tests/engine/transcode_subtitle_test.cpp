@@ -1,5 +1,7 @@
-// Subtitles: a text subtitle input re-encoded into an MP4 text track keeps its times and durations.
+// Subtitles: a text subtitle input re-encoded into an MP4 text track keeps its times and durations, and a cue
+// shown past the picture ends with it.
 #include "tests/engine/transcode_support.h"
+#include "tools/mediagen/track_clip.h"
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -8,6 +10,7 @@ extern "C" {
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace {
 
@@ -108,5 +111,80 @@ TEST(Subtitles, ALegacyCodePageAndAnOverlongCueAreKeptAndSaid) {
             EXPECT_EQ(printed.find("is not UTF-8"), std::string::npos) << printed;
     }
 }
+
+// The length the file states, seconds.
+double stated_seconds(const std::string& path) {
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, path.c_str(), nullptr, nullptr) < 0) return -1;
+    avformat_find_stream_info(context, nullptr);
+    const double seconds = context->duration > 0 ? double(context->duration) / AV_TIME_BASE : -1;
+    avformat_close_input(&context);
+    return seconds;
+}
+
+struct LateCueCase {
+    const char* name;
+    // Writes a 4 s film whose subtitles (in it or beside it) show `cues`; gives the engine's input options.
+    std::function<std::vector<std::string>(const TempFolder&, const std::vector<mediagen::SubtitleCue>&)>
+        make;
+};
+
+void PrintTo(const LateCueCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class LateCue : public ::testing::TestWithParam<LateCueCase> {};
+
+// A cue that runs to 6.58 s in a 4 s film would make the kept track, and so the file, last 6.58 s.
+TEST_P(LateCue, EndsWithThePicture) {
+    TempFolder folder;
+    const std::vector<std::string> inputs = GetParam().make(folder, {{1.0, 2.0, "One"}, {3.0, 6.58, "Two"}});
+    ASSERT_FALSE(inputs.empty());
+    const std::string output = folder.path("out.mp4");
+    ASSERT_EQ(run_engine(joined({{"-y"},
+                                 inputs,
+                                 {"-vcodec", "libx264", "-acodec", "libfaac", "-scodec", "mov_text", "-f",
+                                  "mp4", output}})),
+              0);
+
+    std::string codec;
+    const std::vector<Sample> samples = subtitle_samples(output, codec);
+    EXPECT_EQ(codec, "mov_text");
+    ASSERT_EQ(samples.size(), 2u);
+    EXPECT_NEAR(samples[1].start, 3.0, 0.02);
+    const FileReport out = inspect(output);
+    ASSERT_NO_FATAL_FAILURE(expect_clean_with_video_and_audio(out));
+    // The picture and sound end where the film's do (the sound's last frame may pad it a little).
+    const double content_end = std::max(out.video()->end, out.audio()->end);
+    EXPECT_NEAR(out.video()->end, 4.0, 0.041);
+    EXPECT_NEAR(content_end, 4.0, 0.06);
+    EXPECT_NEAR(samples[1].start + samples[1].duration, content_end, 0.002);
+    EXPECT_NEAR(stated_seconds(output), content_end, 0.002);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tracks, LateCue,
+    ::testing::Values(
+        LateCueCase{"in_the_film",
+                    [](const TempFolder& folder, const std::vector<mediagen::SubtitleCue>& cues) {
+                        mediagen::TrackClipSpec spec;
+                        spec.width = 160;
+                        spec.height = 120;
+                        spec.sounds = {{"eng", 440, true}};
+                        spec.subtitles = {{"eng", "subrip", false, false, cues}};
+                        const std::string film = folder.path("film.mkv");
+                        std::string error;
+                        EXPECT_TRUE(mediagen::make_track_clip(film, spec, &error)) << error;
+                        return std::vector<std::string>{"-i",   film,  "-map", "0:0",
+                                                        "-map", "0:1", "-map", "0:2"};
+                    }},
+        LateCueCase{"beside_the_film",
+                    [](const TempFolder& folder, const std::vector<mediagen::SubtitleCue>& cues) {
+                        const std::string video = folder.source(small_clip(4.0));
+                        const std::string subtitles = folder.path("source.srt");
+                        std::ofstream(subtitles) << mediagen::srt_text(cues);
+                        return std::vector<std::string>{"-i", video, "-i", subtitles};
+                    }}),
+    [](const ::testing::TestParamInfo<LateCueCase>& info) { return info.param.name; });
 
 } // namespace

@@ -127,9 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Rates, FrameRateSync,
                          ::testing::Values(
                              // 10 -> 25: every picture shown two or three times, none skipped.
                              RateCase{"dup_10_to_25", 10, "25", "1", 50, 2, 3, 1, 1},
-                             // 30 -> 15: about every other picture dropped.
-                             // (the output runs up to 1.1 frames ahead of its input, so one more frame.)
-                             RateCase{"drop_30_to_15", 30, "15", "1", 31, 1, 1, 1, 3},
+                             // 30 -> 15: every other picture dropped, the output as long as its input.
+                             RateCase{"drop_30_to_15", 30, "15", "1", 30, 1, 1, 2, 2},
                              // vsync 0: each input picture once, at its own time.
                              RateCase{"vsync0_10_to_25", 10, "25", "0", 20, 1, 1, 1, 1}),
                          [](const ::testing::TestParamInfo<RateCase>& info) { return info.param.name; });

@@ -54,6 +54,9 @@ TEST(MediagenCommandLine, ReadsEveryOption) {
     EXPECT_DOUBLE_EQ(command.spec.stray_pts_seconds, 20);
     EXPECT_DOUBLE_EQ(command.spec.stray_dts_seconds, -11929);
 
+    ASSERT_TRUE(parse_command_line({"--missing", "9,23,24", "m.3gp"}, &command, &error)) << error;
+    EXPECT_EQ(command.spec.missing_pictures, (std::vector<int>{9, 23, 24}));
+
     ASSERT_TRUE(parse_command_line({"--fps", "24", "--no-audio", "a.avi"}, &command, &error));
     EXPECT_EQ(command.spec.frame_rate.num, 24);
     EXPECT_EQ(command.spec.frame_rate.den, 1);
@@ -71,6 +74,7 @@ TEST(MediagenCommandLine, RefusesBadArguments) {
         {"--fps", "25/", "a.avi"},
         {"--time-base", "50", "a.avi"},
         {"--channels", "2.5", "a.avi"},
+        {"--missing", "9,,24", "a.avi"},
         {"--bogus", "1", "a.avi"},
         {"a.avi", "b.avi"},
         {"a.avi", "--start"},

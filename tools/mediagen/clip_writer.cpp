@@ -256,6 +256,10 @@ class ClipWriter {
         if (spec_.stray_picture >= 0 &&
             spec_.stray_picture >= std::llround(spec_.duration_seconds * av_q2d(spec_.frame_rate)))
             return fail("the stray picture lies past the clip's end");
+        for (const int missing : spec_.missing_pictures)
+            if (!spec_.video || missing < 0 ||
+                missing >= std::llround(spec_.duration_seconds * av_q2d(spec_.frame_rate)))
+                return fail("a missing picture must be one of the clip's pictures");
         if (spec_.stray_audio_count > 0 && (!spec_.audio || std::string_view(plan_->muxer) != "matroska"))
             return fail("only an mkv file's sound is given stray time stamps here");
         if (spec_.audio_tick_divisor > 0 && (!spec_.audio || !is_avi()))
@@ -657,6 +661,11 @@ class ClipWriter {
 
     bool send_video_frame() {
         AVCodecContext* enc = video_.enc.get();
+        if (std::find(spec_.missing_pictures.begin(), spec_.missing_pictures.end(), video_.next_frame) !=
+            spec_.missing_pictures.end()) {
+            ++video_.next_frame;
+            return true;
+        }
         FramePtr picture = yuv420p_frame(spec_.width, spec_.height);
         if (!picture) return fail("out of memory");
         // A hidden lead-in counts down from the end of the code, so the first presented picture is 0.

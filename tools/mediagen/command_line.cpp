@@ -17,7 +17,7 @@ const char* const command_usage =
     "[--interlaced]\n"
     "                        [--stray-picture N] [--stray-audio N:COUNT:S] [--audio-hole AT:LENGTH]\n"
     "                        [--audio-seconds S] [--audio-ticks N] [--tick-dts] [--pixel-aspect N:D]\n"
-    "                        [--high-motion] [--film]\n"
+    "                        [--missing N,N,...] [--high-motion] [--film]\n"
     "                        OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, ts-h264, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, "
     "mkv, rm\n"
@@ -46,14 +46,17 @@ const char* const command_usage =
     "                                    packets in ticks of 1/N of a packet)\n"
     "  --tick-dts                        mov, mp4, 3gp: decoding times and durations of one tick\n"
     "  --pixel-aspect N:D                H.264: the pixel aspect the picture's header states\n"
+    "  --missing N,N,...                 those pictures (from 0) are left out, the rest keep their stamps\n"
     "pictures as cameras and phones store them:\n"
     "  --video-codec C                   avi, mov: mjpeg or dvvideo instead of the usual encoder\n"
     "  --pixel-format F                  the encoder's pixel format (yuv420p10le, yuvj422p, yuv444p, ...)\n"
     "  --rotate DEG, --mirrored          mov, mp4, 3gp: stored turned, with a display matrix (90/180/270)\n"
     "  --interlaced                      vob, ts: MPEG-2 coded in fields, top first\n"
     "  --high-motion                     fresh noise over the lower half of every picture\n"
-    "  --film                            an MKV (of --duration and --size) with English and German sound, English\n"
-    "                                    text and German picture subtitles, chapters, and OUTPUT.en.srt beside it\n";
+    "  --film                            an MKV (of --duration and --size) with English and German sound, "
+    "English\n"
+    "                                    text and German picture subtitles, chapters, and OUTPUT.en.srt "
+    "beside it\n";
 
 namespace {
 
@@ -98,6 +101,19 @@ bool parse_stray_audio(std::string_view text, ClipSpec* spec) {
     const auto second = rest.find(':');
     return second != std::string_view::npos && parse_int(rest.substr(0, second), &spec->stray_audio_count) &&
            parse_seconds(rest.substr(second + 1), &spec->stray_audio_seconds);
+}
+
+bool parse_picture_list(std::string_view text, std::vector<int>* pictures) {
+    pictures->clear();
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        int picture = 0;
+        if (!parse_int(text.substr(0, comma), &picture)) return false;
+        pictures->push_back(picture);
+        if (comma == std::string_view::npos) break;
+        text.remove_prefix(comma + 1);
+    }
+    return !pictures->empty();
 }
 
 bool parse_aspect(std::string_view text, AVRational* aspect) {
@@ -229,6 +245,8 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
                 ok = parse_int(value, &spec.audio_tick_divisor);
             else if (arg == "--pixel-aspect")
                 ok = parse_aspect(value, &spec.pixel_aspect);
+            else if (arg == "--missing")
+                ok = parse_picture_list(value, &spec.missing_pictures);
             else
                 return *error = "unknown option " + arg, false;
             if (!ok) return *error = "bad value '" + value + "' for " + arg, false;

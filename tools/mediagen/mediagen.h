@@ -8,6 +8,7 @@ extern "C" {
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace mediagen {
 
@@ -90,6 +91,10 @@ struct ClipSpec {
     // further apart than it lasts, as phones write AMR (20 ms of sound every 100 ms). The packets then span
     // the clip, so the sound holds only a frame's worth of tone per spacing.
     double audio_packet_spacing_seconds = 0;
+    // Pictures never written (their numbers from 0, in presentation order) while every other picture keeps
+    // its own time stamp, as a recording that lost pictures holds them: a few apart, or a run of them (a
+    // hole in the picture). The sound goes on through them.
+    std::vector<int> missing_pictures;
     // avi, divx, xvid: the headers (main header, every stream's length) announce this many seconds while the
     // data holds the whole clip, as writers that never finished their header left it; 0: the true length.
     double announced_seconds = 0;
