@@ -5,7 +5,9 @@
 // 2. the two-pass size limit's time against one pass at the same bit rate;
 // 3. Encoder speed Faster / Balanced / Better quality, at a constant quality and at a fixed bit rate: time,
 //    size and PSNR.
-// The source is a 1280x720 25 fps clip of the test-media generator, the lower half of its pictures noisy.
+// The source is a 1280x720 25 fps clip of the test-media generator, the lower half of its pictures noisy, or
+// without the noise when the second argument is "calm" (moving bars and ramps only).
+//   quality_modes_bench SECONDS [calm]
 #include "bench/output_psnr.h"
 #include "bench/source_clip.h"
 #include "jobs/arguments/conversion_settings.h"
@@ -78,10 +80,11 @@ Job Run(const char* name, const std::function<void(ConversionSettings&)>& set) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s SECONDS\n", argv[0]);
+    if (argc < 2 || argc > 3) {
+        std::fprintf(stderr, "usage: %s SECONDS [calm]\n", argv[0]);
         return 2;
     }
+    const bool calm = argc == 3 && std::string(argv[2]) == "calm";
     g_seconds = std::atof(argv[1]);
     g_engine = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "quillon-engine").string();
     char pattern[] = "/tmp/quillon-quality-bench-XXXXXX";
@@ -94,7 +97,7 @@ int main(int argc, char** argv) {
     spec.width = 1280;
     spec.height = 720;
     spec.video_bitrate_kbps = 20000;
-    spec.high_motion = true;
+    spec.high_motion = !calm;
     if (!MakeSourceClip(g_source, spec)) return 1;
 
     std::printf("1. Same file size, three measures (%g s 1280x720, H.264 High, AAC 128 kbps):\n", g_seconds);
