@@ -26,6 +26,7 @@
 
 namespace {
 
+constexpr int stopped_result = 255; // engine_main's result of a run the host stopped
 volatile std::sig_atomic_t stop_signalled = 0;
 int progress_fd = -1;
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
     const int64_t limit_bytes = TakeSizeLimit(arguments);
     int result = 0;
     if (limit_bytes < 0) {
-        std::fprintf(stderr, "-sizelimit takes a number of bytes above 0\n");
+        std::fprintf(stderr, "Conversion failed: -sizelimit takes a number of bytes above 0\n");
         result = 1;
     } else if (limit_bytes > 0) {
         // The warning is the last engine run's: the pass that wrote the file.
@@ -129,8 +130,13 @@ int main(int argc, char** argv) {
     } else {
         result = engine_main(argc, argv);
     }
-    if (result != 0 && last_run_failure().stage != FailureStage::none)
-        WriteChannel(FailureChannelLine(failure_stage_word(last_run_failure().stage), last_run_failure().code));
+    // Every failure tells its stage, also one the size-limited run met around the engine's runs.
+    if (result != 0 && result != stopped_result) {
+        const RunFailure failure = last_run_failure().stage != FailureStage::none
+                                       ? last_run_failure()
+                                       : RunFailure{FailureStage::conversion, 0};
+        WriteChannel(FailureChannelLine(failure_stage_word(failure.stage), failure.code));
+    }
     WriteChannel(EndChannelLine(result, result == 0 ? last_run_warning() : std::string()));
     return result;
 }

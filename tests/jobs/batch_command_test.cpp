@@ -128,7 +128,10 @@ TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert) {
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "first.mp4"));
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "last.mp4"));
     EXPECT_FALSE(std::filesystem::exists(out / "broken.mp4"));
-    EXPECT_NE(stdout_text.find("Not opened     " + broken), std::string::npos) << stdout_text;
+    // The summary says why, on the file's own line.
+    EXPECT_NE(stdout_text.find("Not opened     " + broken + ": Not a video file Quillon can read\n"),
+              std::string::npos)
+        << stdout_text;
 }
 
 TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput) {
