@@ -303,6 +303,32 @@ TEST_F(BatchCommandTest, AChildKilledByHandFailsItsFileOnlyAndTheExitCodeSaysSo)
         << stderr_text;
 }
 
+// A second Ctrl-C ends the command at once, without waiting for a child that has not finished its file
+// (held here while it completes it), and still prints the summary: the file it cut is named as cut, the one
+// waiting as not converted.
+TEST_F(BatchCommandTest, ASecondCtrlCEndsAtOnceAndTheSummaryNamesTheFileItCut) {
+    const std::string longer = Clip("longer.avi", 30.0);
+    const std::string next = Clip("next.avi");
+    const pid_t pid = Start({"--jobs", "1", "--output", out.Path(), longer, next});
+    ASSERT_TRUE(WaitForOutputs(out, {"longer.mp4"}));
+    const std::vector<pid_t> children = ChildrenOf(pid);
+    ASSERT_EQ(children.size(), 1u);
+    kill(pid, SIGINT);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           ReadAll(home / "stdout").find("a second Ctrl-C ends at once") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(children[0], SIGSTOP);
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 130) << stderr_text << stdout_text;
+    EXPECT_NE(stdout_text.find("Cut            " + longer + " -> " + (out / "longer.mp4") +
+                               " (cut by Ctrl-C; it may not play)\n"),
+              std::string::npos)
+        << stdout_text;
+    EXPECT_NE(stdout_text.find("Not converted  " + next + "\n"), std::string::npos) << stdout_text;
+    EXPECT_FALSE(std::filesystem::exists(out / "next.mp4"));
+}
+
 TEST_F(BatchCommandTest, ARealMediaFileIsPreconvertedAndItsRangeConverted) {
     const std::string clip = RealMediaClip("clip.rm", 4, 160, 120);
     ASSERT_EQ(Run({"--output", out.Path(), "--from", "1", "--to", "3.5", clip}), 0)

@@ -114,7 +114,12 @@ void WatchInterrupt(QSocketNotifier& notifier, ConversionDriver& driver, BatchWa
                 QCoreApplication::quit();
             return;
         }
-        if (driver.Converting() && !driver.StopRequested()) driver.StopConverting();
+        if (driver.Converting() && !driver.StopRequested()) {
+            std::printf(
+                "Stopping; the files being converted are completed (a second Ctrl-C ends at once) .\n");
+            std::fflush(stdout);
+            driver.StopConverting();
+        }
     });
 }
 
@@ -411,20 +416,26 @@ int main(int argc, char** argv) {
 
     // The summary: every file with how it ended, where a written one is, and why a failed one failed.
     if (!tasks.empty()) std::printf("\n");
+    const StderrCapture quiet_probe; // the libraries' words on a cut file stay out of sight
     for (size_t row = 0; row < tasks.size(); ++row) {
         const TaskRecord& task = tasks[row];
-        const bool cut = task.status == task_failed &&
-                         std::find(cut_rows.begin(), cut_rows.end(), int(row)) != cut_rows.end();
+        // A file ended by the second Ctrl-C, here or by the same Ctrl-C on the terminal its converter shares.
+        std::error_code missing;
+        const bool written = task.status != task_not_converted && !task.output_path.empty() &&
+                             std::filesystem::is_regular_file(task.output_path, missing);
+        const bool cut_here = task.status == task_failed &&
+                              std::find(cut_rows.begin(), cut_rows.end(), int(row)) != cut_rows.end();
+        MediaInfo output_info;
+        const bool cut = cut_here || (interrupted >= 2 && written &&
+                                      (task.status == task_stopped || task.status == task_failed) &&
+                                      !settings.ProbeFile(task.output_path, output_info));
         const char* state = cut                            ? "Cut"
                             : task.status == task_finished ? "Finished"
                             : task.status == task_failed   ? "Failed"
                             : task.status == task_stopped  ? "Stopped"
                             : task.status == task_skipped  ? "Skipped"
                                                            : "Not converted";
-        // A failed run can leave the start of a file behind; it is named, never removed.
-        std::error_code missing;
-        const bool written = task.status != task_not_converted && !task.output_path.empty() &&
-                             std::filesystem::is_regular_file(task.output_path, missing);
+        // A failed or cut run can leave the start of a file behind; it is named, never removed.
         std::string line = Shown(task.source_path);
         if (written) line += " -> " + Shown(task.output_path);
         if (cut)
