@@ -134,6 +134,20 @@ TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert) {
         << stdout_text;
 }
 
+// Names are bytes: a source whose name is not UTF-8 converts into an output named with the same bytes, and
+// the summary shows the name with a replacement character.
+TEST_F(BatchCommandTest, ASourceWhoseNameIsNotUtf8Converts) {
+    const std::string clip = Clip("caf\xe9.avi");
+    ASSERT_EQ(Run({"--output", out.Path(), clip}), 0) << stderr_text << stdout_text;
+    MediaInfo info;
+    ASSERT_EQ(probe_media_file(out / "caf\xe9.mp4", info), 1);
+    EXPECT_TRUE(info.has_video && info.has_audio);
+    EXPECT_NE(stdout_text.find("Finished       " + sources / "caf\xef\xbf\xbd.avi -> " +
+                               out / "caf\xef\xbf\xbd.mp4\n"),
+              std::string::npos)
+        << stdout_text;
+}
+
 TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput) {
     const std::string clip = Clip("clip.avi");
     ASSERT_EQ(Run({"--set", "vcodec=WMV", "--output", out.Path(), clip}), 0) << stderr_text << stdout_text;
