@@ -90,6 +90,7 @@ enum class FailureStage {
     output_open,
     output_write,
     subtitle_file,
+    trim_start, // the part asked for starts at or after the end of the source
     conversion, // the vector, the chosen settings or the converter itself
 };
 struct RunFailure {

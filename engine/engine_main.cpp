@@ -30,6 +30,18 @@ bool wrote_every_output()
     return true;
 }
 
+// Whether the run was asked to start (the input's own start, then the output's) where an input's content has
+// already ended: a run that then writes nothing failed for its range, not for its source.
+bool starts_after_an_end()
+{
+    for (const InputFile& input : engine.input_files) {
+        const int64_t duration = input.context ? input.context->duration : AV_NOPTS_VALUE;
+        const int64_t start = input.requested_start_us + engine.settings.ss;
+        if (start > 0 && duration != AV_NOPTS_VALUE && duration > 0 && start >= duration) return true;
+    }
+    return false;
+}
+
 bool wrote_any_output()
 {
     for (const OutputFile& output : engine.output_files)
@@ -106,7 +118,8 @@ int engine_main(int argc, const char* const* argv)
         const int64_t t1 = process_user_time();
         if (engine.settings.benchmark) std::printf("bench: utime=%0.3fs\n", double(t1 - t0) * 0.000001);
         if (result == 0 && !host_hooks.stop_flag && !wrote_every_output()) {
-            note_failure_stage(FailureStage::source_decode, 0);
+            note_failure_stage(starts_after_an_end() ? FailureStage::trim_start : FailureStage::source_decode,
+                               0);
             note_failure("Nothing was written to the output");
             result = 1;
         }

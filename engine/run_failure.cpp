@@ -12,7 +12,7 @@ struct StageWord {
     const char* word;
 };
 
-constexpr std::array<StageWord, 11> stage_words = {{
+constexpr std::array<StageWord, 12> stage_words = {{
     {FailureStage::source_open, "source-open"},
     {FailureStage::source_read, "source-read"},
     {FailureStage::source_streams, "source-streams"},
@@ -23,6 +23,7 @@ constexpr std::array<StageWord, 11> stage_words = {{
     {FailureStage::output_open, "output-open"},
     {FailureStage::output_write, "output-write"},
     {FailureStage::subtitle_file, "subtitle-file"},
+    {FailureStage::trim_start, "trim-start"},
     {FailureStage::conversion, "conversion"},
 }};
 

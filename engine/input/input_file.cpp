@@ -297,6 +297,7 @@ void open_input_file(const char* name) {
     file.rate_emulation = s.re;
     file.loop_input = s.loop_input;
     if (sought) file.sought_start = file.ts_offset + timestamp;
+    file.requested_start_us = timestamp - (content_start != AV_NOPTS_VALUE ? content_start : 0);
     file.context = std::move(input);
     engine.input_files.push_back(std::move(file));
 

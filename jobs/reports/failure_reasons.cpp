@@ -30,6 +30,7 @@ constexpr const char* codec_unknown = "The source uses a format Quillon cannot d
 constexpr const char* nothing_decoded = "Nothing in the source could be decoded (damaged?)";
 constexpr const char* sound_undecodable = "The source's sound could not be decoded";
 constexpr const char* picture_undecodable = "The source's picture could not be decoded";
+constexpr const char* trim_after_end = "The trim starts after the end of the source";
 constexpr const char* out_of_memory = "The computer ran out of memory";
 constexpr const char* settings_refused = "The converter could not convert this source with these settings";
 constexpr const char* repeated_mark = "Failed the same way twice: ";
@@ -44,7 +45,7 @@ struct ReasonRow {
     const char* sentence;
 };
 
-const std::array<ReasonRow, 20> reason_table = {{
+const std::array<ReasonRow, 21> reason_table = {{
     {"source-open", AVERROR(ENOENT), source_gone},
     {"source-open", AVERROR(EACCES), source_refused},
     {"source-open", AVERROR(EPERM), source_refused},
@@ -63,6 +64,7 @@ const std::array<ReasonRow, 20> reason_table = {{
     {"output-write", AVERROR(EDQUOT), no_space},
     {"output-write", AVERROR(EROFS), not_writable},
     {"output-write", any_code, output_failed},
+    {"trim-start", any_code, trim_after_end},
     {"conversion", AVERROR(ENOMEM), out_of_memory},
     {"conversion", any_code, settings_refused}, // the vector, the settings, or the converter itself
 }};

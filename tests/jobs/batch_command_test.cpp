@@ -193,6 +193,17 @@ TEST_F(BatchCommandTest, OnesOwnProfilesAreListedMarkedAndFoundByName) {
     EXPECT_EQ(info.width, 176);
     EXPECT_EQ(info.height, 144);
 
+    // A name written with references (by another program, or by hand) is listed and found as it reads.
+    home.Touch(".config/Quillon/profiles.xml",
+               "<xml><profileList><profile name=\"Tom &amp; Jerry &quot;QCIF&quot;\" vcodec=\"H.264\" "
+               "vwidth=\"176\" vheight=\"144\" vbitrate=\"300\" acodec=\"AAC-LC\" abitrate=\"64\" "
+               "format=\"mp4\"/></profileList></xml>");
+    ASSERT_EQ(Run({"--list-profiles"}), 0) << stderr_text;
+    EXPECT_NE(stdout_text.find("  Tom & Jerry \"QCIF\"  (own)\n"), std::string::npos) << stdout_text;
+    ASSERT_EQ(Run({"--profile", "Tom & Jerry \"QCIF\"", "--output", out.Path(), clip}), 0) << stderr_text;
+    ASSERT_EQ(probe_media_file(out / "clip_2.mp4", info), 1);
+    EXPECT_EQ(info.width, 176);
+
     // A damaged file is set aside with a word on standard error; the shipped profiles still serve.
     home.Touch(".config/Quillon/profiles.xml", "<xml><profileList><profile name=");
     ASSERT_EQ(Run({"--list-profiles"}), 0);
