@@ -78,25 +78,38 @@ void CatchInterrupt() {
     signal(SIGPIPE, SIG_IGN);
 }
 
+// The rows being converted when Ctrl-C came, for the summary.
+struct InterruptedRows {
+    std::vector<int> at_first;  // at the first: each completes its file, unless a second Ctrl-C cuts it
+    std::vector<int> at_second; // at the second: ended at once
+    bool second_handled = false;
+
+    static bool Holds(const std::vector<int>& rows, size_t row) {
+        return std::find(rows.begin(), rows.end(), int(row)) != rows.end();
+    }
+};
+
 // Turns Ctrl-C into the driver's Stop, from the event loop. While folders are watched it ends the watching
 // instead, and the files being converted complete (their children do not see the terminal's Ctrl-C). The
-// second ends every child at once; the rows it cut are added to `cut_rows`, for the summary.
+// second ends every child at once.
 void WatchInterrupt(QSocketNotifier& notifier, ConversionDriver& driver, BatchWatch& watch,
-                    std::vector<int>& cut_rows) {
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&driver, &watch, &cut_rows] {
+                    InterruptedRows& rows) {
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&driver, &watch, &rows] {
         char drained[64];
         while (read(interrupt_pipe[0], drained, sizeof drained) > 0) {
         }
         if (!interrupted) return;
-        if (interrupted >= 2 && cut_rows.empty()) {
+        if (rows.at_first.empty()) rows.at_first = driver.ConvertingRows();
+        if (interrupted >= 2 && !rows.second_handled) {
+            rows.second_handled = true;
             watch.Stop();
             if (!driver.Converting()) {
                 QCoreApplication::quit();
                 return;
             }
-            cut_rows = driver.ConvertingRows();
+            rows.at_second = driver.ConvertingRows();
             // A cut file is not taken: a later start converts it again.
-            watch.LeaveUntaken(cut_rows);
+            watch.LeaveUntaken(rows.at_second);
             std::printf("Ending at once; the files being converted are cut .\n");
             std::fflush(stdout);
             if (!driver.StopRequested()) driver.StopConverting();
@@ -378,11 +391,11 @@ int main(int argc, char** argv) {
         task.profile_name = profile_name;
         ApplyBatchTrackChoice(options, task);
     });
-    std::vector<int> cut_rows; // converting when the second Ctrl-C came
+    InterruptedRows interrupted_rows;
     std::optional<QSocketNotifier> interrupt_notifier;
     if (interrupt_pipe[0] >= 0) {
         interrupt_notifier.emplace(interrupt_pipe[0], QSocketNotifier::Read);
-        WatchInterrupt(*interrupt_notifier, driver, watch, cut_rows);
+        WatchInterrupt(*interrupt_notifier, driver, watch, interrupted_rows);
     }
     {
         // The program's own diagnostics (a pre-conversion's) stay out of the progress lines; a failed task's
@@ -419,16 +432,18 @@ int main(int argc, char** argv) {
     const StderrCapture quiet_probe; // the libraries' words on a cut file stay out of sight
     for (size_t row = 0; row < tasks.size(); ++row) {
         const TaskRecord& task = tasks[row];
-        // A file ended by the second Ctrl-C, here or by the same Ctrl-C on the terminal its converter shares.
+        // A file ended by the second Ctrl-C: here, or by the same Ctrl-C on the terminal its converter
+        // shares, which leaves a file that does not open.
         std::error_code missing;
         const bool written = task.status != task_not_converted && !task.output_path.empty() &&
                              std::filesystem::is_regular_file(task.output_path, missing);
-        const bool cut_here = task.status == task_failed &&
-                              std::find(cut_rows.begin(), cut_rows.end(), int(row)) != cut_rows.end();
+        const bool ended_short = task.status == task_stopped || task.status == task_failed;
         MediaInfo output_info;
-        const bool cut = cut_here || (interrupted >= 2 && written &&
-                                      (task.status == task_stopped || task.status == task_failed) &&
-                                      !settings.ProbeFile(task.output_path, output_info));
+        const bool cut =
+            ended_short && interrupted >= 2 &&
+            ((task.status == task_failed && InterruptedRows::Holds(interrupted_rows.at_second, row)) ||
+             (written && InterruptedRows::Holds(interrupted_rows.at_first, row) &&
+              !settings.ProbeFile(task.output_path, output_info)));
         const char* state = cut                            ? "Cut"
                             : task.status == task_finished ? "Finished"
                             : task.status == task_failed   ? "Failed"
@@ -457,7 +472,8 @@ int main(int argc, char** argv) {
     const bool left_waiting = std::any_of(tasks.begin(), tasks.end(), [](const TaskRecord& t) {
         return t.status == task_not_converted || t.status == task_stopped;
     });
-    if (driver.StopRequested() || !cut_rows.empty() || (interrupted && (!watching || left_waiting)))
+    if (driver.StopRequested() || !interrupted_rows.at_second.empty() ||
+        (interrupted && (!watching || left_waiting)))
         return exit_stopped;
     const bool all_finished =
         unopened.empty() && watch.Unopened().empty() && std::all_of(tasks.begin(), tasks.end(), [](const TaskRecord& t) {
