@@ -85,8 +85,23 @@ int engine_main(int argc, const char* const* argv);
 const std::string& last_run_warning();
 
 // Where a failed run went wrong, for a host that explains failures in its own words rather than in the
-// engine's lines: the stage and the libraries' error code (an AVERROR value; 0 when none applies).
-enum class FailureStage { none, source_open, source_read, source_streams, output_open, output_write, subtitle_file };
+// engine's lines: the stage and the libraries' error code (an AVERROR value; 0 when none applies). Every
+// failed run has one: what fits no other stage is `conversion`.
+enum class FailureStage {
+    none,
+    source_open,
+    source_read,
+    source_streams,
+    source_codec,   // a stream of the source has no decoder, or its decoder refused it
+    source_decode,  // nothing of the source decoded at all
+    sound_decode,   // an output's sound got nothing (or only silence) of the source's sound
+    picture_decode, // an output's picture got nothing of the source's picture
+    output_open,
+    output_write,
+    subtitle_file,
+    trim_start, // the part asked for starts at or after the end of the source
+    conversion, // the vector, the chosen settings or the converter itself
+};
 struct RunFailure {
     FailureStage stage = FailureStage::none;
     int code = 0;

@@ -30,6 +30,18 @@ bool wrote_every_output()
     return true;
 }
 
+// Whether the run was asked to start (the input's own start, then the output's) where an input's content has
+// already ended: a run that then writes nothing failed for its range, not for its source.
+bool starts_after_an_end()
+{
+    for (const InputFile& input : engine.input_files) {
+        const int64_t duration = input.context ? input.context->duration : AV_NOPTS_VALUE;
+        const int64_t start = input.requested_start_us + engine.settings.ss;
+        if (start > 0 && duration != AV_NOPTS_VALUE && duration > 0 && start >= duration) return true;
+    }
+    return false;
+}
+
 bool wrote_any_output()
 {
     for (const OutputFile& output : engine.output_files)
@@ -52,6 +64,17 @@ void say_why_the_run_failed(int result)
     }
 }
 
+// Every failed run ends the same way: a stage a host can put in plain words (`conversion` when no closer one
+// was noted), and the reason as the last line of standard error, whatever the encoders printed when they
+// closed. Returns the exit code.
+int failed_run(int result)
+{
+    if (last_run_failure().stage == FailureStage::none)
+        note_failure_stage(FailureStage::conversion, result < 0 ? result : 0);
+    say_why_the_run_failed(result);
+    return result > 0 && result < 255 ? result : 1;
+}
+
 } // namespace
 
 int engine_main(int argc, const char* const* argv)
@@ -60,22 +83,27 @@ int engine_main(int argc, const char* const* argv)
     if (!create_option_defaults()) {
         std::fprintf(stderr, "%s: memory allocation error occured\n", argc > 0 ? argv[0] : "quillon");
         release_run_state();
-        return 1;
+        return failed_run(AVERROR(ENOMEM));
     }
 
     parse_arguments(argc, argv, option_table, open_output_file);
 
     if (engine.output_files.empty()) {
         std::fprintf(stderr, "Must supply at least one output file\n");
+        if (engine.failure_reason.empty()) engine.failure_reason = "no output file was given";
         release_run_state();
-        return 1;
+        return failed_run(1);
     }
     if (engine.input_files.empty()) {
-        std::fprintf(stderr, "Must supply at least one input file\n");
+        // A source that could not be opened has said why; only a vector without any asks for one.
+        if (engine.failure.stage != FailureStage::source_open) {
+            std::fprintf(stderr, "Must supply at least one input file\n");
+            if (engine.failure_reason.empty()) engine.failure_reason = "no input file was given";
+        }
         // Nothing will be written: leave no empty file behind.
         discard_created_outputs();
         release_run_state();
-        return 1;
+        return failed_run(1);
     }
 
     // An output whose file could not be opened (or that failed a late check) must not be written into:
@@ -90,6 +118,8 @@ int engine_main(int argc, const char* const* argv)
         const int64_t t1 = process_user_time();
         if (engine.settings.benchmark) std::printf("bench: utime=%0.3fs\n", double(t1 - t0) * 0.000001);
         if (result == 0 && !host_hooks.stop_flag && !wrote_every_output()) {
+            note_failure_stage(starts_after_an_end() ? FailureStage::trim_start : FailureStage::source_decode,
+                               0);
             note_failure("Nothing was written to the output");
             result = 1;
         }
@@ -101,12 +131,8 @@ int engine_main(int argc, const char* const* argv)
     if (result != 0 && !wrote_any_output()) discard_created_outputs();
 
     release_run_state();
-    // A failure is never reported as success, and never without its reason as the last line, whatever the
-    // encoders printed when they closed; a stop that left complete files is reported as a stop.
-    if (result != 0) {
-        say_why_the_run_failed(result);
-        return result > 0 && result < 255 ? result : 1;
-    }
+    // A failure is never reported as success; a stop that left complete files is reported as a stop.
+    if (result != 0) return failed_run(result);
     return host_hooks.stop_flag ? 255 : 0;
 }
 
@@ -119,6 +145,7 @@ int run_engine_guarded(std::vector<std::string>& arguments)
         argv.push_back(nullptr);
         return engine_main(int(arguments.size()), argv.data());
     } catch (...) {
+        note_failure_stage(FailureStage::conversion, 0);
         std::fprintf(stderr, "Conversion failed: an internal error ended the run\n");
         request_engine_stop();
         if (arguments.size() > 1) arguments.resize(1);

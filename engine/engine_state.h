@@ -121,6 +121,7 @@ struct InputFile {
     // µs on the engine's clock (after ts_offset): where the input was sought to at open, so what decodes
     // before it precedes the start; AV_NOPTS_VALUE when it was not sought.
     int64_t sought_start = AV_NOPTS_VALUE;
+    int64_t requested_start_us = 0; // the -ss given for this input, from its content's start
 };
 
 struct StreamMapEntry {

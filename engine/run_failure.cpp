@@ -12,13 +12,19 @@ struct StageWord {
     const char* word;
 };
 
-constexpr std::array<StageWord, 6> stage_words = {{
+constexpr std::array<StageWord, 12> stage_words = {{
     {FailureStage::source_open, "source-open"},
     {FailureStage::source_read, "source-read"},
     {FailureStage::source_streams, "source-streams"},
+    {FailureStage::source_codec, "source-codec"},
+    {FailureStage::source_decode, "source-decode"},
+    {FailureStage::sound_decode, "sound-decode"},
+    {FailureStage::picture_decode, "picture-decode"},
     {FailureStage::output_open, "output-open"},
     {FailureStage::output_write, "output-write"},
     {FailureStage::subtitle_file, "subtitle-file"},
+    {FailureStage::trim_start, "trim-start"},
+    {FailureStage::conversion, "conversion"},
 }};
 
 } // namespace

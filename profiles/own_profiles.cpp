@@ -1,6 +1,7 @@
 #include "profiles/own_profiles.h"
 
 #include "profiles/xml_document.h"
+#include "profiles/xml_entities.h"
 
 #include <algorithm>
 #include <cstring>
@@ -9,9 +10,20 @@
 
 namespace {
 
-// The profile reader takes a value up to the next quote and a tag up to its '>', and decodes no entity: a
-// name with one of these characters would not read back as it was written.
+// A name typed in the window may not hold these: the older program's files could not hold them, and a name is
+// kept the same in every file it goes to. The profile file itself writes them as references.
 constexpr const char* unreadable_characters = "\"<>&";
+
+// A value as the profile file holds it: no control characters, no blanks at either end, and the characters
+// that would end the value or its tag written as references (read back by the reader).
+std::string ValueText(const std::string& text) {
+    std::string plain;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20) plain += c;
+    const size_t first = plain.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return XmlEncoded(plain.substr(first, plain.find_last_not_of(' ') - first + 1));
+}
 
 bool Taken(const std::vector<std::string>& taken, const std::string& name) {
     return std::find(taken.begin(), taken.end(), name) != taken.end();
@@ -30,9 +42,9 @@ std::filesystem::path FreeSetAsidePath(const std::filesystem::path& path) {
 std::string ProfileFileText(const std::vector<NamedProfile>& profiles) {
     std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<xml>\n    <profileList>\n";
     for (const NamedProfile& profile : profiles) {
-        text += "        <profile name=\"" + PlainProfileName(profile.name) + "\"";
+        text += "        <profile name=\"" + ValueText(profile.name) + "\"";
         for (const auto& [name, value] : profile.attributes)
-            if (name != "name") text += " " + name + "=\"" + PlainProfileName(value) + "\"";
+            if (name != "name") text += " " + name + "=\"" + ValueText(value) + "\"";
         text += "/>\n";
     }
     text += "    </profileList>\n</xml>\n";

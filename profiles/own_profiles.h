@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-// The text of a profile file holding `profiles` in order, each name and value as PlainProfileName makes it.
+// The text of a profile file holding `profiles` in order; the reader gives each name and value back as it was
+// (control characters and blanks at either end left out).
 std::string ProfileFileText(const std::vector<NamedProfile>& profiles);
 
 // Reads the profiles of the profile file at `path` into `profiles`. false with the reason in `error` when

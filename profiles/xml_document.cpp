@@ -1,5 +1,7 @@
 #include "profiles/xml_document.h"
 
+#include "profiles/xml_entities.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +77,7 @@ bool ReadStartTag(XmlNode* node, std::string_view tag) {
         if (close == npos) close = tag.find('\'', open + 1);
         if (close == npos) return false;
         std::string_view value = TrimBlanks(tag.substr(open + 1, close - open - 1));
-        node->attributes.emplace(std::string(key), std::string(value)); // the first occurrence wins
+        node->attributes.emplace(std::string(key), XmlDecoded(value)); // the first occurrence wins
         scan = close + 1;
     }
     if (scan < tag.size()) return false; // a bare word or text after the last value

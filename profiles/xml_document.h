@@ -1,6 +1,7 @@
 // A forgiving, non-validating reader for the configuration files: builds an element tree from a byte text and
-// answers path, text and attribute lookups. Failures print one line on standard output and give -1; the part
-// of the tree read before a failure stays queryable.
+// answers path, text and attribute lookups. Attribute values come with their character references decoded
+// (a profile's name written by another program), element texts as written. Failures print one line on
+// standard output and give -1; the part of the tree read before a failure stays queryable.
 #pragma once
 
 #include <cstddef>

@@ -11,6 +11,7 @@
 // "-sizelimit BYTES" anywhere in the vector makes the run fit the file in that many bytes: the program runs
 // the engine twice, as tools/size_limited_run.h describes, and its progress still only grows.
 #include "engine/engine.h"
+#include "jobs/run/argument_bytes.h"
 #include "jobs/run/progress_channel.h"
 #include "jobs/run/thread_share.h"
 #include "tools/size_limited_run.h"
@@ -26,6 +27,7 @@
 
 namespace {
 
+constexpr int stopped_result = 255; // engine_main's result of a run the host stopped
 volatile std::sig_atomic_t stop_signalled = 0;
 int progress_fd = -1;
 
@@ -117,20 +119,37 @@ int main(int argc, char** argv) {
     else
         set_progress_hook(PrintReport, isatty(STDERR_FILENO) ? &terminal_marker : nullptr);
     std::vector<std::string> arguments(argv, argv + argc);
+    // A driver's arguments that are not UTF-8 (file names are bytes) came as text; the run takes the bytes.
+    if (!ArgumentsFromText(arguments, std::getenv(byte_arguments_variable))) {
+        std::fprintf(stderr, "Conversion failed: %s names no arguments this program can read\n",
+                     byte_arguments_variable);
+        WriteChannel(FailureChannelLine(failure_stage_word(FailureStage::conversion), 0));
+        WriteChannel(EndChannelLine(1));
+        return 1;
+    }
     const int64_t limit_bytes = TakeSizeLimit(arguments);
     int result = 0;
     if (limit_bytes < 0) {
-        std::fprintf(stderr, "-sizelimit takes a number of bytes above 0\n");
+        std::fprintf(stderr, "Conversion failed: -sizelimit takes a number of bytes above 0\n");
         result = 1;
     } else if (limit_bytes > 0) {
         // The warning is the last engine run's: the pass that wrote the file.
         result = RunWithinSize(arguments, limit_bytes, progress_fd >= 0 ? SendSizeRunReport : PrintSizeRunReport,
                                StopAsked);
     } else {
-        result = engine_main(argc, argv);
+        std::vector<const char*> engine_argv;
+        for (const std::string& argument : arguments)
+            engine_argv.push_back(argument.c_str());
+        engine_argv.push_back(nullptr);
+        result = engine_main(int(arguments.size()), engine_argv.data());
     }
-    if (result != 0 && last_run_failure().stage != FailureStage::none)
-        WriteChannel(FailureChannelLine(failure_stage_word(last_run_failure().stage), last_run_failure().code));
+    // Every failure tells its stage, also one the size-limited run met around the engine's runs.
+    if (result != 0 && result != stopped_result) {
+        const RunFailure failure = last_run_failure().stage != FailureStage::none
+                                       ? last_run_failure()
+                                       : RunFailure{FailureStage::conversion, 0};
+        WriteChannel(FailureChannelLine(failure_stage_word(failure.stage), failure.code));
+    }
     WriteChannel(EndChannelLine(result, result == 0 ? last_run_warning() : std::string()));
     return result;
 }

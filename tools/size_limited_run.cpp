@@ -142,7 +142,7 @@ std::string MakeStatisticsFolder() {
     std::filesystem::create_directories(root, ignored);
     std::string pattern = root + "/passes-XXXXXX";
     if (!mkdtemp(pattern.data())) {
-        std::fprintf(stderr, "%s: %s\n", root.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "Conversion failed: %s: %s\n", root.c_str(), std::strerror(errno));
         return {};
     }
     return pattern;
@@ -243,20 +243,24 @@ int64_t TakeSizeLimit(std::vector<std::string>& a) {
 int RunWithinSize(const std::vector<std::string>& arguments, int64_t limit_bytes, SizeRunReport report,
                   SizeRunStopAsked stop_asked) {
     if (arguments.size() < 4 || limit_bytes <= 0) {
-        std::fprintf(stderr, "A size limit needs an input, an output and a number of bytes\n");
+        std::fprintf(stderr,
+                     "Conversion failed: A size limit needs an input, an output and a number of bytes\n");
         return 1;
     }
     RunFacts facts = FactsOf(arguments);
     MediaInfo info;
     if (facts.input.empty() || !probe_media_file(facts.input, info)) {
-        std::fprintf(stderr, "%s: the length of the video cannot be read, so no size limit can be kept\n",
-                     facts.input.c_str());
+        std::fprintf(
+            stderr,
+            "Conversion failed: %s: the length of the video cannot be read, so no size limit can be kept\n",
+            facts.input.c_str());
         return 1;
     }
     double seconds = std::max(0.0, double(info.duration) - facts.start_seconds);
     if (facts.length_seconds > 0) seconds = std::min(seconds, facts.length_seconds);
     if (seconds <= 0) {
-        std::fprintf(stderr, "%s: nothing to convert after the start\n", facts.input.c_str());
+        std::fprintf(stderr, "Conversion failed: %s: nothing to convert after the start\n",
+                     facts.input.c_str());
         return 1;
     }
     std::vector<std::string> base = arguments;
@@ -269,7 +273,8 @@ int RunWithinSize(const std::vector<std::string>& arguments, int64_t limit_bytes
     }
     double video_kbps = VideoKbpsForSize(limit_bytes, seconds, audio_kbps);
     if (video_kbps < kSmallestVideoKbps) {
-        std::fprintf(stderr, "A size limit of %lld bytes is too small for %.1f s of video\n",
+        std::fprintf(stderr,
+                     "Conversion failed: A size limit of %lld bytes is too small for %.1f s of video\n",
                      static_cast<long long>(limit_bytes), seconds);
         return 1;
     }
@@ -334,8 +339,9 @@ int RunWithinSize(const std::vector<std::string>& arguments, int64_t limit_bytes
     std::filesystem::remove_all(folder, ignored);
 
     if (result == 0 && FileBytes(output) > limit_bytes) {
-        std::fprintf(stderr, "%s: the video does not fit in its size limit; the file was removed\n",
-                     output.c_str());
+        std::fprintf(
+            stderr, "Conversion failed: %s: the video does not fit in its size limit; the file was removed\n",
+            output.c_str());
         std::remove(output.c_str());
         result = 1;
     }

@@ -192,6 +192,10 @@ void handle_audio_frame(TranscodeRun& run, int input_index, const AVFrame* frame
         ist.dispatched_us += unit_us;
     else if (unit_us > 0 && at >= 0 && at < run.recording_limit_us)
         ist.dispatched_us += std::min(unit_us, run.recording_limit_us - at);
+    // Sound packets a damaged file fills with zeros decode to silence without an error.
+    if (!ist.dispatched_audible)
+        ist.dispatched_audible = std::any_of(decoded_samples.begin() + skip, decoded_samples.begin() + bytes,
+                                             [](uint8_t byte) { return byte != 0; });
     for (OutputStreamState& ost : run.outputs)
         if (ost.source_stream == input_index && ost.needs_encoding &&
             ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO)

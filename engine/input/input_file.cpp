@@ -121,6 +121,16 @@ DictPtr capture_parameters(const AVInputFormat* format) {
     return DictPtr(raw);
 }
 
+// An input that cannot be opened is the run's failure, said as its last line: a run whose only source is
+// unreadable must not end as if no source had been given.
+void keep_open_failure(const char* name, int error) {
+    note_failure_stage(FailureStage::source_open, error);
+    if (!engine.failure_reason.empty()) return;
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(error, text, sizeof text);
+    engine.failure_reason = std::string("the source ") + name + " cannot be opened (" + text + ")";
+}
+
 // The frame-rate notice of an input video stream whose codec rate and container rate differ.
 void compare_frame_rates(int index, const AVStream* stream) {
     const AVRational tb = codec_time_base(stream);
@@ -247,14 +257,14 @@ void open_input_file(const char* name) {
     InputContextPtr input(raw);
     if (opened < 0) {
         print_open_error(name, opened);
-        note_failure_stage(FailureStage::source_open, opened);
+        keep_open_failure(name, opened);
         ++engine.setup_errors;
         return;
     }
 
     if (const int found = avformat_find_stream_info(input.get(), nullptr); found < 0 && s.v >= 0) {
         std::fprintf(stderr, "%s: could not find codec parameters\n", name);
-        note_failure_stage(FailureStage::source_open, found);
+        keep_open_failure(name, found);
         ++engine.setup_errors;
         return;
     }
@@ -287,6 +297,7 @@ void open_input_file(const char* name) {
     file.rate_emulation = s.re;
     file.loop_input = s.loop_input;
     if (sought) file.sought_start = file.ts_offset + timestamp;
+    file.requested_start_us = timestamp - (content_start != AV_NOPTS_VALUE ? content_start : 0);
     file.context = std::move(input);
     engine.input_files.push_back(std::move(file));
 

@@ -177,7 +177,10 @@ void open_output_file(const char* name) {
         struct stat info {};
         // lstat: a link that points nowhere is the user's own; opening writes through it, but removing the
         // file afterwards would delete the link.
-        const bool existed = path.empty() || lstat(path.c_str(), &info) == 0;
+        // An empty file there (a host reserves the name so) held nothing: what is in it after the run is
+        // the run's alone, and goes as a file the run created when the run wrote no picture or sound.
+        const bool existed = path.empty() || (lstat(path.c_str(), &info) == 0 &&
+                                              !(S_ISREG(info.st_mode) && info.st_size == 0));
         if (const int opened = avio_open(&oc->pb, oc->url, AVIO_FLAG_WRITE); opened < 0) {
             std::fprintf(stderr, "Could not open '%s'\n", oc->url);
             note_failure_stage(FailureStage::output_open, opened);

@@ -101,6 +101,7 @@ SetupResult open_decoder(InputStreamState& ist) {
     AVCodecContext* dec = ist.decoder;
     const AVCodec* codec = avcodec_find_decoder(dec->codec_id);
     if (!codec) {
+        note_failure_stage(FailureStage::source_codec, AVERROR_DECODER_NOT_FOUND);
         note_failure("Unsupported codec (id=%d) for input stream #%d.%d", int(dec->codec_id), ist.input_file,
                      ist.stream_index);
         return {1};
@@ -108,7 +109,8 @@ SetupResult open_decoder(InputStreamState& ist) {
     dec->thread_count = codec_thread_count();
     dec->pkt_timebase = ist.stream->time_base;
     if (!restate_absurd_pixel_aspect(ist)) return {AVERROR(ENOMEM)};
-    if (avcodec_open2(dec, codec, nullptr) < 0) {
+    if (const int opened = avcodec_open2(dec, codec, nullptr); opened < 0) {
+        note_failure_stage(FailureStage::source_codec, opened);
         note_failure("Error while opening codec for input stream #%d.%d", ist.input_file, ist.stream_index);
         return {1};
     }

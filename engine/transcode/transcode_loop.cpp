@@ -215,8 +215,18 @@ void judge_sound_kept(TranscodeRun& run, const OutputStreamState& ost) {
     const InputStreamState& ist = run.inputs[size_t(ost.source_stream)];
     const int64_t given_us = ist.dispatched_us;
     const int64_t kept_us = av_rescale(ost.real_samples, 1000000, ost.encoder->sample_rate);
+    if (given_us > 0 && !ist.dispatched_audible) {
+        // Said, not failed: a film can have a silent sound track, but an output of silence must not pass for
+        // the source's sound without a word.
+        std::fprintf(stderr,
+                     "Warning: output stream #%d.%d (audio) is silent throughout: its input decoded to "
+                     "silence only\n",
+                     ost.output_file, ost.stream_index);
+        if (engine.run_warning.empty()) engine.run_warning = "the sound decodes to silence only (damaged?)";
+    }
     if (given_us <= 0 || kept_us * 2 >= given_us) return;
     if (kept_us == 0) {
+        note_failure_stage(FailureStage::sound_decode, 0);
         note_failure("Output stream #%d.%d (audio) holds none of the %.3f s of sound its input gave",
                      ost.output_file, ost.stream_index, double(given_us) / 1e6);
         ++run.empty_streams;
@@ -255,6 +265,8 @@ void end_of_run(TranscodeRun& run) {
         const AVMediaType type = ost.stream->codecpar->codec_type;
         if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_AUDIO) continue;
         if (!ost.packets_written) {
+            note_failure_stage(
+                type == AVMEDIA_TYPE_AUDIO ? FailureStage::sound_decode : FailureStage::picture_decode, 0);
             note_failure("Output stream #%d.%d (%s) received nothing from its input", ost.output_file,
                          ost.stream_index, av_get_media_type_string(type));
             ++run.empty_streams;

@@ -127,6 +127,9 @@ SetupResult setup_audio_encoding(OutputStreamState& ost, InputStreamState& ist) 
         ost.audio_resampler.reset(swr);
         if (ret >= 0) ret = swr_init(swr);
         if (ret < 0 || enc_channels <= 0 || ist.unit_channels <= 0) {
+            // A source whose sound states no channels or rate has sound nothing can decode.
+            if (ist.unit_channels <= 0 || ist.unit_sample_rate <= 0)
+                note_failure_stage(FailureStage::sound_decode, ret);
             // On standard error: a host reads the reasons there and discards the output.
             note_failure("Can't resample.  Aborting.");
             return {1};
@@ -213,6 +216,7 @@ SetupResult setup_output_streams(TranscodeRun& run) {
             copy_stream_parameters(ost, ist, output);
         } else {
             if (!ist.decoder) {
+                note_failure_stage(FailureStage::source_codec, AVERROR_DECODER_NOT_FOUND);
                 note_failure("Unsupported codec (id=%d) for input stream #%d.%d",
                              int(ist.stream->codecpar->codec_id), ist.input_file, ist.stream_index);
                 return {1};

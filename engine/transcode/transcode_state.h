@@ -80,6 +80,7 @@ struct InputStreamState {
     int64_t held_predicted_us = 0; // where the line put it
     float quality = 0;                        // quality of the last decoded picture (sameq)
     int64_t dispatched_us = 0; // audio: how much decoded sound was handed to the outputs (inside the range)
+    bool dispatched_audible = false; // audio: whether any of it was other than digital silence
 
     // Decoded audio is handed on as signed 16-bit interleaved samples with this layout.
     int unit_channels = 0;

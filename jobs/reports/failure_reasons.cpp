@@ -7,9 +7,13 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <unistd.h>
+
 #include <array>
 #include <cerrno>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
 
 namespace {
 
@@ -22,6 +26,13 @@ constexpr const char* converter_crashed = "The converter stopped unexpectedly";
 constexpr const char* source_gone = "The source file is no longer there";
 constexpr const char* source_refused = "The source file cannot be read (no permission)";
 constexpr const char* output_failed = "The output file could not be written";
+constexpr const char* codec_unknown = "The source uses a format Quillon cannot decode";
+constexpr const char* nothing_decoded = "Nothing in the source could be decoded (damaged?)";
+constexpr const char* sound_undecodable = "The source's sound could not be decoded";
+constexpr const char* picture_undecodable = "The source's picture could not be decoded";
+constexpr const char* trim_after_end = "The trim starts after the end of the source";
+constexpr const char* out_of_memory = "The computer ran out of memory";
+constexpr const char* settings_refused = "The converter could not convert this source with these settings";
 constexpr const char* repeated_mark = "Failed the same way twice: ";
 
 constexpr int any_code = 1; // no AVERROR value is positive
@@ -34,7 +45,7 @@ struct ReasonRow {
     const char* sentence;
 };
 
-const std::array<ReasonRow, 14> reason_table = {{
+const std::array<ReasonRow, 21> reason_table = {{
     {"source-open", AVERROR(ENOENT), source_gone},
     {"source-open", AVERROR(EACCES), source_refused},
     {"source-open", AVERROR(EPERM), source_refused},
@@ -42,6 +53,10 @@ const std::array<ReasonRow, 14> reason_table = {{
     {"source-open", any_code, not_readable}, // AVERROR_INVALIDDATA, unknown format, no stream information
     {"source-read", any_code, ends_early},   // a read error, or data that stops before the announced end
     {"source-streams", any_code, nothing_to_convert},
+    {"source-codec", any_code, codec_unknown},
+    {"source-decode", any_code, nothing_decoded},
+    {"sound-decode", any_code, sound_undecodable},
+    {"picture-decode", any_code, picture_undecodable},
     {"output-open", AVERROR(ENOSPC), no_space},
     {"output-open", AVERROR(EDQUOT), no_space},
     {"output-open", any_code, not_writable}, // EACCES, EROFS, ENOENT, EPERM, ...
@@ -49,6 +64,9 @@ const std::array<ReasonRow, 14> reason_table = {{
     {"output-write", AVERROR(EDQUOT), no_space},
     {"output-write", AVERROR(EROFS), not_writable},
     {"output-write", any_code, output_failed},
+    {"trim-start", any_code, trim_after_end},
+    {"conversion", AVERROR(ENOMEM), out_of_memory},
+    {"conversion", any_code, settings_refused}, // the vector, the settings, or the converter itself
 }};
 
 } // namespace
@@ -79,6 +97,13 @@ std::string TaskFailureReason(const ChildOutcome& outcome, const TaskRecord& tas
     const std::string plain = PlainFailureReason(facts);
     if (!plain.empty()) return plain;
     return outcome.reason.empty() ? "Nothing was written to the output" : outcome.reason;
+}
+
+std::string UnopenedSourceReason(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::path(path), error)) return source_gone;
+    if (access(path.c_str(), R_OK) != 0 && (errno == EACCES || errno == EPERM)) return source_refused;
+    return not_readable;
 }
 
 std::string RepeatedFailureReason(const std::string& previous, const std::string& reason) {

@@ -28,6 +28,10 @@ std::string PlainFailureReason(const FailureFacts& facts);
 // (which end with its "Conversion failed: ..." line), else that nothing was written.
 std::string TaskFailureReason(const ChildOutcome& outcome, const TaskRecord& task);
 
+// Why the source at `path` could not be opened when it was added: gone, not readable by this account, or no
+// video the libraries can read.
+std::string UnopenedSourceReason(const std::string& path);
+
 // The reason for a task that failed with `reason` after it had failed with `previous` (empty: it had not): a
 // task that fails the same way twice says so, so the user stops retrying what cannot work.
 std::string RepeatedFailureReason(const std::string& previous, const std::string& reason);

@@ -1,5 +1,6 @@
 #include "jobs/run/engine_child.h"
 
+#include "jobs/run/argument_bytes.h"
 #include "jobs/run/progress_channel.h"
 #include "jobs/run/thread_share.h"
 
@@ -86,10 +87,15 @@ bool EngineChild::Start(const std::string& program, const std::vector<std::strin
     const int child_end = channel[1];
     fcntl(m_channel_fd, F_SETFL, fcntl(m_channel_fd, F_GETFL) | O_NONBLOCK);
 
+    std::vector<std::string> as_text = arguments;
+    const std::string byte_arguments = ArgumentsAsText(as_text);
     QStringList argument_list;
-    for (const std::string& argument : arguments)
+    for (const std::string& argument : as_text)
         argument_list << QString::fromStdString(argument);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(byte_arguments_variable);
+    if (!byte_arguments.empty())
+        environment.insert(byte_arguments_variable, QString::fromStdString(byte_arguments));
     environment.insert(progress_fd_variable, QString::number(child_end));
     environment.remove(thread_share_variable);
     if (threads > 0) environment.insert(thread_share_variable, QString::number(threads));

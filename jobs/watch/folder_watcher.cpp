@@ -99,7 +99,7 @@ void FolderWatcher::Scan() {
             }
             if (!HasVideoExtension(path) || m_pending.count(path) || Ignored(path)) continue;
             FileStamp stamp;
-            if (!StampOf(path, stamp) || m_handed.count(stamp) || m_record.Holds(stamp)) continue;
+            if (!StampOf(path, stamp) || m_handed.count(IdentityOf(stamp)) || m_record.Holds(stamp)) continue;
             m_pending[path] = Pending{stamp, int(index), NowMs()};
         }
     }
@@ -138,8 +138,8 @@ void FolderWatcher::CheckPending() {
         // A receiver that changed the folders made the other indexes meaningless; what is still there is
         // found again by the new list's scan.
         if (m_generation != generation) break;
-        if (m_handed.count(pending.stamp) || m_record.Holds(pending.stamp)) continue;
-        m_handed.insert(pending.stamp);
+        if (m_handed.count(IdentityOf(pending.stamp)) || m_record.Holds(pending.stamp)) continue;
+        m_handed.insert(IdentityOf(pending.stamp));
         emit VideoSettled(pending.stamp, pending.folder_index);
     }
 }

@@ -78,5 +78,5 @@ class FolderWatcher : public QObject {
     QTimer m_rescan;
     QTimer m_pending_check; // runs while files are pending
     std::map<std::string, Pending> m_pending;
-    std::set<FileStamp> m_handed;
+    std::set<FileIdentity> m_handed; // by identity: a file renamed after it was handed over is not new
 };

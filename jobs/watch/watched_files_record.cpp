@@ -11,23 +11,31 @@
 
 namespace {
 
-// One line per file: size, modification time and the path, percent-encoded so that no name (tabs and new
-// lines included) can break the line.
+// One line per file: size, modification time, the path, percent-encoded so that no name (tabs and new lines
+// included) can break the line, then device and inode. An older record's lines end after the path.
 QByteArray LineOf(const FileStamp& stamp) {
     return QByteArray::number(qulonglong(stamp.size)) + '\t' +
            QByteArray::number(qlonglong(stamp.modified_ns)) + '\t' +
-           QByteArray::fromStdString(stamp.path).toPercentEncoding("/") + '\n';
+           QByteArray::fromStdString(stamp.path).toPercentEncoding("/") + '\t' +
+           QByteArray::number(qulonglong(stamp.device)) + '\t' + QByteArray::number(qulonglong(stamp.inode)) +
+           '\n';
 }
 
 bool ParseLine(const QByteArray& line, FileStamp& stamp) {
     const QList<QByteArray> fields = line.trimmed().split('\t');
-    if (fields.size() != 3) return false;
+    if (fields.size() != 3 && fields.size() != 5) return false;
     bool size_ok = false;
     bool time_ok = false;
     stamp.size = fields[0].toULongLong(&size_ok);
     stamp.modified_ns = fields[1].toLongLong(&time_ok);
     stamp.path = QByteArray::fromPercentEncoding(fields[2]).toStdString();
-    return size_ok && time_ok && !stamp.path.empty();
+    bool device_ok = true;
+    bool inode_ok = true;
+    if (fields.size() == 5) {
+        stamp.device = fields[3].toULongLong(&device_ok);
+        stamp.inode = fields[4].toULongLong(&inode_ok);
+    }
+    return size_ok && time_ok && device_ok && inode_ok && !stamp.path.empty();
 }
 
 // Two programs may write the record at once: each change is made under this lock.
@@ -49,6 +57,8 @@ bool StampOf(const std::string& path, FileStamp& stamp) {
     stamp.path = path;
     stamp.size = uintmax_t(status.st_size);
     stamp.modified_ns = int64_t(status.st_mtim.tv_sec) * 1000000000 + status.st_mtim.tv_nsec;
+    stamp.device = uint64_t(status.st_dev);
+    stamp.inode = uint64_t(status.st_ino);
     return true;
 }
 
@@ -68,17 +78,33 @@ void WatchedFilesRecord::ReadIfChanged() {
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly)) return;
     m_stamps.clear();
+    m_by_path.clear();
+    m_by_identity.clear();
     while (!file.atEnd()) {
         FileStamp stamp;
-        if (ParseLine(file.readLine(), stamp)) m_stamps.insert(std::move(stamp));
+        if (ParseLine(file.readLine(), stamp)) Index(stamp);
     }
     m_read_size = size;
 }
 
+void WatchedFilesRecord::Index(const FileStamp& stamp) {
+    m_by_path.emplace(stamp.path, stamp.size, stamp.modified_ns);
+    if (stamp.device != 0 || stamp.inode != 0) m_by_identity.insert(IdentityOf(stamp));
+    m_stamps.insert(stamp);
+}
+
 bool WatchedFilesRecord::Holds(const FileStamp& stamp) {
-    if (m_stamps.count(stamp)) return true;
-    ReadIfChanged();
-    return m_stamps.count(stamp) > 0;
+    const auto by_path = [&] { return m_by_path.count({stamp.path, stamp.size, stamp.modified_ns}) > 0; };
+    const auto by_identity = [&] {
+        return (stamp.device != 0 || stamp.inode != 0) && m_by_identity.count(IdentityOf(stamp)) > 0;
+    };
+    if (by_path()) return true;
+    if (!by_identity()) ReadIfChanged();
+    if (by_path()) return true;
+    if (!by_identity()) return false;
+    std::string ignored; // a record that cannot be written still knows the file for as long as it lives
+    Add(stamp, ignored);
+    return true;
 }
 
 bool WatchedFilesRecord::Add(const FileStamp& stamp, std::string& error) {
@@ -97,7 +123,7 @@ bool WatchedFilesRecord::Add(const FileStamp& stamp, std::string& error) {
         error = "cannot write " + m_path.toStdString() + ": " + file.errorString().toStdString();
         return false;
     }
-    m_stamps.insert(stamp);
+    Index(stamp);
     return true;
 }
 
@@ -115,6 +141,10 @@ void WatchedFilesRecord::PruneGoneFiles() {
     for (const FileStamp& stamp : kept)
         file.write(LineOf(stamp));
     if (!file.commit()) return;
-    m_stamps = std::move(kept);
+    m_stamps.clear();
+    m_by_path.clear();
+    m_by_identity.clear();
+    for (const FileStamp& stamp : kept)
+        Index(stamp);
     m_read_size = QFileInfo(m_path).size();
 }

@@ -1,5 +1,6 @@
 // Damaged files and absurd option values: each run ends with an answer (converted or failed) and never takes
 // the process down; the sanitizer build checks that no value overflows on the way.
+#include "engine/engine.h"
 #include "tests/engine/transcode_support.h"
 
 #include <gtest/gtest.h>
@@ -83,12 +84,19 @@ TEST(InputStart, StartBeyondTheEndOfTheInputFailsTheRun) {
     const mediagen::ClipSpec spec = small_clip(1.0);
     const std::string source = folder.clip("source.avi", spec);
     for (const char* output_name : {"out.mp4", "out.wav"}) {
-        const std::string output = folder.path(output_name);
-        std::string printed;
-        const int result = run_engine({"-y", "-ss", "30", "-i", source, output}, &printed);
-        EXPECT_EQ(result, 1) << output_name;
-        EXPECT_NE(printed.find("Nothing was written"), std::string::npos) << printed;
-        EXPECT_FALSE(std::filesystem::exists(output)) << output_name;
+        // The empty file a host makes to hold the name is no content of anyone's: it goes too.
+        for (const bool name_held : {false, true}) {
+            const std::string output = folder.path(output_name);
+            if (name_held) write_file(output, "");
+            std::string printed;
+            // The start before the source (a seek) and after it (the output's own start, as the host asks).
+            const int result = name_held ? run_engine({"-y", "-i", source, "-ss", "30", output}, &printed)
+                                         : run_engine({"-y", "-ss", "30", "-i", source, output}, &printed);
+            EXPECT_EQ(result, 1) << output_name;
+            EXPECT_NE(printed.find("Nothing was written"), std::string::npos) << printed;
+            EXPECT_EQ(last_run_failure().stage, FailureStage::trim_start) << output_name;
+            EXPECT_FALSE(std::filesystem::exists(output)) << output_name << (name_held ? " (name held)" : "");
+        }
     }
 }
 

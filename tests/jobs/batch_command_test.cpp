@@ -128,7 +128,24 @@ TEST_F(BatchCommandTest, ABrokenFileGetsOneMessageAndTheOthersConvert) {
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "first.mp4"));
     EXPECT_TRUE(std::filesystem::is_regular_file(out / "last.mp4"));
     EXPECT_FALSE(std::filesystem::exists(out / "broken.mp4"));
-    EXPECT_NE(stdout_text.find("Not opened     " + broken), std::string::npos) << stdout_text;
+    // The summary says why, on the file's own line.
+    EXPECT_NE(stdout_text.find("Not opened     " + broken + ": Not a video file Quillon can read\n"),
+              std::string::npos)
+        << stdout_text;
+}
+
+// Names are bytes: a source whose name is not UTF-8 converts into an output named with the same bytes, and
+// the summary shows the name with a replacement character.
+TEST_F(BatchCommandTest, ASourceWhoseNameIsNotUtf8Converts) {
+    const std::string clip = Clip("caf\xe9.avi");
+    ASSERT_EQ(Run({"--output", out.Path(), clip}), 0) << stderr_text << stdout_text;
+    MediaInfo info;
+    ASSERT_EQ(probe_media_file(out / "caf\xe9.mp4", info), 1);
+    EXPECT_TRUE(info.has_video && info.has_audio);
+    EXPECT_NE(stdout_text.find("Finished       " + sources / "caf\xef\xbf\xbd.avi -> " +
+                               out / "caf\xef\xbf\xbd.mp4\n"),
+              std::string::npos)
+        << stdout_text;
 }
 
 TEST_F(BatchCommandTest, CustomSettingsAndProfilesChooseTheOutput) {
@@ -175,6 +192,17 @@ TEST_F(BatchCommandTest, OnesOwnProfilesAreListedMarkedAndFoundByName) {
     ASSERT_EQ(probe_media_file(out / "clip.mp4", info), 1);
     EXPECT_EQ(info.width, 176);
     EXPECT_EQ(info.height, 144);
+
+    // A name written with references (by another program, or by hand) is listed and found as it reads.
+    home.Touch(".config/Quillon/profiles.xml",
+               "<xml><profileList><profile name=\"Tom &amp; Jerry &quot;QCIF&quot;\" vcodec=\"H.264\" "
+               "vwidth=\"176\" vheight=\"144\" vbitrate=\"300\" acodec=\"AAC-LC\" abitrate=\"64\" "
+               "format=\"mp4\"/></profileList></xml>");
+    ASSERT_EQ(Run({"--list-profiles"}), 0) << stderr_text;
+    EXPECT_NE(stdout_text.find("  Tom & Jerry \"QCIF\"  (own)\n"), std::string::npos) << stdout_text;
+    ASSERT_EQ(Run({"--profile", "Tom & Jerry \"QCIF\"", "--output", out.Path(), clip}), 0) << stderr_text;
+    ASSERT_EQ(probe_media_file(out / "clip_2.mp4", info), 1);
+    EXPECT_EQ(info.width, 176);
 
     // A damaged file is set aside with a word on standard error; the shipped profiles still serve.
     home.Touch(".config/Quillon/profiles.xml", "<xml><profileList><profile name=");
@@ -298,6 +326,32 @@ TEST_F(BatchCommandTest, AChildKilledByHandFailsItsFileOnlyAndTheExitCodeSaysSo)
     EXPECT_NE(stdout_text.find("Finished       " + other), std::string::npos) << stdout_text;
     EXPECT_NE(stderr_text.find("The converter stopped unexpectedly (signal 9)"), std::string::npos)
         << stderr_text;
+}
+
+// A second Ctrl-C ends the command at once, without waiting for a child that has not finished its file
+// (held here while it completes it), and still prints the summary: the file it cut is named as cut, the one
+// waiting as not converted.
+TEST_F(BatchCommandTest, ASecondCtrlCEndsAtOnceAndTheSummaryNamesTheFileItCut) {
+    const std::string longer = Clip("longer.avi", 30.0);
+    const std::string next = Clip("next.avi");
+    const pid_t pid = Start({"--jobs", "1", "--output", out.Path(), longer, next});
+    ASSERT_TRUE(WaitForOutputs(out, {"longer.mp4"}));
+    const std::vector<pid_t> children = ChildrenOf(pid);
+    ASSERT_EQ(children.size(), 1u);
+    kill(pid, SIGINT);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline &&
+           ReadAll(home / "stdout").find("a second Ctrl-C ends at once") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    kill(children[0], SIGSTOP);
+    kill(pid, SIGINT);
+    EXPECT_EQ(Wait(pid), 130) << stderr_text << stdout_text;
+    EXPECT_NE(stdout_text.find("Cut            " + longer + " -> " + (out / "longer.mp4") +
+                               " (cut by Ctrl-C; it may not play)\n"),
+              std::string::npos)
+        << stdout_text;
+    EXPECT_NE(stdout_text.find("Not converted  " + next + "\n"), std::string::npos) << stdout_text;
+    EXPECT_FALSE(std::filesystem::exists(out / "next.mp4"));
 }
 
 TEST_F(BatchCommandTest, ARealMediaFileIsPreconvertedAndItsRangeConverted) {

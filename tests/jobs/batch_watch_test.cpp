@@ -105,3 +105,28 @@ TEST(BatchWatch, AWatchedFolderHoldingTheOutputFolderIsRefused) {
     EXPECT_EQ(code, 2);
     EXPECT_NE(ReadAll(home / "stderr").find("lies in the watched folder"), std::string::npos);
 }
+
+// Ctrl-C while a taken file still waits for its turn ends the watching as a stop: the exit code says so
+// (130, as the help has it), and the waiting file is not remembered as taken, so the next start takes it.
+TEST(BatchWatch, CtrlCWithAFileStillWaitingIsAStop) {
+    TempFolder home, watched, out;
+    ASSERT_TRUE(MakeSmallClip(watched / "first.avi", 20));
+    ASSERT_TRUE(MakeSmallClip(watched / "second.avi", 1));
+    const std::vector<std::string> arguments = {"--output",     out.Path(), "--watch",
+                                                watched.Path(), "--jobs",   "1"};
+
+    RunningBatch first{StartBatchProgram(home, arguments)};
+    ASSERT_TRUE(WaitForText(home / "stdout", "New video " + watched / "second.avi", 20000))
+        << ReadAll(home / "stdout");
+    ASSERT_TRUE(WaitForText(home / "stdout", "New video " + watched / "first.avi", 20000));
+    kill(first.pid, SIGINT);
+    EXPECT_EQ(first.Wait(), 130) << ReadAll(home / "stdout");
+    const std::string said = ReadAll(home / "stdout");
+    EXPECT_EQ(Count(said, "Not converted  "), 1u) << said;
+
+    RunningBatch second{StartBatchProgram(home, arguments)};
+    ASSERT_TRUE(WaitForText(home / "stdout", "Finished", 20000)) << ReadAll(home / "stdout");
+    kill(second.pid, SIGINT);
+    EXPECT_EQ(second.Wait(), 0) << ReadAll(home / "stdout");
+    EXPECT_EQ(Count(ReadAll(home / "stdout"), "New video "), 1u) << ReadAll(home / "stdout");
+}

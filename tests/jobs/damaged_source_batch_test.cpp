@@ -2,6 +2,7 @@
 // back with the libraries): sound with cover art alone, a trim of a picture whose header states an absurd
 // pixel aspect, and a run the engine completes with a warning, which the row shows.
 #include "batch_program.h"
+#include "damaged_sound.h"
 #include "temp_folder.h"
 #include "tools/decoded_clip.h"
 #include "tools/mediagen/mediagen.h"
@@ -80,6 +81,45 @@ TEST(DamagedSourceThroughTheBatchCommand, ShortenedSoundFinishesWithAWarning) {
     const std::string shown = ReadAll(home / "stdout");
     EXPECT_NE(shown.find("Finished with a warning: the sound is shorter than the source"), std::string::npos)
         << shown;
+}
+
+// Sound packets damaged into zeros never pass for a converted file without a word: the file whose sound
+// decodes to silence finishes with a warning, the one whose sound cannot be decoded fails, and the summary
+// line of each says so in plain words.
+TEST(DamagedSourceThroughTheBatchCommand, SoundThatDecodesToNothingIsNeverASilentSuccess) {
+    struct Case {
+        const char* container;
+        int kept_bytes; // of each sound packet
+        int exit_code;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"asf", 0, 0, "(with a warning: the sound decodes to silence only (damaged?))"},
+        {"asf", 4, 1, ": The source's sound could not be decoded"},
+        {"mpg", 0, 1, ": The source's sound could not be decoded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.container) + " keeping " + std::to_string(c.kept_bytes));
+        TempFolder home, sources, out;
+        mediagen::ClipSpec spec;
+        spec.container = c.container;
+        spec.duration_seconds = 2.0;
+        spec.width = 160;
+        spec.height = 120;
+        const std::string whole = MakeSource(sources, spec);
+        const std::string damaged = sources / (std::string("damaged.") + c.container);
+        ASSERT_TRUE(ZeroSoundPackets(whole, damaged, c.kept_bytes));
+        EXPECT_EQ(
+            WaitForExit(StartBatchProgram(home, {"--set", "vcodec=WMV", "--output", out.Path(), damaged})),
+            c.exit_code)
+            << ReadAll(home / "stderr");
+        const std::string shown = ReadAll(home / "stdout");
+        const size_t line =
+            shown.rfind("\n", shown.find(damaged + " ->") == std::string::npos ? shown.find(damaged + ":")
+                                                                               : shown.find(damaged + " ->"));
+        const std::string summary = shown.substr(line + 1, shown.find('\n', line + 1) - line - 1);
+        EXPECT_NE(summary.find(c.summary), std::string::npos) << shown;
+    }
 }
 
 } // namespace

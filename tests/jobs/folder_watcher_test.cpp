@@ -119,6 +119,53 @@ TEST(FolderWatcher, FilesTakenBeforeAreNotHandedOverAgainAfterARestartButAReplac
     EXPECT_EQ(handed.Files()[0].stamp.size, 20u);
 }
 
+// A file is known by what it is: renamed while it converts, or moved to a sub-folder between two starts, it
+// is not taken again; rewritten, it is a new version. A line of an older record (no device and inode) still
+// holds its file.
+TEST(FolderWatcher, ARenamedFileIsTheSameFileDuringItsConversionAndAfterARestart) {
+    TempFolder folder;
+    TempFolder home;
+    const QString record_path = QString::fromStdString(home / "watched-files");
+    Append(folder / "first.avi", 10);
+    {
+        WatchedFilesRecord record(record_path);
+        FolderWatcher watcher(record);
+        watcher.SetSettleMs(200);
+        HandedFiles handed(watcher);
+        watcher.SetFolders({{folder.Path(), ""}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handed.Files().size() == 1; }, 5000));
+        std::filesystem::rename(folder / "first.avi", folder / "second.avi"); // before the record has it
+        QTest::qWait(1200);
+        EXPECT_EQ(handed.Files().size(), 1u);
+        std::string error;
+        ASSERT_TRUE(record.Add(handed.Files()[0].stamp, error)) << error; // its conversion ended
+    }
+    std::filesystem::create_directory(folder / "sub");
+    const std::string moved = folder / "sub/third.avi";
+    std::filesystem::rename(folder / "second.avi", moved);
+
+    WatchedFilesRecord record(record_path);
+    FolderWatcher watcher(record);
+    watcher.SetSettleMs(200);
+    HandedFiles handed(watcher);
+    watcher.SetFolders({{folder.Path(), ""}});
+    QTest::qWait(1200);
+    EXPECT_TRUE(handed.Files().empty());
+
+    // Rewritten the way editors save: a new file put in its place.
+    Append(moved + ".new", 15);
+    std::filesystem::rename(moved + ".new", moved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handed.Files().size() == 1; }, 5000));
+    EXPECT_EQ(handed.Files()[0].stamp.path, moved);
+
+    FileStamp older;
+    ASSERT_TRUE(StampOf(folder.Touch("older.avi", "x"), older));
+    std::ofstream(home / "older-record")
+        << older.size << '\t' << older.modified_ns << '\t'
+        << QByteArray::fromStdString(older.path).toPercentEncoding("/").toStdString() << '\n';
+    EXPECT_TRUE(WatchedFilesRecord(QString::fromStdString(home / "older-record")).Holds(older));
+}
+
 TEST(WatchedFilesRecord, ARecordWithManyLinesDropsTheFilesThatAreGoneWhenItIsRead) {
     TempFolder folder;
     const QString path = QString::fromStdString(folder / "watched-files");

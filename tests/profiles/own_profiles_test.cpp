@@ -4,6 +4,7 @@
 #include "profiles/memory_choice_box.h"
 #include "profiles/own_profiles.h"
 #include "profiles/profile_catalog.h"
+#include "profiles/xml_entities.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,32 @@ TEST(OwnProfiles, AFileOfOnesOwnRoundTripsMergesAfterTheShippedOnesAndAppliesLik
     EXPECT_EQ(applied.level, 30);
     EXPECT_EQ(applied.audio_bitrate, 96);
     EXPECT_EQ(applied.format, "mp4");
+}
+
+// The characters that would end a value are written as references and read back as themselves; references
+// another program wrote read as their characters.
+TEST(OwnProfiles, NamesWithReferencesReadAsTheirCharactersAndWriteBackTheSame) {
+    const struct {
+        const char* written;
+        const char* read;
+    } references[] = {
+        {"Tom &amp; Jerry", "Tom & Jerry"},
+        {"&quot;HD&quot; &lt;720&gt;", "\"HD\" <720>"},
+        {"Dad&apos;s", "Dad's"},
+        {"caf&#233; &#xE9;", "caf\xc3\xa9 \xc3\xa9"},
+        {"AT&T; &bogus; & &#0; &#xD800;", "AT&T; &bogus; & &#0; &#xD800;"},
+    };
+    for (const auto& r : references)
+        EXPECT_EQ(XmlDecoded(r.written), r.read) << r.written;
+
+    TempFolder folder;
+    const std::filesystem::path file = folder / "profiles.xml";
+    const std::vector<NamedProfile> own = {{"Tom & Jerry \"<HD>\"", {{"vcodec", "H.264"}}}};
+    ASSERT_EQ(WriteProfileFile(file, own), "");
+    const OwnProfilesLoad load = LoadOwnProfiles(file);
+    ASSERT_EQ(load.problem, "");
+    ASSERT_EQ(load.profiles.size(), 1u);
+    EXPECT_EQ(load.profiles[0].name, own[0].name);
 }
 
 TEST(OwnProfiles, ADamagedFileIsSetAsideNeverOverwrittenAndTheShippedProfilesStillLoad) {

@@ -47,6 +47,11 @@ void BatchWatch::Stop() {
     m_watcher.SetFolders({});
 }
 
+void BatchWatch::LeaveUntaken(const std::vector<int>& rows) {
+    for (const int row : rows)
+        m_unended.erase(row);
+}
+
 void BatchWatch::Take(const FileStamp& stamp, int folder_index) {
     MediaInfo info;
     if (!m_probe.ProbeFile(stamp.path, info)) {

@@ -2,7 +2,8 @@
 // each video that has stopped growing becomes a task with the command's settings, keeping its place in the
 // folder's tree, and joins the run going on or starts one. A task that ended (finished, failed or skipped) is
 // written into the record of files taken, so a restart does not convert it again; a task cut off by a second
-// Ctrl-C is not, and is converted at the next start.
+// Ctrl-C is not, and is converted at the next start. A file is known by what it is, not by its name: one
+// renamed during or after its conversion is not taken again.
 #pragma once
 
 #include "jobs/run/conversion_driver.h"
@@ -29,6 +30,9 @@ class BatchWatch {
     void Start(const std::vector<std::string>& folders, const std::string& output_folder, FILE* messages);
     // Watching ends; what was taken stays in the run.
     void Stop();
+    // The files of `rows` are not written into the record when their tasks end (they are being cut): a later
+    // start converts them again.
+    void LeaveUntaken(const std::vector<int>& rows);
     bool Watching() const { return !m_watcher.Folders().empty(); }
     // The files that could not be opened as videos.
     const std::vector<std::string>& Unopened() const { return m_unopened; }

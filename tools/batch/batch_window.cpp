@@ -3,6 +3,8 @@
 #include "jobs/run/progress_display.h"
 #include "jobs/task/task_cells.h"
 
+#include <QFile>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -36,10 +38,14 @@ void BatchWindow::ShowMessage(const std::string& text, const std::string&) {
 
 std::string BatchWindow::LineOf(int row, const std::string& progress) const {
     const TaskRecord& task = m_tasks[size_t(row)];
+    // Names are bytes; those that are no UTF-8 show a replacement character.
+    const auto shown = [](const std::string& name) {
+        return QFile::decodeName(QByteArray::fromStdString(name)).toStdString();
+    };
     std::string line = "[" + std::to_string(row + 1) + "/" + std::to_string(m_tasks.size()) + "] " +
-                       TaskCellText(task, 0);
+                       shown(TaskCellText(task, 0));
     if (!task.output_path.empty())
-        line += " -> " + std::filesystem::path(task.output_path).filename().string();
+        line += " -> " + shown(std::filesystem::path(task.output_path).filename().string());
     if (!progress.empty()) line += "  " + Trimmed(progress);
     return line;
 }

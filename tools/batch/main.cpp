@@ -1,12 +1,13 @@
 // quillon-batch: converts a list of files without a window, with the same driver, profiles and engine
 // program as the window, several files at once.
-#include "jobs/run/conversion_driver.h"
-#include "jobs/watch/folder_videos.h"
 #include "jobs/output/output_place.h"
+#include "jobs/reports/failure_reasons.h"
+#include "jobs/run/conversion_driver.h"
 #include "jobs/settings/output_folder_setting.h"
 #include "jobs/settings/own_profile_file.h"
 #include "jobs/settings/simultaneous_setting.h"
 #include "jobs/task/task_list.h"
+#include "jobs/watch/folder_videos.h"
 #include "profiles/memory_choice_box.h"
 #include "profiles/own_profiles.h"
 #include "profiles/profile_catalog.h"
@@ -18,6 +19,7 @@
 #include "tools/batch/stderr_capture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
@@ -32,6 +34,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,14 +44,21 @@ constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 constexpr int exit_stopped = 130;
 
-volatile std::sig_atomic_t interrupted = 0;
+volatile std::sig_atomic_t interrupted = 0; // how many Ctrl-C came, up to two
 int interrupt_pipe[2] = {-1, -1};
 
-// Only a flag and a byte: the byte wakes the event loop, which turns it into the Stop command. The children
-// on the same terminal get the Ctrl-C too and finish their files. A second Ctrl-C finds the default action
-// back in place and ends the program at once.
+// Only a count and a byte: the byte wakes the event loop, which turns the first into the Stop command and the
+// second into the end of every child, so the summary still says which files were cut. The children on the
+// same terminal get the Ctrl-C too and finish their files (at the second, they end at once). A third Ctrl-C
+// finds the default action back in place and ends the program without a word.
 void OnInterrupt(int) {
-    interrupted = 1;
+    if (interrupted < 2) interrupted = interrupted + 1;
+    if (interrupted >= 2) {
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        sigaction(SIGINT, &fallback, nullptr);
+    }
     const int saved_errno = errno;
     if (interrupt_pipe[1] >= 0) {
         const ssize_t written = write(interrupt_pipe[1], "", 1);
@@ -62,21 +72,51 @@ void CatchInterrupt() {
     struct sigaction action {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
     sigaction(SIGINT, &action, nullptr);
     // A reader of the output that goes away (a pager, a pipe closed by the same Ctrl-C) must not end the
     // program before the children have completed the files they are writing.
     signal(SIGPIPE, SIG_IGN);
 }
 
+// The rows being converted when Ctrl-C came, for the summary.
+struct InterruptedRows {
+    std::vector<int> at_first;  // at the first: each completes its file, unless a second Ctrl-C cuts it
+    std::vector<int> at_second; // at the second: ended at once
+    bool second_handled = false;
+
+    static bool Holds(const std::vector<int>& rows, size_t row) {
+        return std::find(rows.begin(), rows.end(), int(row)) != rows.end();
+    }
+};
+
 // Turns Ctrl-C into the driver's Stop, from the event loop. While folders are watched it ends the watching
-// instead, and the files being converted complete (their children do not see the terminal's Ctrl-C).
-void WatchInterrupt(QSocketNotifier& notifier, ConversionDriver& driver, BatchWatch& watch) {
-    QObject::connect(&notifier, &QSocketNotifier::activated, [&driver, &watch] {
+// instead, and the files being converted complete (their children do not see the terminal's Ctrl-C). The
+// second ends every child at once.
+void WatchInterrupt(QSocketNotifier& notifier, ConversionDriver& driver, BatchWatch& watch,
+                    InterruptedRows& rows) {
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&driver, &watch, &rows] {
         char drained[64];
         while (read(interrupt_pipe[0], drained, sizeof drained) > 0) {
         }
         if (!interrupted) return;
+        if (rows.at_first.empty()) rows.at_first = driver.ConvertingRows();
+        if (interrupted >= 2 && !rows.second_handled) {
+            rows.second_handled = true;
+            watch.Stop();
+            if (!driver.Converting()) {
+                QCoreApplication::quit();
+                return;
+            }
+            rows.at_second = driver.ConvertingRows();
+            // A cut file is not taken: a later start converts it again.
+            watch.LeaveUntaken(rows.at_second);
+            std::printf("Ending at once; the files being converted are cut .\n");
+            std::fflush(stdout);
+            if (!driver.StopRequested()) driver.StopConverting();
+            driver.StopConverting(); // the second Stop ends whatever still runs
+            return;
+        }
+        if (interrupted >= 2) return;
         if (watch.Watching()) {
             watch.Stop();
             std::printf("Watching ends; the files being converted complete (a second Ctrl-C ends at once) .\n");
@@ -87,7 +127,12 @@ void WatchInterrupt(QSocketNotifier& notifier, ConversionDriver& driver, BatchWa
                 QCoreApplication::quit();
             return;
         }
-        if (driver.Converting() && !driver.StopRequested()) driver.StopConverting();
+        if (driver.Converting() && !driver.StopRequested()) {
+            std::printf(
+                "Stopping; the files being converted are completed (a second Ctrl-C ends at once) .\n");
+            std::fflush(stdout);
+            driver.StopConverting();
+        }
     });
 }
 
@@ -179,6 +224,21 @@ std::string Absolute(const std::string& path) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
+}
+
+// A path as the person reads it: names are bytes, and those that are no UTF-8 show a replacement character.
+std::string Shown(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path)).toStdString();
+}
+
+// The last line of a failed task's reason: the plain sentence, or the engine's "Conversion failed: ..." line
+// when there is none.
+std::string SummaryReason(const std::string& reason) {
+    const size_t end = reason.find_last_not_of("\n ");
+    if (end == std::string::npos) return "nothing was written";
+    const size_t start = reason.find_last_of('\n', end);
+    return reason.substr(start == std::string::npos ? 0 : start + 1,
+                         end + 1 - (start == std::string::npos ? 0 : start + 1));
 }
 
 // One source to convert: a file named on the line, or one found in a folder named there, with the sub-folder
@@ -287,7 +347,7 @@ int main(int argc, char** argv) {
     CatchInterrupt();
     TaskArray tasks;
     ConversionSettings settings;
-    std::vector<std::string> unopened;
+    std::vector<std::pair<std::string, std::string>> unopened; // path, why
     {
         // The probe's own diagnostics stay out of sight; the message below says what matters.
         StderrCapture quiet;
@@ -295,8 +355,9 @@ int main(int argc, char** argv) {
             if (interrupted) break;
             MediaInfo info;
             if (!settings.ProbeFile(Absolute(file.path), info)) {
-                std::fprintf(quiet.Real(), "the file %s could not be opened , sorry !\n", file.path.c_str());
-                unopened.push_back(file.path);
+                std::fprintf(quiet.Real(), "the file %s could not be opened , sorry !\n",
+                             Shown(file.path).c_str());
+                unopened.emplace_back(file.path, UnopenedSourceReason(file.path));
                 continue;
             }
             TaskRecord task = NewTaskFromProbe(file.path, info);
@@ -330,10 +391,11 @@ int main(int argc, char** argv) {
         task.profile_name = profile_name;
         ApplyBatchTrackChoice(options, task);
     });
+    InterruptedRows interrupted_rows;
     std::optional<QSocketNotifier> interrupt_notifier;
     if (interrupt_pipe[0] >= 0) {
         interrupt_notifier.emplace(interrupt_pipe[0], QSocketNotifier::Read);
-        WatchInterrupt(*interrupt_notifier, driver, watch);
+        WatchInterrupt(*interrupt_notifier, driver, watch, interrupted_rows);
     }
     {
         // The program's own diagnostics (a pre-conversion's) stay out of the progress lines; a failed task's
@@ -365,30 +427,54 @@ int main(int argc, char** argv) {
         window.SetCapture(nullptr);
     }
 
-    // The summary: every file with how it ended and, for a written file, where it is.
+    // The summary: every file with how it ended, where a written one is, and why a failed one failed.
     if (!tasks.empty()) std::printf("\n");
-    for (const TaskRecord& task : tasks) {
-        const char* state = task.status == task_finished  ? "Finished"
-                            : task.status == task_failed  ? "Failed"
-                            : task.status == task_stopped ? "Stopped"
-                            : task.status == task_skipped ? "Skipped"
-                                                          : "Not converted";
-        // A failed run can leave the start of a file behind; it is named, never removed.
+    const StderrCapture quiet_probe; // the libraries' words on a cut file stay out of sight
+    for (size_t row = 0; row < tasks.size(); ++row) {
+        const TaskRecord& task = tasks[row];
+        // A file ended by the second Ctrl-C: here, or by the same Ctrl-C on the terminal its converter
+        // shares, which leaves a file that does not open.
         std::error_code missing;
         const bool written = task.status != task_not_converted && !task.output_path.empty() &&
                              std::filesystem::is_regular_file(task.output_path, missing);
-        std::printf("%-14s %s%s%s%s\n", state, task.source_path.c_str(), written ? " -> " : "",
-                    written ? task.output_path.c_str() : "",
-                    written && task.status == task_failed ? " (incomplete)" : "");
+        const bool ended_short = task.status == task_stopped || task.status == task_failed;
+        MediaInfo output_info;
+        const bool cut =
+            ended_short && interrupted >= 2 &&
+            ((task.status == task_failed && InterruptedRows::Holds(interrupted_rows.at_second, row)) ||
+             (written && InterruptedRows::Holds(interrupted_rows.at_first, row) &&
+              !settings.ProbeFile(task.output_path, output_info)));
+        const char* state = cut                            ? "Cut"
+                            : task.status == task_finished ? "Finished"
+                            : task.status == task_failed   ? "Failed"
+                            : task.status == task_stopped  ? "Stopped"
+                            : task.status == task_skipped  ? "Skipped"
+                                                           : "Not converted";
+        // A failed or cut run can leave the start of a file behind; it is named, never removed.
+        std::string line = Shown(task.source_path);
+        if (written) line += " -> " + Shown(task.output_path);
+        if (cut)
+            line += written ? " (cut by Ctrl-C; it may not play)" : " (cut by Ctrl-C)";
+        else if (written && task.status == task_failed)
+            line += " (incomplete)";
+        if (task.status == task_failed && !cut) line += ": " + SummaryReason(task.failure_reason);
+        if (task.status == task_finished && !task.warning.empty())
+            line += " (with a warning: " + task.warning + ")";
+        std::printf("%-14s %s\n", state, line.c_str());
     }
-    for (const std::string& path : unopened)
-        std::printf("%-14s %s\n", "Not opened", path.c_str());
+    for (const auto& [path, reason] : unopened)
+        std::printf("%-14s %s: %s\n", "Not opened", Shown(path).c_str(), reason.c_str());
     for (const std::string& path : watch.Unopened())
-        std::printf("%-14s %s\n", "Not opened", path.c_str());
+        std::printf("%-14s %s: %s\n", "Not opened", Shown(path).c_str(), UnopenedSourceReason(path).c_str());
     std::fflush(stdout);
 
-    // Ctrl-C is how watching ends: the run is judged by its files.
-    if (driver.StopRequested() || (interrupted && !watching)) return exit_stopped;
+    // Ctrl-C is how watching ends: the run is judged by its files, unless it left files unconverted or cut.
+    const bool left_waiting = std::any_of(tasks.begin(), tasks.end(), [](const TaskRecord& t) {
+        return t.status == task_not_converted || t.status == task_stopped;
+    });
+    if (driver.StopRequested() || !interrupted_rows.at_second.empty() ||
+        (interrupted && (!watching || left_waiting)))
+        return exit_stopped;
     const bool all_finished =
         unopened.empty() && watch.Unopened().empty() && std::all_of(tasks.begin(), tasks.end(), [](const TaskRecord& t) {
             return t.status == task_finished || t.status == task_skipped;
