@@ -1,7 +1,7 @@
 // The measures of video quality against each other, through the engine program a task's child runs:
 //   quality_modes_bench SECONDS
-// 1. constant quality (Quality 23) against a bit rate and against a size limit that give the same file size:
-//    PSNR of each;
+// 1. constant quality (Quality 23) against a bit rate and against a size limit that give about the same file
+//    size (the limit's two passes), and a size limit roomy enough for its first try: PSNR of each;
 // 2. the two-pass size limit's time against one pass at the same bit rate;
 // 3. Encoder speed Faster / Balanced / Better quality, at a constant quality and at a fixed bit rate: time,
 //    size and PSNR.
@@ -105,8 +105,14 @@ int main(int argc, char** argv) {
     const double total_kbps = double(quality.bytes) * 8 / 1000 / g_seconds;
     const int video_kbps = int(total_kbps - 128 - 6);
     Run("kbps-same-size", [video_kbps](ConversionSettings& s) { s.video_bitrate = video_kbps; });
-    const Job limited = Run("size-limit-same-size", [&quality](ConversionSettings& s) {
-        s.size_limit_mb = double(quality.bytes) / 1e6 / 0.955;
+    // The limit is the quality file's size: the first try at Quality 22 is larger and does not fit, so this
+    // is the two-pass file, aimed just under it.
+    const Job limited = Run("size-limit-two-pass", [&quality](ConversionSettings& s) {
+        s.size_limit_mb = double(quality.bytes) / 1e6;
+    });
+    // Twice the room: the first try fits and is kept.
+    Run("size-limit-kept-at-quality", [&quality](ConversionSettings& s) {
+        s.size_limit_mb = 2 * double(quality.bytes) / 1e6;
     });
 
     std::printf("2. Two passes against one at the same bit rate: %.2fx the time\n",

@@ -154,7 +154,8 @@ TEST_F(RunControlPageTest, PauseHoldsTheChildStillAndLeavesThePauseOutOfTheFigur
 }
 
 TEST_F(RunControlPageTest, StopAfterTheCurrentTasksLetsThemFinishAndStartsNoOther) {
-    page->AddVideoFiles({Clip("a.avi", 3.0), Clip("b.avi", 1.0), Clip("c.avi", 1.0)});
+    // The first row lasts long enough for the menu to be used while it converts, however fast the machine.
+    page->AddVideoFiles({Clip("a.avi", 6.0, 640, 480), Clip("b.avi", 1.0), Clip("c.avi", 1.0)});
     OneAtATime();
     ModalDriver modals;
     modals.Expect(ModalDriver::ClickOk());
@@ -381,7 +382,8 @@ TEST_F(RunControlPageTest, RowsMovedDuringARunAreTakenInTheirNewOrderAndTheConve
 }
 
 TEST_F(RunControlPageTest, VideosDroppedDuringARunJoinItAndTheStartingRowSaysSo) {
-    page->AddVideoFiles({Clip("first.avi", 2.0)});
+    // Long enough to be still converting when its first report has been seen and the drop is made.
+    page->AddVideoFiles({Clip("first.avi", 6.0, 640, 480)});
     OneAtATime();
     ModalDriver modals;
     modals.Expect(ModalDriver::ClickOk());
