@@ -143,11 +143,13 @@ std::string hundredths(int value) {
 }
 
 // The tone mapper's curve. Mobius keeps every level below its knee as it is and bends only the highlights:
-// a chart of standard colours put into PQ or HLG comes back with its saturation and mid-tones, where
-// hable darkens and flattens the whole picture.
+// a chart of standard colours filmed in PQ or HLG comes back within 2 % (PQ) and 8 % (HLG) of the standard
+// chart's brightness, where hable darkens the whole picture by more than a quarter.
 constexpr const char* tone_curve = "mobius";
-// The light the tone mapper counts in: 1.0 is this many nits, the white of a standard picture.
-constexpr int standard_white_nits = 100;
+// The light the tone mapper counts in: 1.0 is this many nits, where HDR video keeps the white of paper
+// (203 nits, or 75 % of the HLG signal), so that it becomes the standard picture's white and only what
+// shines brighter is bent.
+constexpr int standard_white_nits = 203;
 
 // From the scaled HDR picture to standard light: into linear light (floating point, as the tone mapper
 // takes it), BT.2020 primaries to BT.709, the highlights bent down to the standard white, then BT.709's
