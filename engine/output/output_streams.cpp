@@ -1,11 +1,11 @@
 // The streams of an output file: encoder choice, encoder context settings, codec choice and bitstream
 // filter options.
 #include "engine/input/input_file.h"
+#include "engine/input/source_span.h"
 #include "engine/options/option_copy.h"
 #include "engine/options/option_handlers.h"
 #include "engine/output/output_file.h"
 #include "engine/picture/picture_light.h"
-#include "engine/input/source_span.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>

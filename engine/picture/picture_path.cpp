@@ -162,14 +162,14 @@ std::string tone_map_chain(const PicturePlan& plan) {
                                  : in_matrix == AVCOL_SPC_BT2020_NCL ? "2020_ncl"
                                                                      : "170m";
     // HDR pictures that state no primaries are BT.2020 ones: no camera makes PQ or HLG in another gamut.
-    const char* zimg_in_primaries = plan.primaries == AVCOL_PRI_BT709       ? "709"
+    const char* zimg_in_primaries = plan.primaries == AVCOL_PRI_BT709      ? "709"
                                     : plan.primaries == AVCOL_PRI_SMPTE432 ? "smpte432"
                                                                            : "2020";
     const AVColorSpace out = plan.out_matrix == AVCOL_SPC_UNSPECIFIED ? AVCOL_SPC_BT709 : plan.out_matrix;
     const int peak = peak_nits_for_tone_mapping(light, plan.brightness);
     return std::string("zscale=tin=") + (light == PictureLight::pq ? "smpte2084" : "arib-std-b67") +
-           ":min=" + zimg_in_matrix + ":pin=" + zimg_in_primaries + ":rin=" +
-           (plan.full_range ? "full" : "limited") + ":t=linear:npl=" + number(standard_white_nits) +
+           ":min=" + zimg_in_matrix + ":pin=" + zimg_in_primaries +
+           ":rin=" + (plan.full_range ? "full" : "limited") + ":t=linear:npl=" + number(standard_white_nits) +
            ",format=pix_fmts=gbrpf32le,zscale=p=709,tonemap=tonemap=" + tone_curve +
            ":desat=0:peak=" + hundredths(peak * 100 / standard_white_nits) +
            ",zscale=t=709:m=" + (out == AVCOL_SPC_BT709 ? "709" : "170m") + ":r=limited";

@@ -4,8 +4,9 @@
 //
 // The picture's way from the decoder to an encoder or a screen, as one filter graph: deinterlace pictures
 // flagged interlaced, turn by the display matrix, crop, scale, tone map HDR pictures to standard light,
-// pad, and convert to the pixel format, matrix and range asked for. The engine's video output and the preview both use it, so that the preview shows the
-// picture the file will have. Owns its graph; a path that has nothing to do hands pictures on untouched.
+// pad, and convert to the pixel format, matrix and range asked for. The engine's video output and the preview
+// both use it, so that the preview shows the picture the file will have. Owns its graph; a path that has
+// nothing to do hands pictures on untouched.
 #pragma once
 
 #include "engine/ffmpeg_ptr.h"

@@ -119,7 +119,8 @@ PicturePlan output_picture_plan(const OutputStreamState& ost, const InputStreamS
     if (dolby_vision_of_stream(ist.stream).without_standard_base() && plan.standard_light) {
         if (light_of_transfer(plan.transfer) == PictureLight::standard) plan.transfer = AVCOL_TRC_SMPTE2084;
         if (engine.run_warning.empty())
-            engine.run_warning = "the Dolby Vision picture has no standard base layer: its colours are approximated";
+            engine.run_warning =
+                "the Dolby Vision picture has no standard base layer: its colours are approximated";
     }
     return plan;
 }

@@ -49,7 +49,8 @@ std::optional<IndependentReading> ReadIndependently(const std::string& path, std
             reading.chroma_subsampling = track.value("ChromaSubsampling").toString().toStdString();
             reading.bit_depth = int(Number(track, "BitDepth"));
             reading.colour_primaries = track.value("colour_primaries").toString().toStdString();
-            reading.transfer_characteristics = track.value("transfer_characteristics").toString().toStdString();
+            reading.transfer_characteristics =
+                track.value("transfer_characteristics").toString().toStdString();
             reading.matrix_coefficients = track.value("matrix_coefficients").toString().toStdString();
             reading.colour_range = track.value("colour_range").toString().toStdString();
             reading.colour_source = track.value("colour_description_present_Source").toString().toStdString();

@@ -513,7 +513,7 @@ class ClipWriter {
         enc->color_range = AVCOL_RANGE_MPEG;
         enc->color_primaries = standard ? AVCOL_PRI_BT709 : AVCOL_PRI_BT2020;
         enc->colorspace = standard ? AVCOL_SPC_BT709 : AVCOL_SPC_BT2020_NCL;
-        enc->color_trc = standard                           ? AVCOL_TRC_BT709
+        enc->color_trc = standard                         ? AVCOL_TRC_BT709
                          : chart_light_ == ChartLight::pq ? AVCOL_TRC_SMPTE2084
                                                           : AVCOL_TRC_ARIB_STD_B67;
     }
@@ -540,8 +540,8 @@ class ClipWriter {
     bool add_hdr_brightness() {
         auto* mastering = reinterpret_cast<AVMasteringDisplayMetadata*>(av_stream_new_side_data(
             video_.stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, sizeof(AVMasteringDisplayMetadata)));
-        auto* light = reinterpret_cast<AVContentLightMetadata*>(
-            av_stream_new_side_data(video_.stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, sizeof(AVContentLightMetadata)));
+        auto* light = reinterpret_cast<AVContentLightMetadata*>(av_stream_new_side_data(
+            video_.stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, sizeof(AVContentLightMetadata)));
         if (!mastering || !light) return fail("out of memory");
         const auto chromaticity = [](int thousandths) { return AVRational{thousandths, 1000}; };
         const int primaries[3][2] = {{708, 292}, {170, 797}, {131, 46}};
