@@ -136,6 +136,54 @@ bool matrix_converts(const PicturePlan& plan) {
                        scaler_matrix_name(plan.out_matrix)) != 0;
 }
 
+// The colour converter's name of a matrix; null for one it does not convert.
+const char* converter_matrix_name(AVColorSpace matrix) {
+    switch (matrix) {
+    case AVCOL_SPC_BT709:
+        return "bt709";
+    case AVCOL_SPC_BT470BG:
+        return "bt470bg";
+    case AVCOL_SPC_SMPTE170M:
+        return "smpte170m";
+    case AVCOL_SPC_SMPTE240M:
+        return "smpte240m";
+    case AVCOL_SPC_FCC:
+        return "fcc";
+    case AVCOL_SPC_BT2020_NCL:
+        return "bt2020ncl";
+    default:
+        return nullptr;
+    }
+}
+
+// Whether the colour converter works on pictures of `format`: planar YUV of 8, 10 or 12 bits.
+bool converter_takes(AVPixelFormat format) {
+    switch (format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUV420P10:
+    case AV_PIX_FMT_YUV422P10:
+    case AV_PIX_FMT_YUV444P10:
+    case AV_PIX_FMT_YUV420P12:
+    case AV_PIX_FMT_YUV422P12:
+    case AV_PIX_FMT_YUV444P12:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The matrix the colour converter gives the plan's pictures after scaling; null when it has no matrix to
+// change or cannot (the scaler then changes it). It works in the output's few pixels, where the scaler goes
+// by way of RGB at the source's size, ten times the cost of the scaling itself.
+const char* matrix_for_converter(const PicturePlan& plan) {
+    if (!matrix_converts(plan) || !converter_takes(plan.out_format) ||
+        !converter_matrix_name(matrix_as_read(plan.matrix, plan.height)))
+        return nullptr;
+    return converter_matrix_name(plan.out_matrix);
+}
+
 // Hundredths as a decimal number, written without the locale (a filter option never reads "10,00").
 std::string hundredths(int value) {
     const int fraction = value % 100;
@@ -217,6 +265,7 @@ std::string filter_chain(const PicturePlan& plan) {
     // HDR pictures are scaled to the output's size first: the tone mapper's floating-point work is the
     // path's costliest step, and it then works on the fewest pixels.
     const bool tone_map = tone_maps(plan);
+    const char* converter_matrix = tone_map ? nullptr : matrix_for_converter(plan);
     if (scaled_width != width || scaled_height != height || plan.out_format != AV_PIX_FMT_NONE ||
         range_converts(plan) || matrix_converts(plan) || tone_map) {
         std::string scale = "scale=w=" + number(scaled_width) + ":h=" + number(scaled_height) +
@@ -228,7 +277,7 @@ std::string filter_chain(const PicturePlan& plan) {
             if (is_yuv(plan.format)) scale += plan.full_range ? ":out_range=full" : ":out_range=limited";
         } else {
             if (plan.video_range) scale += ":out_range=limited";
-            if (matrix_converts(plan))
+            if (matrix_converts(plan) && !converter_matrix)
                 scale += std::string(":in_color_matrix=") +
                          scaler_matrix_name(matrix_as_read(plan.matrix, plan.height)) +
                          ":out_color_matrix=" + scaler_matrix_name(plan.out_matrix);
@@ -240,6 +289,14 @@ std::string filter_chain(const PicturePlan& plan) {
         plan.out_format == AV_PIX_FMT_NONE && tone_map ? AV_PIX_FMT_YUV420P : plan.out_format;
     if (out_format != AV_PIX_FMT_NONE)
         if (const char* name = av_get_pix_fmt_name(out_format)) add(std::string("format=pix_fmts=") + name);
+    if (converter_matrix) {
+        // Only the matrix changes: primaries and transfer stay as they are, the range is the output's.
+        const char* range = plan.video_range || !plan.full_range ? "tv" : "pc";
+        add(std::string("colorspace=ispace=") +
+            converter_matrix_name(matrix_as_read(plan.matrix, plan.height)) + ":space=" + converter_matrix +
+            ":iprimaries=bt709:primaries=bt709:itrc=bt709:trc=bt709:irange=" + range + ":range=" + range +
+            ":fast=1");
+    }
     if (chain.empty()) add("null");
     return chain;
 }
