@@ -147,25 +147,30 @@ void expect_described(const ReadPicture& read) {
 TEST(PictureLight, ProbeTellsTheLightOfPhoneVideo) {
     struct Case {
         const char* chart;
+        bool brightness_in_pictures;
         int dolby_vision_profile, dolby_vision_base;
         int transfer, primaries, bit_depth, content_peak_nits;
         const char* text;
     };
     const Case cases[] = {
-        {"sdr", -1, 0, AVCOL_TRC_BT709, AVCOL_PRI_BT709, 8, 0, ""},
-        {"pq", -1, 0, AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, 10, 1000, "HDR (PQ, 1000 nits)"},
-        {"hlg", -1, 0, AVCOL_TRC_ARIB_STD_B67, AVCOL_PRI_BT2020, 10, 0, "HDR (HLG)"},
-        {"hlg", 8, 4, AVCOL_TRC_ARIB_STD_B67, AVCOL_PRI_BT2020, 10, 0, "Dolby Vision 8.4 (HLG base)"},
-        {"pq", 8, 1, AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, 10, 1000, "Dolby Vision 8.1 (HDR10 base)"},
-        {"pq", 5, 0, AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, 10, 1000, "Dolby Vision 5 (no standard base)"},
+        {"sdr", false, -1, 0, AVCOL_TRC_BT709, AVCOL_PRI_BT709, 8, 0, ""},
+        {"pq", false, -1, 0, AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, 10, 1000, "HDR (PQ, 1000 nits)"},
+        // As phones write it: the brightness only in the pictures, found in the first one.
+        {"pq", true, -1, 0, AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, 10, 1000, "HDR (PQ, 1000 nits)"},
+        {"hlg", false, -1, 0, AVCOL_TRC_ARIB_STD_B67, AVCOL_PRI_BT2020, 10, 0, "HDR (HLG)"},
+        {"hlg", false, 8, 4, AVCOL_TRC_ARIB_STD_B67, AVCOL_PRI_BT2020, 10, 0, "Dolby Vision 8.4 (HLG base)"},
+        {"pq", false, 8, 1, AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, 10, 1000, "Dolby Vision 8.1 (HDR10 base)"},
+        {"pq", false, 5, 0, AVCOL_TRC_SMPTE2084, AVCOL_PRI_BT2020, 10, 1000, "Dolby Vision 5 (no standard base)"},
     };
     TempFolder folder;
     for (const Case& c : cases) {
-        const std::string name = std::string(c.chart) + "-" + std::to_string(c.dolby_vision_profile) + ".mkv";
+        const std::string name = std::string(c.chart) + "-" + std::to_string(c.dolby_vision_profile) +
+                                 (c.brightness_in_pictures ? "-sei" : "") + ".mkv";
         SCOPED_TRACE(name);
         mediagen::ClipSpec spec = chart_spec(c.chart);
         spec.width = 320;
         spec.height = 240;
+        spec.brightness_in_pictures = c.brightness_in_pictures;
         spec.dolby_vision_profile = c.dolby_vision_profile;
         spec.dolby_vision_base = c.dolby_vision_base;
         const std::string source = folder.clip(name, spec);

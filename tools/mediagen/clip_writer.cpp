@@ -296,8 +296,10 @@ class ClipWriter {
             return fail("only an mkv file is given a Dolby Vision record here");
         if (spec_.dolby_vision_profile > 10 || spec_.dolby_vision_base < 0 || spec_.dolby_vision_base > 15)
             return fail("a Dolby Vision profile is at most 10, its base compatibility 0 to 15");
+        if (spec_.brightness_in_pictures && spec_.colour_chart != "pq")
+            return fail("only the PQ chart states its brightness in its pictures");
         if (!spec_.colour_chart.empty()) {
-            if (!spec_.video || std::string_view(video_encoder_name()) != "libx264")
+            if (!spec_.video || (std::string_view(plan_->video_encoder) != "libx264"))
                 return fail("only H.264 pictures are drawn as the colour chart");
             if (!spec_.pixel_format.empty() || spec_.rotation_degrees != 0 || spec_.mirrored ||
                 spec_.interlaced || spec_.high_motion)
@@ -371,6 +373,8 @@ class ClipWriter {
     }
 
     const char* video_encoder_name() const {
+        // H.265, whose decoder hands the pictures' brightness on (H.264's here does not read it).
+        if (spec_.brightness_in_pictures) return "libx265";
         return spec_.video_codec.empty() ? plan_->video_encoder : spec_.video_codec.c_str();
     }
 
@@ -430,6 +434,13 @@ class ClipWriter {
             if (!takes_wanted) enc->pix_fmt = codec->pix_fmts[0];
         }
         if (!spec_.colour_chart.empty()) describe_chart_colours(enc);
+        // The same figures as the container's below, in the encoder's units (chromaticities in 1/50000,
+        // luminance in 1/10000 nits).
+        if (spec_.brightness_in_pictures)
+            av_opt_set(enc->priv_data, "x265-params",
+                       "master-display=G(8500,39850)B(6550,2300)R(35400,14600)WP(15635,16450)"
+                       "L(10000000,50):max-cll=1000,400:log-level=error",
+                       0);
         if (std::string_view(av_get_pix_fmt_name(enc->pix_fmt)).starts_with("yuvj"))
             enc->color_range = AVCOL_RANGE_JPEG;
         if (spec_.interlaced) {
@@ -483,7 +494,8 @@ class ClipWriter {
             av_display_rotation_set(matrix, spec_.rotation_degrees);
             av_display_matrix_flip(matrix, spec_.mirrored, 0);
         }
-        if (chart_light_ == ChartLight::pq && !spec_.colour_chart.empty() && !add_hdr_brightness())
+        if (chart_light_ == ChartLight::pq && !spec_.colour_chart.empty() && !spec_.brightness_in_pictures &&
+            !add_hdr_brightness())
             return false;
         if (spec_.dolby_vision_profile >= 0 && !add_dolby_vision_record()) return false;
         if (plan_->video_tag) {
