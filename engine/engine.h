@@ -66,6 +66,19 @@ struct MediaInfo {
     int has_video = 0;
     int has_audio = 0;
     int video_stream = -1;           // index of the main video stream, -1 when none
+    // The main video's colours, numbered as libavutil numbers them (AVColorPrimaries,
+    // AVColorTransferCharacteristic, AVColorSpace, AVColorRange; 2 and 0 are unspecified), its bit depth.
+    int color_primaries = 2, color_transfer = 2, color_matrix = 2, color_range = 0;
+    int bit_depth = 0;
+    // HDR brightness in nits, from the stream's metadata or else its first pictures' (0: not stated): the
+    // mastering display's peak, the content's brightest pixel (MaxCLL) and brightest picture (MaxFALL).
+    int mastering_peak_nits = 0, content_peak_nits = 0, frame_average_nits = 0;
+    // A Dolby Vision record: its profile (-1: none) and its base layer's compatibility (0 none, 1 HDR10,
+    // 2 SDR, 4 HLG).
+    int dolby_vision_profile = -1, dolby_vision_base = 0;
+    // The picture's light for a person: "HDR (PQ, 1000 nits)", "HDR (HLG)", "Dolby Vision 8.4 (HLG base)";
+    // empty for standard pictures.
+    std::string light_text;
     std::vector<SourceTrack> tracks; // every sound and subtitle stream, in stream order
 };
 

@@ -233,6 +233,9 @@ bool PreviewSource::DecodeAhead() {
             if (decoded->interlaced_frame || (order != AV_FIELD_UNKNOWN && order != AV_FIELD_PROGRESSIVE))
                 plan.deinterlace = Deinterlace::flagged;
             plan.subtitles = m_subtitles;
+            // The screen shows standard light, as every output does: HDR pictures are tone mapped alike.
+            plan.standard_light = true;
+            if (!plan.brightness.stated()) plan.brightness = stated_brightness_of_stream(video);
             std::string reason;
             if (!m_picture_path.open(plan, &reason)) {
                 std::fprintf(stderr, "preview: %s in %s\n", reason.c_str(), m_input->url);

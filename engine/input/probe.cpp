@@ -1,5 +1,6 @@
 // The host's probe of a source file when it is added to the task list.
 #include "engine/input/input_file.h"
+#include "engine/input/light_probe.h"
 #include "engine/input/source_span.h"
 #include "engine/input/source_tracks.h"
 #include "engine/picture/picture_fit.h"
@@ -64,6 +65,8 @@ int probe_media_file(const std::string& path, MediaInfo& info) {
     for (unsigned index = 0; index < input->nb_streams; ++index)
         if (input->streams[index]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) probed.has_audio = 1;
     probed.tracks = list_source_tracks(input.get());
+    // Last: looking for HDR brightness in the first pictures reads packets.
+    if (video >= 0) probe_picture_light(input.get(), video, probed);
     info = std::move(probed);
     return 1;
 }

@@ -1,10 +1,11 @@
 // The streams of an output file: encoder choice, encoder context settings, codec choice and bitstream
 // filter options.
 #include "engine/input/input_file.h"
+#include "engine/input/source_span.h"
 #include "engine/options/option_copy.h"
 #include "engine/options/option_handlers.h"
 #include "engine/output/output_file.h"
-#include "engine/input/source_span.h"
+#include "engine/picture/picture_light.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -244,6 +245,15 @@ void new_video_stream(OutputFile& output) {
         desc && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) && desc->nb_components >= 3 &&
         std::strncmp(desc->name, "yuvj", 4) != 0)
         c->color_range = AVCOL_RANGE_MPEG;
+    // The output says how its colours are meant (the stream's VUI, the MP4 colr box): players otherwise guess
+    // by the size, and guess BT.601 for HD pictures that some cameras write. The picture path converts every
+    // source into exactly this: standard light, BT.709 primaries, the matrix for the size.
+    if (const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(c->pix_fmt);
+        desc && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) && desc->nb_components >= 3) {
+        c->color_primaries = AVCOL_PRI_BT709;
+        c->color_trc = AVCOL_TRC_BT709;
+        c->colorspace = output_matrix(c->height);
+    }
 
     if (s.intra) c->gop_size = 0;
     if (s.qscale != 0 || s.sameq) {

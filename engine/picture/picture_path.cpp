@@ -108,6 +108,121 @@ bool range_converts(const PicturePlan& plan) {
     return plan.video_range && plan.full_range && is_yuv(plan.format);
 }
 
+// The scaler's name of a matrix (BT.601's two names are one matrix to it).
+const char* scaler_matrix_name(AVColorSpace matrix) {
+    switch (matrix) {
+    case AVCOL_SPC_BT709:
+        return "bt709";
+    case AVCOL_SPC_SMPTE240M:
+        return "smpte240m";
+    case AVCOL_SPC_FCC:
+        return "fcc";
+    case AVCOL_SPC_BT2020_NCL:
+    case AVCOL_SPC_BT2020_CL:
+        return "bt2020";
+    default:
+        return "bt601";
+    }
+}
+
+bool yuv_out(const PicturePlan& plan) {
+    return plan.out_format == AV_PIX_FMT_NONE ? is_yuv(plan.format) : is_yuv(plan.out_format);
+}
+
+// Whether YUV pictures go out with another matrix than they came with.
+bool matrix_converts(const PicturePlan& plan) {
+    if (plan.out_matrix == AVCOL_SPC_UNSPECIFIED || !is_yuv(plan.format) || !yuv_out(plan)) return false;
+    return std::strcmp(scaler_matrix_name(matrix_as_read(plan.matrix, plan.height)),
+                       scaler_matrix_name(plan.out_matrix)) != 0;
+}
+
+// The colour converter's name of a matrix; null for one it does not convert.
+const char* converter_matrix_name(AVColorSpace matrix) {
+    switch (matrix) {
+    case AVCOL_SPC_BT709:
+        return "bt709";
+    case AVCOL_SPC_BT470BG:
+        return "bt470bg";
+    case AVCOL_SPC_SMPTE170M:
+        return "smpte170m";
+    case AVCOL_SPC_SMPTE240M:
+        return "smpte240m";
+    case AVCOL_SPC_FCC:
+        return "fcc";
+    case AVCOL_SPC_BT2020_NCL:
+        return "bt2020ncl";
+    default:
+        return nullptr;
+    }
+}
+
+// Whether the colour converter works on pictures of `format`: planar YUV of 8, 10 or 12 bits.
+bool converter_takes(AVPixelFormat format) {
+    switch (format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUV422P:
+    case AV_PIX_FMT_YUV444P:
+    case AV_PIX_FMT_YUV420P10:
+    case AV_PIX_FMT_YUV422P10:
+    case AV_PIX_FMT_YUV444P10:
+    case AV_PIX_FMT_YUV420P12:
+    case AV_PIX_FMT_YUV422P12:
+    case AV_PIX_FMT_YUV444P12:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The matrix the colour converter gives the plan's pictures after scaling; null when it has no matrix to
+// change or cannot (the scaler then changes it). It works in the output's few pixels, where the scaler goes
+// by way of RGB at the source's size, ten times the cost of the scaling itself.
+const char* matrix_for_converter(const PicturePlan& plan) {
+    if (!matrix_converts(plan) || !converter_takes(plan.out_format) ||
+        !converter_matrix_name(matrix_as_read(plan.matrix, plan.height)))
+        return nullptr;
+    return converter_matrix_name(plan.out_matrix);
+}
+
+// Hundredths as a decimal number, written without the locale (a filter option never reads "10,00").
+std::string hundredths(int value) {
+    const int fraction = value % 100;
+    return number(value / 100) + "." + (fraction < 10 ? "0" : "") + number(fraction);
+}
+
+// The tone mapper's curve. Mobius keeps every level below its knee as it is and bends only the highlights:
+// a chart of standard colours filmed in PQ or HLG comes back within 2 % (PQ) and 8 % (HLG) of the standard
+// chart's brightness, where hable darkens the whole picture by more than a quarter.
+constexpr const char* tone_curve = "mobius";
+// The light the tone mapper counts in: 1.0 is this many nits, where HDR video keeps the white of paper
+// (203 nits, or 75 % of the HLG signal), so that it becomes the standard picture's white and only what
+// shines brighter is bent.
+constexpr int standard_white_nits = 203;
+
+// From the scaled HDR picture to standard light: into linear light (floating point, as the tone mapper
+// takes it), BT.2020 primaries to BT.709, the highlights bent down to the standard white, then BT.709's
+// transfer with the output's matrix in the video range. Every value comes from the plan's numbers.
+std::string tone_map_chain(const PicturePlan& plan) {
+    const PictureLight light = light_of_transfer(plan.transfer);
+    const AVColorSpace in_matrix = matrix_as_read(plan.matrix, plan.height);
+    const char* zimg_in_matrix = in_matrix == AVCOL_SPC_BT2020_CL    ? "2020_cl"
+                                 : in_matrix == AVCOL_SPC_BT709      ? "709"
+                                 : in_matrix == AVCOL_SPC_BT2020_NCL ? "2020_ncl"
+                                                                     : "170m";
+    // HDR pictures that state no primaries are BT.2020 ones: no camera makes PQ or HLG in another gamut.
+    const char* zimg_in_primaries = plan.primaries == AVCOL_PRI_BT709      ? "709"
+                                    : plan.primaries == AVCOL_PRI_SMPTE432 ? "smpte432"
+                                                                           : "2020";
+    const AVColorSpace out = plan.out_matrix == AVCOL_SPC_UNSPECIFIED ? AVCOL_SPC_BT709 : plan.out_matrix;
+    const int peak = peak_nits_for_tone_mapping(light, plan.brightness);
+    return std::string("zscale=tin=") + (light == PictureLight::pq ? "smpte2084" : "arib-std-b67") +
+           ":min=" + zimg_in_matrix + ":pin=" + zimg_in_primaries +
+           ":rin=" + (plan.full_range ? "full" : "limited") + ":t=linear:npl=" + number(standard_white_nits) +
+           ",format=pix_fmts=gbrpf32le,zscale=p=709,tonemap=tonemap=" + tone_curve +
+           ":desat=0:peak=" + hundredths(peak * 100 / standard_white_nits) +
+           ",zscale=t=709:m=" + (out == AVCOL_SPC_BT709 ? "709" : "170m") + ":r=limited";
+}
+
 // Whether the plan leaves every picture as it is.
 bool does_nothing(const PicturePlan& plan) {
     int width = 0, height = 0;
@@ -118,7 +233,7 @@ bool does_nothing(const PicturePlan& plan) {
     return plan.subtitles.file.empty() && plan.deinterlace == Deinterlace::none && plan.turn.none() &&
            !plan.crop_top && !plan.crop_bottom && !plan.crop_left && !plan.crop_right && same_size &&
            !plan.pad_top && !plan.pad_bottom && !plan.pad_left && !plan.pad_right && same_format &&
-           !range_converts(plan);
+           !range_converts(plan) && !matrix_converts(plan) && !tone_maps(plan);
 }
 
 // The filter chain between the graph's source and sink, in the order the picture goes through it. Fields
@@ -147,18 +262,41 @@ std::string filter_chain(const PicturePlan& plan) {
             ":y=" + number(plan.crop_top) + ":exact=1");
     const int scaled_width = plan.scaled_width > 0 ? plan.scaled_width : width;
     const int scaled_height = plan.scaled_height > 0 ? plan.scaled_height : height;
+    // HDR pictures are scaled to the output's size first: the tone mapper's floating-point work is the
+    // path's costliest step, and it then works on the fewest pixels.
+    const bool tone_map = tone_maps(plan);
+    const char* converter_matrix = tone_map ? nullptr : matrix_for_converter(plan);
     if (scaled_width != width || scaled_height != height || plan.out_format != AV_PIX_FMT_NONE ||
-        range_converts(plan)) {
+        range_converts(plan) || matrix_converts(plan) || tone_map) {
         std::string scale = "scale=w=" + number(scaled_width) + ":h=" + number(scaled_height) +
                             ":flags=" + number(plan.scaler_flags);
         // Full-range sources are converted into the video range, not merely relabelled.
         if (is_yuv(plan.format)) scale += plan.full_range ? ":in_range=full" : ":in_range=limited";
-        if (plan.video_range) scale += ":out_range=limited";
+        if (tone_map) {
+            // The range and the matrix are the tone mapper's to convert; the scaler keeps the picture's own.
+            if (is_yuv(plan.format)) scale += plan.full_range ? ":out_range=full" : ":out_range=limited";
+        } else {
+            if (plan.video_range) scale += ":out_range=limited";
+            if (matrix_converts(plan) && !converter_matrix)
+                scale += std::string(":in_color_matrix=") +
+                         scaler_matrix_name(matrix_as_read(plan.matrix, plan.height)) +
+                         ":out_color_matrix=" + scaler_matrix_name(plan.out_matrix);
+        }
         add(scale);
     }
-    if (plan.out_format != AV_PIX_FMT_NONE)
-        if (const char* name = av_get_pix_fmt_name(plan.out_format))
-            add(std::string("format=pix_fmts=") + name);
+    if (tone_map) add(tone_map_chain(plan));
+    const AVPixelFormat out_format =
+        plan.out_format == AV_PIX_FMT_NONE && tone_map ? AV_PIX_FMT_YUV420P : plan.out_format;
+    if (out_format != AV_PIX_FMT_NONE)
+        if (const char* name = av_get_pix_fmt_name(out_format)) add(std::string("format=pix_fmts=") + name);
+    if (converter_matrix) {
+        // Only the matrix changes: primaries and transfer stay as they are, the range is the output's.
+        const char* range = plan.video_range || !plan.full_range ? "tv" : "pc";
+        add(std::string("colorspace=ispace=") +
+            converter_matrix_name(matrix_as_read(plan.matrix, plan.height)) + ":space=" + converter_matrix +
+            ":iprimaries=bt709:primaries=bt709:itrc=bt709:trc=bt709:irange=" + range + ":range=" + range +
+            ":fast=1");
+    }
     if (chain.empty()) add("null");
     return chain;
 }
@@ -218,6 +356,14 @@ void describe_source_picture(PicturePlan* plan, const AVFrame* picture) {
     plan->format = AVPixelFormat(picture->format);
     plan->sample_aspect = plausible_pixel_aspect(picture->sample_aspect_ratio);
     plan->full_range = picture->color_range == AVCOL_RANGE_JPEG || is_full_range_format(plan->format);
+    plan->matrix = picture->colorspace;
+    plan->primaries = picture->color_primaries;
+    plan->transfer = picture->color_trc;
+    plan->brightness = stated_brightness_of_picture(picture);
+}
+
+bool tone_maps(const PicturePlan& plan) {
+    return plan.standard_light && light_of_transfer(plan.transfer) != PictureLight::standard;
 }
 
 bool PicturePath::open(const PicturePlan& plan, std::string* error) {
@@ -324,7 +470,8 @@ bool PicturePath::takes(const AVFrame* picture) const {
     const bool full_range =
         picture->color_range == AVCOL_RANGE_JPEG || is_full_range_format(AVPixelFormat(picture->format));
     return picture->width == m_plan.width && picture->height == m_plan.height &&
-           picture->format == m_plan.format && full_range == m_plan.full_range;
+           picture->format == m_plan.format && full_range == m_plan.full_range &&
+           light_of_transfer(picture->color_trc) == light_of_transfer(m_plan.transfer);
 }
 
 int PicturePath::send(const AVFrame* picture) {

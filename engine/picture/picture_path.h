@@ -3,13 +3,15 @@
 // into it (subtitle_pictures), and the video output that syncs the rate and encodes (video_output.cpp).
 //
 // The picture's way from the decoder to an encoder or a screen, as one filter graph: deinterlace pictures
-// flagged interlaced, turn by the display matrix, crop, scale, pad, and convert to the pixel format and
-// range asked for. The engine's video output and the preview both use it, so that the preview shows the
-// picture the file will have. Owns its graph; a path that has nothing to do hands pictures on untouched.
+// flagged interlaced, turn by the display matrix, crop, scale, tone map HDR pictures to standard light,
+// pad, and convert to the pixel format, matrix and range asked for. The engine's video output and the preview
+// both use it, so that the preview shows the picture the file will have. Owns its graph; a path that has
+// nothing to do hands pictures on untouched.
 #pragma once
 
 #include "engine/ffmpeg_ptr.h"
 #include "engine/picture/bounded_subtitles.h"
+#include "engine/picture/picture_light.h"
 #include "engine/picture/picture_turn.h"
 #include "engine/picture/subtitle_pictures.h"
 
@@ -48,6 +50,10 @@ struct PicturePlan {
     AVPixelFormat format = AV_PIX_FMT_NONE;
     AVRational sample_aspect{0, 1};
     bool full_range = false; // YUV whose black is 0 and white 255 (camera MJPEG, yuvj formats)
+    AVColorSpace matrix = AVCOL_SPC_UNSPECIFIED; // as stated; unspecified is read as players read it
+    AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+    AVColorTransferCharacteristic transfer = AVCOL_TRC_UNSPECIFIED;
+    StatedBrightness brightness; // of HDR pictures, as their metadata states it
     AVRational time_base{1, AV_TIME_BASE};
 
     Deinterlace deinterlace = Deinterlace::none;
@@ -58,6 +64,10 @@ struct PicturePlan {
     std::array<int, 3> pad_yuv{16, 128, 128};   // band colour as Y, Cb, Cr in the video range
     AVPixelFormat out_format = AV_PIX_FMT_NONE; // NONE: as it comes (or as the deinterlacer gives it)
     bool video_range = false;                   // YUV out in the video range (16-235), converted if needed
+    AVColorSpace out_matrix = AVCOL_SPC_UNSPECIFIED; // YUV out with this matrix; unspecified: as it comes
+    // PQ and HLG pictures tone mapped to standard light (BT.709 primaries and transfer, 8-bit 4:2:0 unless
+    // out_format says otherwise), for an output or a screen that shows no HDR.
+    bool standard_light = false;
     int64_t scaler_flags = 4;                   // SWS_BICUBIC
     int threads = 0;                            // 0: the library's choice
     BurnedSubtitles subtitles;
@@ -66,13 +76,16 @@ struct PicturePlan {
 // The plan's fields that describe the incoming pictures, taken from `picture`.
 void describe_source_picture(PicturePlan* plan, const AVFrame* picture);
 
+// Whether the plan tone maps its pictures (HDR in, standard light asked).
+bool tone_maps(const PicturePlan& plan);
+
 class PicturePath {
   public:
     // Builds the path for `plan`. False with a reason in *error when the graph cannot be made.
     bool open(const PicturePlan& plan, std::string* error);
     bool is_open() const { return m_open; }
     const PicturePlan& plan() const { return m_plan; }
-    // Whether `picture` is of the size, pixel format and range the path was opened for.
+    // Whether `picture` is of the size, pixel format, range and light the path was opened for.
     bool takes(const AVFrame* picture) const;
     // Hands one picture in (null: no more come). 0 or a negative AVERROR.
     int send(const AVFrame* picture);

@@ -104,6 +104,24 @@ PicturePlan output_picture_plan(const OutputStreamState& ost, const InputStreamS
         }
         plan.subtitles.clock_shift_us = -file.ts_offset;
     }
+    // Colours: the encoder's tags (output_streams) say what goes out; HDR pictures are tone mapped for a
+    // standard-light output. The brightness may be stated in the container rather than in the pictures.
+    if (!picture) {
+        plan.matrix = par->color_space;
+        plan.primaries = par->color_primaries;
+        plan.transfer = par->color_trc;
+    }
+    if (!plan.brightness.stated()) plan.brightness = stated_brightness_of_stream(ist.stream);
+    plan.out_matrix = enc->colorspace;
+    plan.standard_light = light_of_transfer(enc->color_trc) == PictureLight::standard;
+    // Dolby Vision without a standard base layer decodes to pictures no standard reads right: they are
+    // taken as the PQ pictures they come closest to, and the person is told.
+    if (dolby_vision_of_stream(ist.stream).without_standard_base() && plan.standard_light) {
+        if (light_of_transfer(plan.transfer) == PictureLight::standard) plan.transfer = AVCOL_TRC_SMPTE2084;
+        if (engine.run_warning.empty())
+            engine.run_warning =
+                "the Dolby Vision picture has no standard base layer: its colours are approximated";
+    }
     return plan;
 }
 

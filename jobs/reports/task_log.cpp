@@ -108,8 +108,10 @@ std::string WriteTaskLog(const QString& folder, const TaskLogEntry& entry, std::
         error = "cannot write " + path.toStdString() + ": " + file.errorString().toStdString();
         return {};
     }
-    const std::string head = "Source: " + entry.source_path + "\nCommand: " + CommandLineText(entry.command) +
-                             "\nResult: " + entry.outcome + "\n\n";
+    const std::string light = entry.picture_light.empty() ? "" : "\nPicture: " + entry.picture_light;
+    const std::string head = "Source: " + entry.source_path + light +
+                             "\nCommand: " + CommandLineText(entry.command) + "\nResult: " + entry.outcome +
+                             "\n\n";
     file.write(head.data(), qint64(head.size()));
     file.write(entry.diagnostics.data(), qint64(entry.diagnostics.size()));
     if (!file.commit()) {
@@ -129,10 +131,11 @@ void PruneTaskLogs(const QString& folder, int keep_count, int keep_days) {
         if (i >= keep_count || logs[i].lastModified() < oldest) QFile::remove(logs[i].absoluteFilePath());
 }
 
-std::string KeepChildRunLog(const std::string& source_path, const ChildOutcome& outcome, int status,
-                            const std::string& reason) {
+std::string KeepChildRunLog(const std::string& source_path, const std::string& picture_light,
+                            const ChildOutcome& outcome, int status, const std::string& reason) {
     TaskLogEntry entry;
     entry.source_path = source_path;
+    entry.picture_light = picture_light;
     entry.command = outcome.command;
     entry.outcome = status == task_finished  ? "Finished"
                     : status == task_stopped ? "Stopped"

@@ -33,6 +33,7 @@ struct TaskLogEntry {
     std::vector<std::string> command; // program and arguments
     std::string outcome;              // "Finished", "Stopped" or "Failed: <reason>"
     std::string diagnostics;          // the engine's output, already bounded
+    std::string picture_light;        // the source's HDR, as probed; empty for standard video
 };
 
 // The folder of the task logs: "quillon/logs" in the user's cache folder.
@@ -50,11 +51,12 @@ std::string WriteTaskLog(const QString& folder, const TaskLogEntry& entry, std::
 void PruneTaskLogs(const QString& folder, int keep_count, int keep_days);
 
 struct ChildOutcome; // jobs/run/child_outcome.h
-// Writes the log of a child's run of the task whose source is `source_path`, ended with `status`
-// (jobs/task/task_list.h) and, when failed, `reason`, into TaskLogFolder(). Returns its path, or empty when
-// it could not be written (said on standard error: a log is never worth a task).
-std::string KeepChildRunLog(const std::string& source_path, const ChildOutcome& outcome, int status,
-                            const std::string& reason);
+// Writes the log of a child's run of the task whose source is `source_path` (of HDR `picture_light`, empty
+// for standard video), ended with `status` (jobs/task/task_list.h) and, when failed, `reason`, into
+// TaskLogFolder(). Returns its path, or empty when it could not be written (said on standard error: a log
+// is never worth a task).
+std::string KeepChildRunLog(const std::string& source_path, const std::string& picture_light,
+                            const ChildOutcome& outcome, int status, const std::string& reason);
 
 // How many logs a folder keeps, and for how long.
 inline constexpr int kept_task_logs = 300;

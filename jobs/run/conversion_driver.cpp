@@ -358,7 +358,7 @@ void ConversionDriver::OnChildFinished(int row, const ChildOutcome& outcome) {
         TaskOutcome(outcome.result, RegularFileExists(path) && !EmptyFile(path), WholeRangeWritten(task));
     task.warning = status == task_finished ? outcome.warning : std::string();
     const std::string reason = status == task_failed ? TaskFailureReason(outcome, task) : std::string();
-    task.log_path = KeepChildRunLog(task.source_path, outcome, status, reason);
+    task.log_path = KeepChildRunLog(task.source_path, task.picture_light, outcome, status, reason);
     EndTask(row, status, reason);
 }
 

@@ -48,6 +48,7 @@ QJsonObject TaskObject(const TaskRecord& task) {
     if (task.frame_rate > 0) object["frame_rate"] = task.frame_rate;
     if (task.picture_width > 0 && task.picture_height > 0)
         object["picture_size"] = QJsonArray{task.picture_width, task.picture_height};
+    if (!task.picture_light.empty()) object["picture_light"] = QString::fromStdString(task.picture_light);
     object["title"] = QString::fromStdString(task.title);
     object["has_video"] = task.has_video != 0;
     object["has_audio"] = task.has_audio != 0;
@@ -132,6 +133,9 @@ bool ReadTask(const QJsonValue& element, TaskRecord& task, bool& has_settings) {
         task.picture_width = std::max(0, size[0].toInt());
         task.picture_height = std::max(0, size[1].toInt());
     }
+    // A list kept before the light was kept reads as standard video, as do damaged entries: it is only said.
+    if (const QJsonValue light = object.value("picture_light"); light.isString())
+        task.picture_light = light.toString().left(80).toStdString();
     if (!ReadText(object, "title", task.title, true) ||
         !ReadText(object, "output_name", task.output_name, true) ||
         !ReadText(object, "output_path", task.output_path, false) ||

@@ -35,8 +35,11 @@ void AddTaskPlaceToCell(const TaskArray& tasks, bool keeps_folder_tree, CellInfo
     if (cell.row < 0 || cell.row >= int(tasks.size())) return;
     const TaskRecord& task = tasks[size_t(cell.row)];
     if (cell.column == 0) {
-        // Two sources of one name from two folders are told apart here.
-        cell.tooltip = cell.tooltip.empty() ? task.source_path : task.source_path + "\n" + cell.tooltip;
+        // Two sources of one name from two folders are told apart here; HDR video says so, as it is
+        // converted to standard light.
+        std::string source = task.source_path;
+        if (!task.picture_light.empty()) source += "\n" + task.picture_light;
+        cell.tooltip = cell.tooltip.empty() ? source : source + "\n" + cell.tooltip;
         return;
     }
     if (cell.column != 3 || task.output_subfolder.empty() || cell.text.empty()) return;

@@ -13,7 +13,8 @@
 // empty for any other column.
 std::string TaskCellText(const TaskRecord& task, int column);
 // Where the row of `cell` comes from and goes to, beside its words: the Source cell's tooltip names the whole
-// source path (before any other tooltip), and the Output cell names the sub-folder the file goes to
+// source path and, for HDR video, its light ("HDR (PQ, 1000 nits)"), before any other tooltip; and the Output
+// cell names the sub-folder the file goes to
 // ("talks/boat.mp4") when the task came with a folder's tree and `keeps_folder_tree`. Nothing for a row
 // outside `tasks` or another column.
 void AddTaskPlaceToCell(const TaskArray& tasks, bool keeps_folder_tree, CellInfo& cell);

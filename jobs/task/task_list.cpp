@@ -14,6 +14,7 @@ TaskRecord NewTaskFromProbe(const std::string& path, const MediaInfo& info) {
     task.frame_rate = double(info.frame_rate);
     task.picture_width = info.shown_width;
     task.picture_height = info.shown_height;
+    task.picture_light = info.light_text;
     task.has_video = info.has_video;
     task.has_audio = info.has_audio;
     task.tracks = info.tracks;

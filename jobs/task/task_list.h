@@ -30,6 +30,7 @@ struct TaskRecord {
     double frame_rate = 0;       // of the main video stream as probed, frames per second; 0 when unknown
     int picture_width = 0;       // the main picture as probed and seen: upright, square pixels; 0 when unknown
     int picture_height = 0;
+    std::string picture_light;   // as probed: "HDR (PQ, 1000 nits)", "HDR (HLG)"; empty for standard video
     std::string title;           // file name without folder and extension; base of the output name
     int has_video = 1;
     int has_audio = 1;

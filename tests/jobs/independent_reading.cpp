@@ -48,6 +48,13 @@ std::optional<IndependentReading> ReadIndependently(const std::string& path, std
             reading.rotation_degrees = Number(track, "Rotation");
             reading.chroma_subsampling = track.value("ChromaSubsampling").toString().toStdString();
             reading.bit_depth = int(Number(track, "BitDepth"));
+            reading.colour_primaries = track.value("colour_primaries").toString().toStdString();
+            reading.transfer_characteristics =
+                track.value("transfer_characteristics").toString().toStdString();
+            reading.matrix_coefficients = track.value("matrix_coefficients").toString().toStdString();
+            reading.colour_range = track.value("colour_range").toString().toStdString();
+            reading.colour_source = track.value("colour_description_present_Source").toString().toStdString();
+            reading.hdr_format = track.value("HDR_Format").toString().toStdString();
         } else if (type == "Audio" && reading.audio_format.empty()) {
             reading.audio_format = track.value("Format").toString().toStdString();
             reading.sample_rate = int(Number(track, "SamplingRate"));

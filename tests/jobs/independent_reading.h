@@ -22,6 +22,11 @@ struct IndependentReading {
     double rotation_degrees = 0; // 0 when the file states none
     std::string chroma_subsampling;
     int bit_depth = 0;
+    // How the colours are meant ("BT.709", "PQ", "Limited", ...), where the file says so ("Container /
+    // Stream": the MP4 colr box and the stream's own header alike), and its HDR format ("" for none).
+    std::string colour_primaries, transfer_characteristics, matrix_coefficients, colour_range;
+    std::string colour_source;
+    std::string hdr_format;
     std::string audio_format; // "AAC", ...; empty without sound
     int sample_rate = 0;
     int channels = 0;

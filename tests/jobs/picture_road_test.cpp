@@ -97,4 +97,44 @@ TEST(PictureRoad, PhoneClipThroughTheBatchCommandPlaysUprightInItsShape) {
     EXPECT_EQ(other->bit_depth, 8);
 }
 
+// A phone's HDR clip (10-bit, BT.2020, PQ, with its mastering display) through "Phone - H.264 480p": a
+// standard 8-bit picture, and another reader finds it described so in the MP4 box and in the stream alike,
+// in BT.601 for its 480 lines, with no HDR left to announce.
+TEST(PictureRoad, HdrPhoneClipThroughTheBatchCommandComesOutInStandardLight) {
+    TempFolder home, sources, out;
+    mediagen::ClipSpec spec;
+    spec.container = "mkv";
+    spec.width = 1280;
+    spec.height = 720;
+    spec.duration_seconds = 0.4;
+    spec.audio = false;
+    spec.colour_chart = "pq";
+    const std::string source = sources / "phone.mkv";
+    std::string error;
+    ASSERT_TRUE(mediagen::make_clip(source, spec, &error)) << error;
+
+    QProcess batch;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", QString::fromStdString(home.Path()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home / ".config"));
+    environment.insert("XDG_CACHE_HOME", QString::fromStdString(home / ".cache"));
+    batch.setProcessEnvironment(environment);
+    batch.start(QString::fromStdString(BatchProgram()),
+                {"--profile", "Phone - H.264 480p", "--output", QString::fromStdString(out.Path()),
+                 QString::fromStdString(source)});
+    ASSERT_TRUE(batch.waitForFinished(300000));
+    ASSERT_EQ(batch.exitCode(), 0) << batch.readAllStandardError().toStdString();
+
+    const std::optional<IndependentReading> other = ReadIndependently(out / "phone.mp4", &error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_EQ(other->height, 480);
+    EXPECT_EQ(other->bit_depth, 8);
+    EXPECT_EQ(other->colour_primaries, "BT.709");
+    EXPECT_EQ(other->transfer_characteristics, "BT.709");
+    EXPECT_EQ(other->matrix_coefficients, "BT.601");
+    EXPECT_EQ(other->colour_range, "Limited");
+    EXPECT_EQ(other->colour_source, "Container / Stream");
+    EXPECT_EQ(other->hdr_format, "");
+}
+
 } // namespace

@@ -44,6 +44,7 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
     saved[1].frame_rate = 29.97; // the least trim range is a frame of it
     saved[1].picture_width = 1080; // {size} fits it into a device's box
     saved[1].picture_height = 1920;
+    saved[1].picture_light = "HDR (PQ, 1000 nits)"; // said again in its tooltip after a restart
     saved.push_back(Task(folder.Touch("stopped.rm"), task_stopped));
     saved[2].needs_preconversion = 1;
     saved[2].has_audio = 0;
@@ -100,6 +101,8 @@ TEST(QueueFile, RowsComeBackWithTheirRangesNamesAndEndedStatesAndTheOneInTheMidd
     EXPECT_EQ(load.tasks[1].picture_width, 1080);
     EXPECT_EQ(load.tasks[1].picture_height, 1920);
     EXPECT_EQ(load.tasks[0].picture_width, 0);
+    EXPECT_EQ(load.tasks[1].picture_light, "HDR (PQ, 1000 nits)");
+    EXPECT_EQ(load.tasks[0].picture_light, "");
 
     // A row whose source is gone and that is still to be converted says so instead of staying blank.
     TaskArray waiting = {Task(folder / "never there.avi", task_not_converted)};

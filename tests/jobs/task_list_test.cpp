@@ -73,6 +73,26 @@ TEST(NewTaskFromProbe, RangeIsTheWholeSourceWhateverItsStartTime) {
 
 // The least trim range: a frame of the probed rate; a rate that is no video's (unknown, or a time base's
 // 1000) falls back to a 25 fps frame.
+// HDR video is converted to standard light: the Source cell's tooltip says what the source was, under its
+// path, and standard video says nothing more.
+TEST(NewTaskFromProbe, TheSourceTooltipSaysWhenTheVideoIsHdr) {
+    MediaInfo hdr = Probed(0, 10);
+    hdr.light_text = "HDR (PQ, 1000 nits)";
+    const TaskArray tasks = {NewTaskFromProbe("/clips/phone.mp4", hdr),
+                             NewTaskFromProbe("/clips/camera.mp4", Probed(0, 10))};
+    struct Case {
+        int row;
+        const char* tooltip;
+    };
+    for (const Case& c : {Case{0, "/clips/phone.mp4\nHDR (PQ, 1000 nits)"}, Case{1, "/clips/camera.mp4"}}) {
+        CellInfo cell;
+        cell.row = c.row;
+        cell.column = 0;
+        AddTaskPlaceToCell(tasks, false, cell);
+        EXPECT_EQ(cell.tooltip, c.tooltip);
+    }
+}
+
 TEST(OneFrameSeconds, AFrameOfTheProbedRateOrOfTwentyFiveWhenTheRateSaysNothing) {
     MediaInfo info = Probed(0, 10.0f, 1, 1);
     struct RateCase {

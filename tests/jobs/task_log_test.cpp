@@ -44,6 +44,7 @@ TEST(TaskLog, TheLogHoldsTheCommandTheResultAndTheOutput) {
     entry.command = {"/usr/bin/quillon-engine", "-i", "/videos/my clip's.avi", "-vcodec", "libx264", "out.mp4"};
     entry.outcome = "Failed: Not a video file Quillon can read";
     entry.diagnostics = "my clip.avi: Error while parsing header\n";
+    entry.picture_light = "HDR (HLG)"; // converted to standard light: the log says what it was
     std::string error;
     const std::string path = WriteTaskLog(QString::fromStdString(folder.Path()), entry, error);
     ASSERT_FALSE(path.empty()) << error;
@@ -56,6 +57,7 @@ TEST(TaskLog, TheLogHoldsTheCommandTheResultAndTheOutput) {
         << text;
     EXPECT_NE(text.find("Result: Failed: Not a video file Quillon can read"), std::string::npos);
     EXPECT_NE(text.find("Error while parsing header"), std::string::npos);
+    EXPECT_NE(text.find("\nPicture: HDR (HLG)\n"), std::string::npos) << text;
 }
 
 TEST(TaskLog, OldLogsArePrunedByCount) {

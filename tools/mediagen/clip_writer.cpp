@@ -3,6 +3,7 @@
 #include "engine/ffmpeg_ptr.h"
 #include "tools/mediagen/asf_rewrite.h"
 #include "tools/mediagen/avi_rewrite.h"
+#include "tools/mediagen/colour_chart.h"
 #include "tools/mediagen/containers.h"
 #include "tools/mediagen/cover_picture.h"
 #include "tools/mediagen/matroska_rewrite.h"
@@ -13,6 +14,8 @@
 
 extern "C" {
 #include <libavutil/display.h>
+#include <libavutil/dovi_meta.h>
+#include <libavutil/mastering_display_metadata.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 }
@@ -293,6 +296,19 @@ class ClipWriter {
             return fail("only avi and mov take another video codec");
         if (spec_.interlaced && std::string_view(video_encoder_name()) != "mpeg2video")
             return fail("only MPEG-2 video (vob, ts) is written interlaced");
+        if (spec_.dolby_vision_profile >= 0 && std::string_view(plan_->muxer) != "matroska")
+            return fail("only an mkv file is given a Dolby Vision record here");
+        if (spec_.dolby_vision_profile > 10 || spec_.dolby_vision_base < 0 || spec_.dolby_vision_base > 15)
+            return fail("a Dolby Vision profile is at most 10, its base compatibility 0 to 15");
+        if (spec_.brightness_in_pictures && spec_.colour_chart != "pq")
+            return fail("only the PQ chart states its brightness in its pictures");
+        if (!spec_.colour_chart.empty()) {
+            if (!spec_.video || (std::string_view(plan_->video_encoder) != "libx264"))
+                return fail("only H.264 pictures are drawn as the colour chart");
+            if (!spec_.pixel_format.empty() || spec_.rotation_degrees != 0 || spec_.mirrored ||
+                spec_.interlaced || spec_.high_motion)
+                return fail("the colour chart is drawn upright and progressive in its own pixel format");
+        }
         const AVRational tb = spec_.video_time_base;
         if (spec_.video && plan_->frame_rate_timing && tb.num > 0 &&
             av_cmp_q(tb, av_inv_q(spec_.frame_rate)) != 0)
@@ -336,6 +352,8 @@ class ClipWriter {
             return fail("stray sound packets need a count, a first packet and a time within 36000 seconds");
         if (spec_.audio_tick_divisor < 0 || spec_.audio_tick_divisor > 100000)
             return fail("the sound's tick divisor must be between 0 and 100000");
+        if (!spec_.colour_chart.empty() && !chart_light_of_name(spec_.colour_chart, &chart_light_))
+            return fail("the colour chart is sdr, pq or hlg");
         if (spec_.pixel_aspect.num < 0 || spec_.pixel_aspect.den < 0 || spec_.pixel_aspect.num > 65535 ||
             spec_.pixel_aspect.den > 65535 || (spec_.pixel_aspect.num == 0) != (spec_.pixel_aspect.den == 0))
             return fail("the pixel aspect must be two numbers from 1 to 65535");
@@ -359,6 +377,8 @@ class ClipWriter {
     }
 
     const char* video_encoder_name() const {
+        // H.265, whose decoder hands the pictures' brightness on (H.264's here does not read it).
+        if (spec_.brightness_in_pictures) return "libx265";
         return spec_.video_codec.empty() ? plan_->video_encoder : spec_.video_codec.c_str();
     }
 
@@ -417,6 +437,14 @@ class ClipWriter {
                             spec_.pixel_format);
             if (!takes_wanted) enc->pix_fmt = codec->pix_fmts[0];
         }
+        if (!spec_.colour_chart.empty()) describe_chart_colours(enc);
+        // The same figures as the container's below, in the encoder's units (chromaticities in 1/50000,
+        // luminance in 1/10000 nits).
+        if (spec_.brightness_in_pictures)
+            av_opt_set(enc->priv_data, "x265-params",
+                       "master-display=G(8500,39850)B(6550,2300)R(35400,14600)WP(15635,16450)"
+                       "L(10000000,50):max-cll=1000,400:log-level=error",
+                       0);
         if (std::string_view(av_get_pix_fmt_name(enc->pix_fmt)).starts_with("yuvj"))
             enc->color_range = AVCOL_RANGE_JPEG;
         if (spec_.interlaced) {
@@ -470,11 +498,15 @@ class ClipWriter {
             av_display_rotation_set(matrix, spec_.rotation_degrees);
             av_display_matrix_flip(matrix, spec_.mirrored, 0);
         }
+        if (chart_light_ == ChartLight::pq && !spec_.colour_chart.empty() && !spec_.brightness_in_pictures &&
+            !add_hdr_brightness())
+            return false;
+        if (spec_.dolby_vision_profile >= 0 && !add_dolby_vision_record()) return false;
         if (plan_->video_tag) {
             const char* t = plan_->video_tag;
             video_.stream->codecpar->codec_tag = MKTAG(t[0], t[1], t[2], t[3]);
         }
-        if (enc->pix_fmt != AV_PIX_FMT_YUV420P) {
+        if (enc->pix_fmt != AV_PIX_FMT_YUV420P && spec_.colour_chart.empty()) {
             video_.sws.reset(sws_getContext(enc->width, enc->height, AV_PIX_FMT_YUV420P, enc->width,
                                             enc->height, enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr,
                                             nullptr));
@@ -487,6 +519,58 @@ class ClipWriter {
         video_.frame_duration = av_inv_q(fps);
         video_.frame_count = std::max<int64_t>(1, std::llround(spec_.duration_seconds * av_q2d(fps)));
         video_.next_frame = -lead_frames;
+        return true;
+    }
+
+    // The chart's pixel format and colour tags, as a phone or a standard camera writes them.
+    void describe_chart_colours(AVCodecContext* enc) const {
+        const bool standard = chart_light_ == ChartLight::standard;
+        enc->pix_fmt = standard ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_YUV420P10LE;
+        enc->color_range = AVCOL_RANGE_MPEG;
+        enc->color_primaries = standard ? AVCOL_PRI_BT709 : AVCOL_PRI_BT2020;
+        enc->colorspace = standard ? AVCOL_SPC_BT709 : AVCOL_SPC_BT2020_NCL;
+        enc->color_trc = standard                         ? AVCOL_TRC_BT709
+                         : chart_light_ == ChartLight::pq ? AVCOL_TRC_SMPTE2084
+                                                          : AVCOL_TRC_ARIB_STD_B67;
+    }
+
+    bool add_dolby_vision_record() {
+        size_t size = 0;
+        AVDOVIDecoderConfigurationRecord* record = av_dovi_alloc(&size);
+        if (!record) return fail("out of memory");
+        record->dv_version_major = 1;
+        record->dv_profile = uint8_t(spec_.dolby_vision_profile);
+        record->dv_level = 4;
+        record->rpu_present_flag = 1;
+        record->bl_present_flag = 1;
+        record->dv_bl_signal_compatibility_id = uint8_t(spec_.dolby_vision_base);
+        if (av_stream_add_side_data(video_.stream, AV_PKT_DATA_DOVI_CONF, reinterpret_cast<uint8_t*>(record),
+                                    size) < 0) {
+            av_free(record);
+            return fail("out of memory");
+        }
+        return true;
+    }
+
+    // The PQ chart's mastering display (BT.2020 primaries, D65, 0.005 to 1000 nits) and content light.
+    bool add_hdr_brightness() {
+        auto* mastering = reinterpret_cast<AVMasteringDisplayMetadata*>(av_stream_new_side_data(
+            video_.stream, AV_PKT_DATA_MASTERING_DISPLAY_METADATA, sizeof(AVMasteringDisplayMetadata)));
+        auto* light = reinterpret_cast<AVContentLightMetadata*>(av_stream_new_side_data(
+            video_.stream, AV_PKT_DATA_CONTENT_LIGHT_LEVEL, sizeof(AVContentLightMetadata)));
+        if (!mastering || !light) return fail("out of memory");
+        const auto chromaticity = [](int thousandths) { return AVRational{thousandths, 1000}; };
+        const int primaries[3][2] = {{708, 292}, {170, 797}, {131, 46}};
+        for (int c = 0; c < 3; ++c)
+            for (int axis = 0; axis < 2; ++axis)
+                mastering->display_primaries[c][axis] = chromaticity(primaries[c][axis]);
+        mastering->white_point[0] = AVRational{3127, 10000};
+        mastering->white_point[1] = AVRational{3290, 10000};
+        mastering->min_luminance = AVRational{5, 1000};
+        mastering->max_luminance = AVRational{1000, 1};
+        mastering->has_primaries = mastering->has_luminance = 1;
+        light->MaxCLL = 1000;
+        light->MaxFALL = 400;
         return true;
     }
 
@@ -666,6 +750,7 @@ class ClipWriter {
             ++video_.next_frame;
             return true;
         }
+        if (!spec_.colour_chart.empty()) return send_chart_frame();
         FramePtr picture = yuv420p_frame(spec_.width, spec_.height);
         if (!picture) return fail("out of memory");
         // A hidden lead-in counts down from the end of the code, so the first presented picture is 0.
@@ -709,6 +794,22 @@ class ClipWriter {
             frame->interlaced_frame = 1;
             frame->top_field_first = 1;
         }
+        ++video_.next_frame;
+        return send(enc, video_.stream, frame.get());
+    }
+
+    bool send_chart_frame() {
+        AVCodecContext* enc = video_.enc.get();
+        FramePtr frame(av_frame_alloc());
+        if (!frame) return fail("out of memory");
+        frame->format = enc->pix_fmt;
+        frame->width = enc->width;
+        frame->height = enc->height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0) return fail("out of memory");
+        draw_colour_chart(frame.get(), chart_light_);
+        frame->pts = av_rescale_q(video_.next_frame, video_.frame_duration, enc->time_base);
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        frame->color_range = enc->color_range;
         ++video_.next_frame;
         return send(enc, video_.stream, frame.get());
     }
@@ -822,6 +923,7 @@ class ClipWriter {
     const ContainerPlan* plan_ = nullptr;
     OutputContextPtr out_;
     VideoOut video_;
+    ChartLight chart_light_ = ChartLight::standard; // of spec_.colour_chart, when one is drawn
     AudioOut audio_;
     PacketPtr cover_; // the attached picture's one packet, written after the header
     std::string error_;

@@ -17,7 +17,7 @@ const char* const command_usage =
     "[--interlaced]\n"
     "                        [--stray-picture N] [--stray-audio N:COUNT:S] [--audio-hole AT:LENGTH]\n"
     "                        [--audio-seconds S] [--audio-ticks N] [--tick-dts] [--pixel-aspect N:D]\n"
-    "                        [--missing N,N,...] [--high-motion] [--film]\n"
+    "                        [--missing N,N,...] [--high-motion] [--colour-chart L] [--film]\n"
     "                        OUTPUT\n"
     "containers: avi, divx, xvid, mpg, dat, vob, ts, ts-h264, wmv, asf, flv, flv-h264, swf, mov, mp4, 3gp, "
     "mkv, rm\n"
@@ -53,6 +53,7 @@ const char* const command_usage =
     "  --rotate DEG, --mirrored          mov, mp4, 3gp: stored turned, with a display matrix (90/180/270)\n"
     "  --interlaced                      vob, ts: MPEG-2 coded in fields, top first\n"
     "  --high-motion                     fresh noise over the lower half of every picture\n"
+    "  --colour-chart L                  H.264: colour bars in sdr (BT.709), pq or hlg (10-bit BT.2020)\n"
     "  --film                            an MKV (of --duration and --size) with English and German sound, "
     "English\n"
     "                                    text and German picture subtitles, chapters, and OUTPUT.en.srt "
@@ -223,6 +224,8 @@ bool parse_command_line(const std::vector<std::string>& args, CommandLine* comma
                 spec.video_codec = value;
             else if (arg == "--pixel-format")
                 spec.pixel_format = value;
+            else if (arg == "--colour-chart")
+                spec.colour_chart = value;
             else if (arg == "--rotate")
                 ok = parse_int(value, &spec.rotation_degrees);
             else if (arg == "--composition-offset")

@@ -116,6 +116,17 @@ struct ClipSpec {
     bool interlaced = false;
     // Fresh noise over the lower half of every picture: footage an encoder finds hard to predict.
     bool high_motion = false;
+    // H.264 (mp4, mkv, 3gp, ts-h264, flv-h264): the colour chart (colour_chart.h) instead of the moving
+    // picture, no frame index drawn. "sdr": 8-bit, tagged BT.709. "pq": 10-bit, tagged BT.2020 and PQ, with
+    // the stream's mastering display (1000 nits) and content light (MaxCLL 1000, MaxFALL 400), which mkv
+    // keeps. "hlg": 10-bit, tagged BT.2020 and HLG. Empty: the usual picture.
+    std::string colour_chart;
+    // With the "pq" chart: its mastering display and content light in the pictures' SEI, as phones write
+    // them, instead of in the container; the chart is then coded in H.265.
+    bool brightness_in_pictures = false;
+    // mkv: a Dolby Vision configuration record of this profile and base-layer compatibility (0 none, 1 HDR10,
+    // 2 SDR, 4 HLG) beside the picture, which itself carries no Dolby Vision layer; profile -1: none.
+    int dolby_vision_profile = -1, dolby_vision_base = 0;
 };
 
 // Writes the clip to `path` (the extension does not choose the container; spec.container does). The video
