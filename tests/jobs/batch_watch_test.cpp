@@ -124,6 +124,8 @@ TEST(BatchWatch, CtrlCWithAFileStillWaitingIsAStop) {
     const std::string said = ReadAll(home / "stdout");
     EXPECT_EQ(Count(said, "Not converted  "), 1u) << said;
 
+    // The first run's words go, so that only the second run's can be waited for.
+    fs::remove(home / "stdout");
     RunningBatch second{StartBatchProgram(home, arguments)};
     ASSERT_TRUE(WaitForText(home / "stdout", "Finished", 20000)) << ReadAll(home / "stdout");
     kill(second.pid, SIGINT);
