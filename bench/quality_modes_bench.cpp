@@ -71,8 +71,10 @@ Job Run(const char* name, const std::function<void(ConversionSettings&)>& set) {
     else
         std::fprintf(stderr, "%s failed\n", name);
     job.psnr = MeasurePsnr(g_source, 0, g_seconds, settings.output_file);
-    std::printf("  %-34s %7.2f s  %9.0f kB  PSNR Y %6.2f dB  YUV %6.2f dB\n", name, job.wall_seconds,
-                double(job.bytes) / 1000, job.psnr.psnr_y, job.psnr.psnr_yuv);
+    std::printf("  %-34s %7.2f s  %9.0f kB  PSNR Y %6.2f dB  YUV %6.2f dB  (own picture Y %6.2f dB, offset %+.2f "
+                "[%d, %d] frames)\n",
+                name, job.wall_seconds, double(job.bytes) / 1000, job.psnr.psnr_y, job.psnr.psnr_yuv,
+                job.psnr.same_picture_psnr_y, job.psnr.offset_mean, job.psnr.offset_min, job.psnr.offset_max);
     std::fflush(stdout);
     return job;
 }
