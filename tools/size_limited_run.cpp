@@ -82,6 +82,11 @@ std::vector<std::string> WithPass(std::vector<std::string> a, int pass, double v
         "-passlogfile", prefix};
     if (vcodec == "libx264") {
         added.insert(added.end(), {"-stats", prefix + ".x264"});
+        // The second pass takes its picture types from the first. A first pass with the encoder's fast
+        // settings chose half the B-pictures the full analysis chooses (48 of 250 against 114 on a calm
+        // 720p clip), and the second pass then spent 1.5 dB more than one pass at constant quality on the
+        // same size: the first pass analyses in full.
+        if (pass == 1) added.insert(added.end(), {"-fastfirstpass", "0"});
     } else if (vcodec == "libx265") {
         // The encoder takes one parameter list: the pass joins the level the vector may already give.
         std::string params = "pass=" + std::to_string(pass) + ":stats=" + prefix + ".x265";
