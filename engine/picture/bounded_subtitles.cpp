@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cinttypes>
 #include <climits>
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <queue>
 #include <sstream>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -81,10 +83,21 @@ double tag_cap(const std::string& name, const Caps& caps) {
     return -1;
 }
 
+// Numbers are read and written in the C form whatever the process's locale (the window sets the person's,
+// where a decimal comma would make "3,5" of a blur).
 std::string number_text(double value) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", value);
-    return text;
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, written.ptr);
+}
+
+// The number at the start of `text` (an optional sign, then digits), its length in *length; 0 when none.
+double read_number(std::string_view text, size_t* length) {
+    const size_t sign = !text.empty() && text[0] == '+' ? 1 : 0;
+    double value = 0;
+    const auto read = std::from_chars(text.data() + sign, text.data() + text.size(), value);
+    *length = read.ec == std::errc() ? size_t(read.ptr - text.data()) : 0;
+    return *length ? value : 0;
 }
 
 // Holds every size, border, blur and scale tag of `text`'s override blocks (animated ones too) to `caps`;
@@ -102,9 +115,8 @@ bool hold_tags(std::string* text, const Caps& caps) {
             ++end;
         const double cap = tag_cap(s.substr(i + 1, end - i - 1), caps);
         if (cap < 0) continue;
-        char* number_end = nullptr;
-        const double value = std::strtod(s.c_str() + end, &number_end);
-        const size_t length = size_t(number_end - (s.c_str() + end));
+        size_t length = 0;
+        const double value = read_number(std::string_view(s).substr(end), &length);
         if (length == 0 || std::fabs(value) <= cap) continue;
         s.replace(end, length, number_text(std::copysign(cap, value)));
         changed = true;
@@ -180,7 +192,10 @@ bool hold_styles(std::string* header, const Caps& caps) {
                                    : name == "Outline" || name == "Shadow" ? caps.border
                                    : name == "ScaleX" || name == "ScaleY"  ? caps.scale
                                                                            : -1;
-                if (cap < 0 || std::fabs(std::atof(fields[i].c_str())) <= cap) continue;
+                size_t length = 0;
+                const std::string_view field = std::string_view(fields[i]).substr(
+                    std::min(fields[i].size(), fields[i].find_first_not_of(' ')));
+                if (cap < 0 || std::fabs(read_number(field, &length)) <= cap) continue;
                 fields[i] = number_text(cap);
                 changed = true;
             }
